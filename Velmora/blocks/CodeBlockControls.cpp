@@ -140,7 +140,7 @@ void CodeBlockControls::continueBelow(const QString& blockID) {
   const std::optional<TextRange> range = editor->range(blockID);
   if (!range) return;
   editor->setSelectedRange({range->location + block->text.size(), 0});
-  view->input().exitCodeBlock(false);
+  view->input().tablesAndCode().exitCodeBlock(false);
   editor->store().updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
   view->setFocus(Qt::OtherFocusReason);
 }
@@ -183,7 +183,7 @@ void CodeBlockControls::showLanguagePicker(const QString& blockID, QWidget* anch
   QPointer<BlockTextView> weakView(view);
   picker->choose = [this, weakView, blockID](const QString& languageID) {
     closePicker(false);
-    if (weakView) weakView->input().setCodeLanguage(languageID, blockID);
+    if (weakView) weakView->input().tablesAndCode().setCodeLanguage(languageID, blockID);
   };
   // Below the anchor (above it without room there), inside the window.
   picker->move(

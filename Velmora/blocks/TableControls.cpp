@@ -225,7 +225,7 @@ void TableControls::update() {
                          TableControlRules::kNearDistance, TableControlRules::kNearDistance)
                .contains(*pointer_);
   }
-  if (focused) caretCell = view->input().tableCell();
+  if (focused) caretCell = view->input().tablesAndCode().tableCell();
 
   std::optional<QString> id = hovered;
   if (!id && near && activeID_) id = activeID_;

@@ -75,7 +75,7 @@ void run(BlockTextView& editor, const TableWidths& widths, const QString& id, Ta
     return;
   case TableMenuCommand::continueBelow:
     TableCommands::selectTableCell(coordinator, id, row, column);
-    editor.input().exitTable();
+    editor.input().tablesAndCode().exitTable();
     return;
   case TableMenuCommand::blockActions: coordinator.neighbours().showEditorCommands(id, {}); return;
   case TableMenuCommand::insertRowAbove:

@@ -55,8 +55,8 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   menus_ = std::make_unique<EditorMenus>(*this);
   spelling_ = std::make_unique<SpellUnderlines>(*this, [] { return systemSpellChecker(QLocale::system().name()); });
   // Every selection change passes the input's reset rules.
-  connect(this, &QTextEdit::cursorPositionChanged, this, [this] { input_->selectionChanged(); });
-  connect(this, &QTextEdit::selectionChanged, this, [this] { input_->selectionChanged(); });
+  connect(this, &QTextEdit::cursorPositionChanged, this, [this] { input_->selections().selectionChanged(); });
+  connect(this, &QTextEdit::selectionChanged, this, [this] { input_->selections().selectionChanged(); });
   setUndoRedoEnabled(false);
   // Pasted and dropped text arrives plain until the clipboard's own formats
   // are read: foreign formats would decode as nothing the library knows.

@@ -52,7 +52,7 @@ EditorMenus::EditorMenus(BlockTextView& view) : view_(view) {}
 bool EditorMenus::touchesCode() const {
   const TextRange selected = view_.selectedTextRange();
   const DocumentEditorText& text = view_.editorText();
-  if (selected.isEmpty()) return view_.input().selectedCode().has_value();
+  if (selected.isEmpty()) return view_.input().tablesAndCode().selectedCode().has_value();
   bool code = false;
   text.forEachRun(EditorKey::blockKind,
                   {selected.location, std::min(selected.end(), text.length()) - selected.location},
@@ -69,7 +69,7 @@ std::vector<TextRange> EditorMenus::compactLinkRanges(TextRange range) const {
   if (range.isEmpty() || range.location < 0 || range.end() > text.length()) return links;
   text.forEachRun(EditorKey::link, range, [&](const QVariant& value, TextRange run) {
     if (!value.isValid()) return true;
-    const std::optional<TextRange> whole = view_.input().linkRange(run.location);
+    const std::optional<TextRange> whole = view_.input().pointer().linkRange(run.location);
     if (!whole || *whole != run || text.attributes(run.location).contains(EditorKey::linkMention)) return true;
     const QString words = text.text(run);
     if (std::ranges::any_of(words, isMenuLineBreak)) return true;
@@ -81,7 +81,7 @@ std::vector<TextRange> EditorMenus::compactLinkRanges(TextRange range) const {
 
 std::optional<TextRange> EditorMenus::linkTitleRange() const {
   const TextRange selected = view_.selectedTextRange();
-  const std::optional<TextRange>& context = view_.input().contextLinkRange();
+  const std::optional<TextRange>& context = view_.input().pointer().contextLinkRange();
   const TextRange range = !selected.isEmpty() || !context ? selected : *context;
   if (range.isEmpty() || compactLinkRanges(range).empty()) return std::nullopt;
   return range;
@@ -123,8 +123,8 @@ bool EditorMenus::canPerform(EditorCommand command) const {
   case EditorCommand::editLink: {
     if (!editor || !editor->canEditBlockControls() || touchesCode()) return false;
     const TextRange selected = view_.selectedTextRange();
-    if (selected.isEmpty() && !view_.input().contextLinkRange())
-      return view_.input().linkRange(selected.location).has_value();
+    if (selected.isEmpty() && !view_.input().pointer().contextLinkRange())
+      return view_.input().pointer().linkRange(selected.location).has_value();
     return true;
   }
   case EditorCommand::showLinkTitles: return editor && editor->canEditBlockControls() && linkTitleRange().has_value();
@@ -149,7 +149,7 @@ void EditorMenus::perform(EditorCommand command) {
   case EditorCommand::copyAsMarkdown: return clipboard.copyAsMarkdown();
   case EditorCommand::paste: return clipboard.paste();
   case EditorCommand::pasteAsPlainText: return clipboard.pasteAsPlainText();
-  case EditorCommand::selectAll: return input.selectAll();
+  case EditorCommand::selectAll: return input.selections().selectAll();
   case EditorCommand::selectBlocks: input.runShortcut(EditorShortcut::selectBlocks); return;
   case EditorCommand::duplicateBlocks: input.runShortcut(EditorShortcut::duplicateBlocks); return;
   case EditorCommand::showEditorCommands: input.runShortcut(EditorShortcut::editorCommands); return;
@@ -161,7 +161,7 @@ void EditorMenus::perform(EditorCommand command) {
   case EditorCommand::textColor: editor->neighbours().showWritingColors(); return;
   case EditorCommand::highlight: editor->neighbours().showWritingHighlights(); return;
   case EditorCommand::clearFormatting: editor->neighbours().clearWritingFormatting(); return;
-  case EditorCommand::editLink: input.editSelectedLink(); return;
+  case EditorCommand::editLink: input.formatting().editSelectedLink(); return;
   case EditorCommand::showLinkTitles:
     if (const std::optional<TextRange> range = linkTitleRange()) editor->neighbours().showLinkTitles(*range);
     return;
@@ -228,8 +228,8 @@ void EditorMenus::addLinkMenuItems(QMenu& menu, QPoint point) {
   const QPointF document = QPointF(point) + view_.scrollOffset();
   const int position = view_.document()->documentLayout()->hitTest(document, Qt::ExactHit);
   std::optional<TextRange> link;
-  if (position >= 0) link = input.linkRange(view_.editorText().textPosition(position));
-  input.setContextLinkRange(link);
+  if (position >= 0) link = input.pointer().linkRange(view_.editorText().textPosition(position));
+  input.pointer().setContextLinkRange(link);
   if (touchesCode()) return;
 
   const TextRange selected = view_.selectedTextRange();
@@ -260,7 +260,7 @@ void EditorMenus::addLinkMenuItems(QMenu& menu, QPoint point) {
         delete item;
       }
     bool inLibrary = false;
-    if (const std::optional<QString> address = input.linkURL(*link); address && view_.owner())
+    if (const std::optional<QString> address = input.pointer().linkURL(*link); address && view_.owner())
       inLibrary = LinkTargets::importedThought(view_.owner()->store().archive().collection, *address).has_value();
     const bool chip = view_.editorText().attributes(link->location).contains(EditorKey::linkMention);
     items = {
@@ -287,7 +287,7 @@ void EditorMenus::addLinkMenuItems(QMenu& menu, QPoint point) {
 
 bool EditorMenus::canUse(EditorMenuAction action) const {
   BlockEditorCoordinator* editor = view_.owner();
-  const std::optional<TextRange>& context = view_.input().contextLinkRange();
+  const std::optional<TextRange>& context = view_.input().pointer().contextLinkRange();
   switch (action) {
   case A::cut: return canPerform(EditorCommand::cut);
   case A::copy: return canPerform(EditorCommand::copy);
@@ -298,12 +298,12 @@ bool EditorMenus::canUse(EditorMenuAction action) const {
   case A::addLink:
   case A::editLink: return canPerform(EditorCommand::editLink);
   case A::openLink:
-  case A::copyLink: return context && view_.input().linkURL(*context).has_value();
+  case A::copyLink: return context && view_.input().pointer().linkURL(*context).has_value();
   case A::showLinkTitle:
   case A::showLinkTitles: return canPerform(EditorCommand::showLinkTitles);
   case A::showURL:
   case A::removeLink:
-    return editor && editor->canEditBlockControls() && context && view_.input().linkURL(*context).has_value();
+    return editor && editor->canEditBlockControls() && context && view_.input().pointer().linkURL(*context).has_value();
   case A::blockActions: return contextBlockID_.has_value();
   }
   return false;
@@ -312,7 +312,7 @@ bool EditorMenus::canUse(EditorMenuAction action) const {
 void EditorMenus::run(EditorMenuAction action) {
   EditorInput& input = view_.input();
   BlockEditorCoordinator* editor = view_.owner();
-  const std::optional<TextRange> context = input.contextLinkRange();
+  const std::optional<TextRange> context = input.pointer().contextLinkRange();
   switch (action) {
   case A::cut: return perform(EditorCommand::cut);
   case A::copy: return perform(EditorCommand::copy);
@@ -324,11 +324,11 @@ void EditorMenus::run(EditorMenuAction action) {
   case A::editLink: return perform(EditorCommand::editLink);
   case A::openLink:
     if (context)
-      if (const std::optional<QString> address = input.linkURL(*context)) input.openLink(*address);
+      if (const std::optional<QString> address = input.pointer().linkURL(*context)) input.pointer().openLink(*address);
     return;
   case A::copyLink:
     if (context)
-      if (const std::optional<QString> address = input.linkURL(*context)) {
+      if (const std::optional<QString> address = input.pointer().linkURL(*context)) {
         auto data = std::make_unique<QMimeData>();
         data->setText(*address);
         QGuiApplication::clipboard()->setMimeData(data.release(), QClipboard::Clipboard);

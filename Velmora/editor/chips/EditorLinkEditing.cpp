@@ -76,7 +76,7 @@ std::vector<TextRange> compactLinkRanges(const BlockTextView& view, TextRange ra
   if (range.location < 0 || range.end() > text.length()) return found;
   text.forEachRun(EditorKey::link, range, [&](const QVariant& value, TextRange run) {
     if (!value.isValid()) return true;
-    const std::optional<TextRange> whole = const_cast<BlockTextView&>(view).input().linkRange(run.location);
+    const std::optional<TextRange> whole = const_cast<BlockTextView&>(view).input().pointer().linkRange(run.location);
     if (!whole || *whole != run) return true;
     if (EditorLinks::mention(text, run.location)) return true;
     if (text.text(run).contains(u'\n') || text.text(run).contains(QChar::ParagraphSeparator)) return true;
@@ -142,7 +142,7 @@ void showTitles(BlockTextView& view, TextRange range, const std::optional<std::v
   qsizetype previousEnd = range.location;
   for (const TextRange candidate : candidates) {
     if (candidate.length < 1 || candidate.location < previousEnd || candidate.end() > range.end()) return;
-    if (view.input().linkRange(candidate.location) != candidate) return;
+    if (view.input().pointer().linkRange(candidate.location) != candidate) return;
     if (EditorLinks::mention(text, candidate.location)) return;
     previousEnd = candidate.end();
   }
@@ -152,7 +152,7 @@ void showTitles(BlockTextView& view, TextRange range, const std::optional<std::v
   link_editing::asOneStep(view, label, [&] {
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
       const TextRange candidate = *it;
-      const std::optional<QString> linked = view.input().linkURL(candidate);
+      const std::optional<QString> linked = view.input().pointer().linkURL(candidate);
       const std::optional<LinkURL> address = linked ? LinkAddress::url(*linked) : std::nullopt;
       if (!address) continue;
       const QString shown = view.editorText().text(candidate);
@@ -179,7 +179,7 @@ void changeLink(BlockTextView& view, TextRange range, const QString& url, const 
     }
     DocumentEditorText& text = view.editorText();
     const QString current = text.text(range);
-    const std::optional<QString> old = view.input().linkURL(range);
+    const std::optional<QString> old = view.input().pointer().linkURL(range);
     const std::vector<DetectedLink> detected = detectLinks(current);
     const auto normalised = [](const std::optional<QString>& link) -> std::optional<QString> {
       if (!link) return std::nullopt;

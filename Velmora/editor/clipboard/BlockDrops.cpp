@@ -239,7 +239,7 @@ void BlockDrops::dropOwnText(QDropEvent& event) {
   EditorInput& input = view_.input();
   input.labelledBatch(kTextDragLabel, [&] {
     if (!copying) {
-      input.deleteBackward();
+      input.deletion().deleteBackward();
       if (at >= dragged.end()) at -= dragged.length;
     }
     editor->setSelectedRange({std::min(at, view_.editorText().length()), 0});

@@ -125,7 +125,7 @@ bool EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, 
   }
 
   // In a task's wording or inside a table cell: one line of text.
-  const std::optional<TextRange> cell = input().cellContentRange(selected.location);
+  const std::optional<TextRange> cell = input().tablesAndCode().cellContentRange(selected.location);
   if (editor->taskEditing || (current->kind == BlockKind::table && cell && cell->end() >= selected.end())) {
     const EditorAttributes typing = view_.editorText().typingAttributes(view_.currentCharFormat());
     const TypographyContext context = editor->typographyContext();
@@ -342,7 +342,7 @@ void EditorClipboard::insertClipboardText(AttributedText text) {
       }
     }
   }
-  EditorInput& typing = input();
+  TypedTextInput& typing = input().typing();
   const bool before = std::exchange(typing.insertingClipboardContent, true);
   insertAttributed(text);
   typing.insertingClipboardContent = before;

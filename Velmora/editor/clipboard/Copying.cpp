@@ -155,7 +155,7 @@ std::optional<EditorClipboard::SelectedContent> EditorClipboard::selectedContent
   content.fragment = text.attributedText(selected);
 
   // Inside one table cell: one paragraph of the cell's text and marks.
-  if (const std::optional<TextRange> cell = input().cellContentRange(selected.location);
+  if (const std::optional<TextRange> cell = input().tablesAndCode().cellContentRange(selected.location);
       cell && cell->end() >= selected.end()) {
     MemoryEditorText scratch(content.fragment);
     Block block = Block::make(newIdentifier(), BlockKind::paragraph, content.fragment.string());
@@ -339,7 +339,7 @@ void EditorClipboard::cut() {
   }
   if (!editable() || view_.selectedTextRange().isEmpty()) return;
   copy();
-  input().labelledBatch(ClipboardLabels::kCut, [this] { input().deleteBackward(); });
+  input().labelledBatch(ClipboardLabels::kCut, [this] { input().deletion().deleteBackward(); });
 }
 
 void EditorClipboard::copyAsMarkdown() {

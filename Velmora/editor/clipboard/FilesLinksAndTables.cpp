@@ -143,7 +143,7 @@ bool EditorClipboard::pasteLink(const QMimeData& source) {
         if (read::string(attributes, EditorKey::blockID) != tableID || runColumn != column || !runRow ||
             *runRow < *row || *runRow > *row + lines.size() - 1)
           return true;
-        if (const std::optional<TextRange> link = input().linkRange(run.location);
+        if (const std::optional<TextRange> link = input().pointer().linkRange(run.location);
             link && std::ranges::find(links, *link) == links.end())
           links.push_back(*link);
         return true;

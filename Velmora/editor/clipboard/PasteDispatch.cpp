@@ -79,7 +79,7 @@ void EditorClipboard::setNotice(const std::optional<QString>& notice) {
 
 void EditorClipboard::collapseCrossCellSelection() {
   // Clearing the selected cells leaves the caret where the selection began.
-  if (input().hasCrossCellSelection()) input().clearTableSelection();
+  if (input().tablesAndCode().hasCrossCellSelection()) input().tablesAndCode().clearTableSelection();
 }
 
 EditorClipboard::~EditorClipboard() = default;
@@ -183,7 +183,8 @@ bool EditorClipboard::pasteContent(PasteReading read) {
   if (auto* text = std::get_if<PasteReading::Text>(&read.content)) {
     // Tab-separated text first, whatever its size: it is a table (which may
     // be too large to paste, and is then refused with a notice).
-    if (text->rows && (text->firstCellsFilled || input().tableCell()) && pasteTabularText(*text->rows)) return true;
+    if (text->rows && (text->firstCellsFilled || input().tablesAndCode().tableCell()) && pasteTabularText(*text->rows))
+      return true;
     if (text->tooLargeToParse) {
       if (insertClipboardLiteral(text->text)) setNotice(ClipboardNotices::kLargePaste);
     } else if (text->markdown) {
@@ -247,7 +248,7 @@ bool EditorClipboard::insertClipboardLiteral(const QString& text) {
   collapseCrossCellSelection();
   const TextRange selected = view_.selectedTextRange();
   const Block* current = input().currentBlock();
-  const std::optional<TextRange> cell = input().cellContentRange(selected.location);
+  const std::optional<TextRange> cell = input().tablesAndCode().cellContentRange(selected.location);
   const bool oneBlock = (editor && editor->taskEditing) || (cell && cell->end() >= selected.end());
   const bool code = current && current->kind == BlockKind::code;
   // Lines too long to lay out become several, before any of it is shown,
@@ -280,7 +281,7 @@ bool EditorClipboard::insertClipboardLiteral(const QString& text) {
 }
 
 void EditorClipboard::typeClipboardText(const QString& text, std::optional<TextRange> replacing) {
-  EditorInput& typing = input();
+  TypedTextInput& typing = input().typing();
   const bool before = std::exchange(typing.insertingClipboardContent, true);
   typing.insertText(text, replacing);
   typing.insertingClipboardContent = before;

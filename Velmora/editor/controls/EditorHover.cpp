@@ -123,7 +123,7 @@ std::optional<QCursor> EditorHover::controlCursor(QPointF point) const {
   if (!view) return std::nullopt;
   const OverlayGeometry geometry(*view);
   const int position = characterAt(*view, point);
-  if (position >= 0 && view->input().linkRange(view->editorText().textPosition(position)))
+  if (position >= 0 && view->input().pointer().linkRange(view->editorText().textPosition(position)))
     return QCursor(Qt::PointingHandCursor);
   std::optional<QCursor> found;
   controls_.forEachOverlayButton([&](EditorControlButton& button) {

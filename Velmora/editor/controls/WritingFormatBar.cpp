@@ -70,11 +70,11 @@ QString stateName(StyleState state) {
   return QStringLiteral("off");
 }
 
-StyleState styleState(EditorInput::State state) {
+StyleState styleState(InlineFormatting::State state) {
   switch (state) {
-  case EditorInput::State::on: return StyleState::on;
-  case EditorInput::State::mixed: return StyleState::mixed;
-  case EditorInput::State::off: break;
+  case InlineFormatting::State::on: return StyleState::on;
+  case InlineFormatting::State::mixed: return StyleState::mixed;
+  case InlineFormatting::State::off: break;
   }
   return StyleState::off;
 }
@@ -272,7 +272,8 @@ void WritingFormatBar::refreshSelection() {
 StyleState WritingFormatBar::writingStyleState(WritingStyle style) const {
   BlockTextView* editor = view();
   if (!editor) return StyleState::off;
-  return styleState(editor->input().attributeState([style](const EditorAttributes& a) { return isApplied(style, a); }));
+  return styleState(
+      editor->input().formatting().attributeState([style](const EditorAttributes& a) { return isApplied(style, a); }));
 }
 
 void WritingFormatBar::returnFocus() {
@@ -287,8 +288,8 @@ void WritingFormatBar::choose(FormatBarAction action) {
   if (!editor) return;
   EditorInput& input = editor->input();
   switch (action) {
-  case FormatBarAction::bold: input.toggleTrait(EditorInput::Trait::bold); break;
-  case FormatBarAction::italic: input.toggleTrait(EditorInput::Trait::italic); break;
+  case FormatBarAction::bold: input.formatting().toggleTrait(InlineFormatting::Trait::bold); break;
+  case FormatBarAction::italic: input.formatting().toggleTrait(InlineFormatting::Trait::italic); break;
   case FormatBarAction::underline: toggleUnderline(); break;
   case FormatBarAction::strikethrough: toggleStrikethrough(); break;
   case FormatBarAction::codeMenu:
@@ -298,7 +299,7 @@ void WritingFormatBar::choose(FormatBarAction action) {
   case FormatBarAction::link:
     // The link editor takes the keyboard.
     close();
-    input.editSelectedLink();
+    input.formatting().editSelectedLink();
     return;
   case FormatBarAction::highlight: showColorMenu(true); break;
   case FormatBarAction::textColor: showColorMenu(false); break;
@@ -309,20 +310,21 @@ void WritingFormatBar::choose(FormatBarAction action) {
 
 void WritingFormatBar::toggleUnderline() {
   if (BlockTextView* editor = view())
-    editor->input().toggleWritingStyle(EditorKey::inlineUnderline, EditorKey::underlineStyle, InputLabels::kUnderline);
+    editor->input().formatting().toggleWritingStyle(EditorKey::inlineUnderline, EditorKey::underlineStyle,
+                                                    InputLabels::kUnderline);
 }
 
 void WritingFormatBar::toggleStrikethrough() {
   if (BlockTextView* editor = view())
-    editor->input().toggleWritingStyle(EditorKey::inlineStrike, EditorKey::strikethroughStyle,
-                                       InputLabels::kStrikethrough);
+    editor->input().formatting().toggleWritingStyle(EditorKey::inlineStrike, EditorKey::strikethroughStyle,
+                                                    InputLabels::kStrikethrough);
 }
 
 void WritingFormatBar::setWritingColor(std::optional<WritingColor> color, bool highlight) {
   BlockTextView* editor = view();
   if (!editor) return;
   const EditorAppearance appearance = editor->appearance();
-  editor->input().changeWritingAttributes(
+  editor->input().formatting().changeWritingAttributes(
       highlight ? kHighlightLabel : kTextColorLabel,
       [&](EditorAttributes& attributes) { applyWritingColor(attributes, color, highlight, appearance); });
   refreshSelection();
@@ -331,7 +333,7 @@ void WritingFormatBar::setWritingColor(std::optional<WritingColor> color, bool h
 void WritingFormatBar::clearWritingFormatting() {
   BlockTextView* editor = view();
   if (!editor) return;
-  editor->input().changeWritingAttributes(kClearFormattingLabel, clearFormatting);
+  editor->input().formatting().changeWritingAttributes(kClearFormattingLabel, clearFormatting);
   refreshSelection();
 }
 
@@ -339,13 +341,13 @@ std::unique_ptr<QMenu> WritingFormatBar::colorMenu(bool highlight) {
   auto menu = std::make_unique<QMenu>(colorMenuTitle(highlight));
   menu->setObjectName(highlight ? QStringLiteral("highlight-menu") : QStringLiteral("text-color-menu"));
   BlockTextView* editor = view();
-  const bool enabled = editor && editor->input().writingAttributesEditable();
+  const bool enabled = editor && editor->input().formatting().writingAttributesEditable();
   const EditorAppearance appearance = editor ? editor->appearance() : EditorAppearance{};
   for (const ColorMenuEntry& entry : colorMenuEntries(highlight)) {
     QAction* item = menu->addAction(entry.title);
     item->setData(entry.tag);
     const std::optional<WritingColor> color = entry.color;
-    const StyleState state = editor ? styleState(editor->input().attributeState(
+    const StyleState state = editor ? styleState(editor->input().formatting().attributeState(
                                           [&](const EditorAttributes& a) { return carriesColor(a, highlight, color); }))
                                     : StyleState::off;
     markItem(item, state);
@@ -423,7 +425,7 @@ void WritingFormatBar::chooseCodeFormat(int tag) {
   if (tag == 1) {
     if (coordinator) KindChanges::turnInto(*coordinator, BlockKind::code, coordinator->selectedBlockIDs());
   } else {
-    editor->input().toggleCode();
+    editor->input().formatting().toggleCode();
   }
   returnFocus();
 }

@@ -32,7 +32,7 @@ class BlockTextView;
 class EditorControlButton;
 class EditorControls;
 
-// On, off or mixed over the selection (as EditorInput::State).
+// On, off or mixed over the selection (as InlineFormatting::State).
 enum class StyleState { off, on, mixed };
 
 class WritingFormatBar final : public QObject {

@@ -101,7 +101,7 @@ bool perform(BlockTextView& view, EditorCommand command) {
     });
     view.clearPassageCue();
     if (const std::shared_ptr<FocusableEditor> focus = view.focusHandle().lock()) focus->applyEditorFocus();
-    view.input().selectWholeWriting();
+    view.input().selections().selectWholeWriting();
     return true;
   }
   // Paste lands at the end of the revealed passage (unless the caret is in

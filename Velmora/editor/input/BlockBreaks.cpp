@@ -1,7 +1,10 @@
 // Return decides which block comes next: a split, an empty block above, the
 // end of an empty list item, a toggle's first child, a line inside a code
 // block or a table cell, a paragraph after an embedded block. The whole
-// press is one undo step "Insert block".
+// press is one undo step "Insert block". Shift+Return breaks the line
+// inside the block.
+#include "Velmora/editor/input/BlockBreaks.h"
+
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -50,28 +53,39 @@ bool returnIsLineBreak(QChar c) {
 
 } // namespace
 
-void EditorInput::insertNewline() {
-  BlockEditorCoordinator* editor = owner();
+void BlockBreaks::insertNewline() {
+  BlockEditorCoordinator* editor = input_.owner();
   if (editor && replacingWritingBlocks(*editor, kReplaceBlocksLabel, false, false, [] {})) return;
-  if (editor && editor->taskEditing && !hasMarkedText()) {
+  if (editor && editor->taskEditing && !input_.hasMarkedText()) {
     editor->neighbours().endTaskEditing();
     view_.clearFocus();
     return;
   }
-  if (!editor) return standardNewline();
-  labelledBatch(InputLabels::kInsertBlock, [this] { insertBlockBreak(); });
+  if (!editor) return input_.standardNewline();
+  input_.labelledBatch(InputLabels::kInsertBlock, [this] { insertBlockBreak(); });
 }
 
-void EditorInput::insertBlockBreak() {
-  BlockEditorCoordinator* editor = owner();
-  const Block* found = currentBlock();
-  if (!editor || !found) return standardNewline();
+void BlockBreaks::insertLineBreak() {
+  BlockEditorCoordinator* editor = input_.owner();
+  if (editor && replacingWritingBlocks(*editor, kReplaceBlocksLabel, false, false, [] {})) return;
+  if (!input_.hasMarkedText() && input_.tablesAndCode().exitCodeBlock(true)) return;
+  if (!editor) {
+    input_.standardInsert(QString(QChar(0x2028)), input_.selection());
+    return;
+  }
+  input_.labelledBatch(InputLabels::kInsertLineBreak, [this] { input_.insertText(QString(QChar(0x2028))); });
+}
+
+void BlockBreaks::insertBlockBreak() {
+  BlockEditorCoordinator* editor = input_.owner();
+  const Block* found = input_.currentBlock();
+  if (!editor || !found) return input_.standardNewline();
   const Block block = *found;
   const BlockKind kind = block.kind;
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   const std::optional<TextRange> range = editor->range(block.id);
 
-  if (isEmbedded(kind)) return insertBlock(BlockKind::paragraph, block.id);
+  if (isEmbedded(kind)) return input_.typing().insertBlock(BlockKind::paragraph, block.id);
 
   if (kind == BlockKind::toggle && range && selected.location >= range->location + block.text.size()) {
     editor->openFold(block.id);
@@ -80,8 +94,8 @@ void EditorInput::insertBlockBreak() {
     const Block child = Block::make(newIdentifier(), BlockKind::paragraph, QString(), {}, false,
                                     std::min<std::int64_t>(block.indent + 1, WritingStructure::maximumIndent));
     blocks.insert(at + 1, child);
-    if (commitList(std::move(blocks), InputLabels::kAddToToggle))
-      if (const std::optional<TextRange> placed = editor->range(child.id)) placeCaret(placed->location);
+    if (input_.commitList(std::move(blocks), InputLabels::kAddToToggle))
+      if (const std::optional<TextRange> placed = editor->range(child.id)) input_.placeCaret(placed->location);
     return;
   }
 
@@ -92,7 +106,7 @@ void EditorInput::insertBlockBreak() {
     const QString before = text.text({lineStart, selected.location - lineStart});
     qsizetype run = 0;
     while (run < before.size() && (before[run] == u' ' || before[run] == u'\t')) ++run;
-    insertText(QString(QChar(0x2028)) + before.left(run));
+    input_.insertText(QString(QChar(0x2028)) + before.left(run));
     return;
   }
 
@@ -102,7 +116,7 @@ void EditorInput::insertBlockBreak() {
     const auto at = std::ranges::find(blocks, block.id, &Block::id);
     blocks.insert(at, Block::make(newIdentifier(), returnMakesParagraphAbove(kind) ? BlockKind::paragraph : kind,
                                   QString(), {}, false, block.indent));
-    if (commitList(std::move(blocks), InputLabels::kChangeBlock)) {
+    if (input_.commitList(std::move(blocks), InputLabels::kChangeBlock)) {
       if (const std::optional<TextRange> moved = editor->range(block.id)) {
         editor->setSelectedRange({moved->location, 0});
         editor->synchronizeTypingAttributes();
@@ -113,30 +127,30 @@ void EditorInput::insertBlockBreak() {
 
   if (block.text.isEmpty() && returnEndsWhenEmpty(kind)) {
     if (block.indent > 0)
-      insertBacktab();
+      input_.indentation().insertBacktab();
     else
       KindChanges::convert(*editor, BlockKind::paragraph);
     return;
   }
 
   if (kind == BlockKind::table) {
-    insertText(QString(QChar(0x2028)));
+    input_.insertText(QString(QChar(0x2028)));
     return;
   }
 
-  standardNewline();
+  input_.standardNewline();
   if (returnMakesParagraphAfterSplit(kind)) {
     KindChanges::convert(*editor, BlockKind::paragraph);
   } else if (kind == BlockKind::todo) {
     // A new to-do below a checked one starts unchecked.
-    const Block* next = currentBlock();
+    const Block* next = input_.currentBlock();
     if (next && next->checked) {
       const QString id = next->id;
-      const TextRange caret = selection();
+      const TextRange caret = input_.selection();
       std::vector<Block> blocks = editor->lastBlocks();
       for (Block& each : blocks)
         if (each.id == id) each.checked = false;
-      if (commitList(std::move(blocks), InputLabels::kChangeBlock)) placeCaret(caret.location);
+      if (input_.commitList(std::move(blocks), InputLabels::kChangeBlock)) input_.placeCaret(caret.location);
     }
   }
 }

@@ -8,23 +8,31 @@
 //
 // Qt's own key handling never edits the text here: typed text, Return, Tab,
 // Backtab and every deletion come to these actions, and Qt keeps only
-// caret movement and selection. The implementation is split by topic:
-// KeyRouting.cpp (focus, the shortcut table, the order a key is offered in,
-// the soft line break), TypedText.cpp (typing and the Markdown shortcuts),
-// Composition.cpp (input methods), SelectAll.cpp (selection state, Select
-// All, Shift+Up/Down from an empty block), BlockBreaks.cpp (Return),
-// Indentation.cpp (Tab), Deletion.cpp, TableAndCodeKeys.cpp,
-// InlineFormatting.cpp and PointerInput.cpp.
+// caret movement and selection. EditorInput routes a key (KeyRouting.cpp:
+// focus, the shortcut table, the order a key is offered in) and holds the
+// steps every rule shares; each topic is a class of its own, made once with
+// the editor and reached through its accessor: TypedTextInput (typing and
+// the Markdown shortcuts), CompositionInput (input methods), SelectionInput
+// (Select All, Shift+Up/Down from an empty block), BlockBreaks (Return and
+// Shift+Return), Indentation (Tab), DeletionKeys, TableAndCodeKeys,
+// InlineFormatting and PointerInput.
 //
 // GUI thread only. Without a coordinator every block rule steps aside.
 
 #include "Velmora/editor/document/EditorText.h"
+#include "Velmora/editor/input/BlockBreaks.h"
+#include "Velmora/editor/input/CompositionInput.h"
+#include "Velmora/editor/input/DeletionKeys.h"
 #include "Velmora/editor/input/EditorShortcuts.h"
+#include "Velmora/editor/input/Indentation.h"
+#include "Velmora/editor/input/InlineFormatting.h"
+#include "Velmora/editor/input/PointerInput.h"
+#include "Velmora/editor/input/SelectionInput.h"
+#include "Velmora/editor/input/TableAndCodeKeys.h"
+#include "Velmora/editor/input/TypedTextInput.h"
 
-#include "core/history/WritingSelection.h"
 #include "core/model/Block.h"
 
-#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -40,34 +48,6 @@ namespace velmora {
 
 class BlockTextView;
 class BlockEditorCoordinator;
-class EditorAttributes;
-
-// One cell of a simple table: the table block's id, row and column from 0.
-struct TableCellPosition {
-  QString id;
-  int row = 0;
-  int column = 0;
-  friend bool operator==(const TableCellPosition&, const TableCellPosition&) = default;
-};
-
-// What the last Select All step selected.
-struct SelectAllExpansion {
-  enum class Scope { cell, block, writing };
-  Scope scope = Scope::writing;
-  std::optional<TableCellPosition> cell;
-  QString blockID;
-  TextRange range;
-  bool sameScope(const SelectAllExpansion& other) const {
-    return scope == other.scope && cell == other.cell && blockID == other.blockID;
-  }
-};
-
-// Shift+Up/Down from an empty block: where it began and its moving end.
-struct BlockKeyboardSelection {
-  qsizetype anchor = 0;
-  qsizetype head = 0;
-  TextRange range;
-};
 
 namespace InputLabels {
 inline const QString kInsertBlock = QStringLiteral("Insert block");
@@ -106,118 +86,42 @@ public:
   KeyResult keyPress(QKeyEvent& event);
   bool runShortcut(EditorShortcut shortcut);
   void focusLost();
-  void insertLineBreak();
   // Each key press: typing substitutions follow the caret (off in code).
   bool substitutionsEnabled() const { return substitutions_; }
 
-  // ---- typed text (TypedText.cpp) ----
-  // Every text that enters the writing; `replacement` none is the selection.
-  void insertText(const QString& text, std::optional<TextRange> replacement = std::nullopt);
-  bool applyMarkdownShortcut();
-  void applyTypedCodeFence();
-  void applyInlineMarkdown();
-  void insertBlock(BlockKind kind, const QString& after);
-  // Set around clipboard text given to insertText(): no typing rule fires.
-  bool insertingClipboardContent = false;
-  // The typing path's quote and dash substitution of one typed character,
-  // given the paragraph's text before it: the text that replaces the
-  // `replacing` units before the caret and the character itself.
-  struct Substitution {
-    qsizetype replacing = 0;
-    QString text;
-  };
-  static Substitution substitution(QStringView before, QChar typed);
-
-  // ---- input methods (Composition.cpp) ----
-  void inputMethod(QInputMethodEvent& event);
-  void unmarkText();
-  bool completeBlockComposition(const QString& text);
-  TextRange codeInsertionRange(TextRange range) const;
-  bool composingOverBlocks() const { return blockComposition_.has_value(); }
-
-  // ---- selection (SelectAll.cpp) ----
-  void selectionChanged();
-  void selectAll();
-  void selectNearestWritingScope();
-  void selectWholeWriting();
-  bool extendBlockSelection(int direction);
-  const std::optional<SelectAllExpansion>& selectAllExpansion() const { return selectAll_; }
-  const std::optional<BlockKeyboardSelection>& blockKeyboardSelection() const { return keyboardSelection_; }
-
-  // ---- Return (BlockBreaks.cpp) ----
-  void insertNewline();
-
-  // ---- Tab (Indentation.cpp) ----
-  void insertTab();
-  void insertBacktab();
-  void indentSelection(int delta);
-  void indentCodeSelection(bool backwards);
-
-  // ---- deletion (Deletion.cpp) ----
-  enum class Deletion { backward, forward, wordBackward, wordForward, toLineStart, toLineEnd };
-  void deleteBackward();
-  void deleteForward();
-  void deleteByMove(Deletion deletion);
-  bool hasCrossCellSelection() const;
-  bool clearTableSelection();
-
-  // ---- tables and code (TableAndCodeKeys.cpp) ----
-  std::optional<TableCellPosition> tableCell(std::optional<qsizetype> at = std::nullopt) const;
-  struct SelectedCode {
-    Block block;
-    TextRange range;
-  };
-  std::optional<SelectedCode> selectedCode() const;
-  std::optional<TextRange> cellContentRange(qsizetype at) const;
-  void selectTablePosition(qsizetype position);
-  void navigateTable(bool backwards);
-  bool exitTable();
-  bool exitCodeBlock(bool splittingAtSelection);
-  void setCodeLanguage(const QString& languageID, const QString& blockID);
-
-  // ---- inline formatting (InlineFormatting.cpp) ----
-  enum class Trait { bold, italic };
-  enum class State { off, on, mixed };
-  void toggleTrait(Trait trait);
-  void toggleCode();
-  // Underline and strikethrough: the marker key and its visual. Off when
-  // every non-blank run of the selection (or the typing attributes) has
-  // it, else on over all of it.
-  void toggleWritingStyle(EditorKey marker, EditorKey visual, const QString& label);
-  // One run's attributes with the style turned on or off; turning off keeps
-  // what the block or a link draws (a ticked to-do's strike, a link's
-  // underline).
-  static EditorAttributes styleToggled(EditorAttributes attributes, EditorKey marker, EditorKey visual, bool turningOn);
-  // Whether attribute commands may act: editable, and neither the
-  // selection nor the caret in code.
-  bool writingAttributesEditable() const;
-  // The engine of the attribute commands: each run of the selection
-  // changed by `transform` (its attributes replaced whole), one undo step
-  // `label`, the selection kept; with nothing selected only the typing
-  // attributes change (no step). Marked text is committed first; refused
-  // silently where writingAttributesEditable() is false.
-  void changeWritingAttributes(const QString& label, const std::function<void(EditorAttributes&)>& transform);
-  void editSelectedLink();
-  State attributeState(const std::function<bool(const EditorAttributes&)>& predicate) const;
-  static bool traitApplied(const EditorAttributes& attributes, Trait trait);
-
-  // ---- the pointer (PointerInput.cpp) ----
+  // ---- the view's other events, each to its topic ----
   // True when the press, drag or release was the editor's (the platform
   // sees none of it).
-  bool mousePress(QMouseEvent& event);
-  bool mouseMove(QMouseEvent& event);
-  bool mouseRelease(QMouseEvent& event);
+  bool mousePress(QMouseEvent& event) { return pointer_.mousePress(event); }
+  bool mouseMove(QMouseEvent& event) { return pointer_.mouseMove(event); }
+  bool mouseRelease(QMouseEvent& event) { return pointer_.mouseRelease(event); }
   // Runs after the platform's own press handling.
-  void afterMousePress();
-  std::optional<TextRange> linkRange(qsizetype at) const;
-  std::optional<QString> linkURL(TextRange range) const;
-  // The link under the pointer when the context menu was last built; every
-  // press forgets it.
-  const std::optional<TextRange>& contextLinkRange() const { return contextLinkRange_; }
-  void setContextLinkRange(std::optional<TextRange> range) { contextLinkRange_ = range; }
-  // How a link is followed: the store's link router (a thought, an imported
-  // page or file, else the desktop's opener). Tests put their own here.
-  std::function<void(const QString&)> openLink = [this](const QString& address) { followLink(address); };
+  void afterMousePress() { pointer_.afterMousePress(); }
+  void inputMethod(QInputMethodEvent& event) { composition_.inputMethod(event); }
+  // Every text that enters the writing; `replacement` none is the selection.
+  void insertText(const QString& text, std::optional<TextRange> replacement = std::nullopt) {
+    typing_.insertText(text, replacement);
+  }
+
+  // ---- the topics ----
+  TableAndCodeKeys& tablesAndCode() { return tablesAndCode_; }
+  const TableAndCodeKeys& tablesAndCode() const { return tablesAndCode_; }
+  InlineFormatting& formatting() { return formatting_; }
+  const InlineFormatting& formatting() const { return formatting_; }
+  SelectionInput& selections() { return selections_; }
+  const SelectionInput& selections() const { return selections_; }
+  PointerInput& pointer() { return pointer_; }
+  const PointerInput& pointer() const { return pointer_; }
+  CompositionInput& composition() { return composition_; }
+  const CompositionInput& composition() const { return composition_; }
+  DeletionKeys& deletion() { return deletion_; }
+  const DeletionKeys& deletion() const { return deletion_; }
+  Indentation& indentation() { return indentation_; }
+  const Indentation& indentation() const { return indentation_; }
+  BlockBreaks& breaks() { return breaks_; }
+  const BlockBreaks& breaks() const { return breaks_; }
+  TypedTextInput& typing() { return typing_; }
+  const TypedTextInput& typing() const { return typing_; }
 
   // ---- shared ----
   BlockEditorCoordinator* owner() const;
@@ -241,42 +145,16 @@ public:
   void standardNewline();
 
 private:
-  void typeText(const QString& text, std::optional<TextRange> replacement, bool pasted, bool composed);
-  bool typeOnDivider(const QString& text, const Block& divider, bool mention);
-  void insertBlockBreak();
-  bool deleteCodeBackward();
-  bool deleteCodeForward();
-  bool deleteCodeCharacter(bool forward);
-  bool deleteCodeSelection(Deletion deletion);
-  void beginMentions(qsizetype location);
-  EditorAttributes changedTrait(const EditorAttributes& run, Trait trait, bool adding) const;
-  EditorAttributes changedCode(const EditorAttributes& run, bool adding) const;
-  bool codeGuard() const;
-  void finishPress();
-  // The pointer made a selection: the format bar shows over it.
-  void pointerSelectionFinished();
-  void clickedOnLink(TextRange range);
-  void followLink(const QString& address);
-
   BlockTextView& view_;
-  std::optional<SelectAllExpansion> selectAll_;
-  bool applyingSelectAll_ = false;
-  std::optional<BlockKeyboardSelection> keyboardSelection_;
-  bool applyingKeyboardSelection_ = false;
-  std::optional<WritingSelection> blockComposition_;
-  struct LinkPress {
-    TextRange range;
-    QPointF point;
-    bool dragging = false;
-  };
-  std::optional<LinkPress> linkPress_;
-  // A press on a text link, followed on a release within the threshold.
-  std::optional<LinkPress> textLinkPress_;
-  bool pendingFindClose_ = false;
-  // A press in the text whose release ends a pointer selection.
-  bool pointerSelecting_ = false;
-  bool linkNavigationWasReading_ = false;
-  std::optional<TextRange> contextLinkRange_;
+  TableAndCodeKeys tablesAndCode_;
+  InlineFormatting formatting_;
+  SelectionInput selections_;
+  PointerInput pointer_;
+  CompositionInput composition_;
+  DeletionKeys deletion_;
+  Indentation indentation_;
+  BlockBreaks breaks_;
+  TypedTextInput typing_;
   bool substitutions_ = true;
 };
 

@@ -1,6 +1,8 @@
 // Tab and Shift+Tab never put a tab into ordinary text: they indent and
 // outdent blocks with their nested blocks, move between table cells, and
 // inside a code block indent or outdent the selected lines.
+#include "Velmora/editor/input/Indentation.h"
+
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -11,33 +13,33 @@
 
 namespace velmora {
 
-void EditorInput::insertTab() {
-  BlockEditorCoordinator* editor = owner();
+void Indentation::insertTab() {
+  BlockEditorCoordinator* editor = input_.owner();
   if (editor && editor->taskEditing) {
     view_.nextInFocusChain()->setFocus(Qt::TabFocusReason);
     return;
   }
-  const Block* block = currentBlock();
+  const Block* block = input_.currentBlock();
   if (!editor || !block) return;
   const std::size_t selectedCount = editor->selectedBlockIDs().size();
   if (block->kind == BlockKind::code) {
     if (selectedCount > 1) return indentSelection(1);
     return indentCodeSelection(false);
   }
-  if (block->kind == BlockKind::table && selectedCount < 2) return navigateTable(false);
+  if (block->kind == BlockKind::table && selectedCount < 2) return input_.tablesAndCode().navigateTable(false);
   indentSelection(1);
 }
 
-void EditorInput::insertBacktab() {
-  BlockEditorCoordinator* editor = owner();
+void Indentation::insertBacktab() {
+  BlockEditorCoordinator* editor = input_.owner();
   if (editor && editor->taskEditing) {
     view_.previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
     return;
   }
-  const Block* block = currentBlock();
+  const Block* block = input_.currentBlock();
   if (!editor || !block) return;
   const std::size_t selectedCount = editor->selectedBlockIDs().size();
-  if (block->kind == BlockKind::table && selectedCount < 2) return navigateTable(true);
+  if (block->kind == BlockKind::table && selectedCount < 2) return input_.tablesAndCode().navigateTable(true);
   if (block->kind == BlockKind::code) {
     if (selectedCount > 1) return indentSelection(-1);
     return indentCodeSelection(true);
@@ -45,32 +47,32 @@ void EditorInput::insertBacktab() {
   indentSelection(-1);
 }
 
-void EditorInput::indentSelection(int delta) {
-  BlockEditorCoordinator* editor = owner();
+void Indentation::indentSelection(int delta) {
+  BlockEditorCoordinator* editor = input_.owner();
   if (!editor) return;
   const std::vector<QString> ids = editor->selectedBlockIDs();
   const QSet<QString> chosen(ids.begin(), ids.end());
   std::vector<Block> blocks = WritingStructure::reindenting(editor->lastBlocks(), chosen, delta);
   if (blocks == editor->lastBlocks()) return;
   const std::optional<std::vector<QString>> structural = view_.structuralSelectionIDs();
-  commitList(std::move(blocks), delta >= 1 ? InputLabels::kIndentBlocks : InputLabels::kOutdentBlocks);
+  input_.commitList(std::move(blocks), delta >= 1 ? InputLabels::kIndentBlocks : InputLabels::kOutdentBlocks);
   // Selected blocks stay selected as blocks.
   if (structural) editor->selectWritingBlocks(*structural);
 }
 
-void EditorInput::indentCodeSelection(bool backwards) {
-  BlockEditorCoordinator* editor = owner();
-  const std::optional<SelectedCode> code = selectedCode();
+void Indentation::indentCodeSelection(bool backwards) {
+  BlockEditorCoordinator* editor = input_.owner();
+  const std::optional<TableAndCodeKeys::SelectedCode> code = input_.tablesAndCode().selectedCode();
   if (!editor || !code) return;
   if (code->block.text.isEmpty()) {
-    if (!backwards) insertText(QStringLiteral("\t"));
+    if (!backwards) input_.insertText(QStringLiteral("\t"));
     return;
   }
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   const qsizetype l = selected.location;
   const qsizetype n = selected.length;
   if (!backwards && n == 0) {
-    insertText(QStringLiteral("\t"));
+    input_.insertText(QStringLiteral("\t"));
     return;
   }
   DocumentEditorText& text = view_.editorText();
@@ -103,7 +105,7 @@ void EditorInput::indentCodeSelection(bool backwards) {
       edits.push_back({p, 1, {}});
   }
   if (edits.empty()) return;
-  labelledBatch(backwards ? InputLabels::kOutdentCode : InputLabels::kIndentCode, [&] {
+  input_.labelledBatch(backwards ? InputLabels::kOutdentCode : InputLabels::kIndentCode, [&] {
     {
       EditingGroup group(text);
       for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit) {

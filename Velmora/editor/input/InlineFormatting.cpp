@@ -2,6 +2,8 @@
 // (or in the typing attributes with nothing selected), and opening the link
 // editor. A selection's state is on, off or mixed: a toggle over a mixed
 // selection formats all of it. Never inside code blocks.
+#include "Velmora/editor/input/InlineFormatting.h"
+
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -35,13 +37,14 @@ EditorFont formattingFont(const EditorAttributes& attributes) {
 
 } // namespace
 
-bool EditorInput::codeGuard() const {
-  if (selection().isEmpty()) return !selectedCode().has_value();
+bool InlineFormatting::codeGuard() const {
+  if (input_.selection().isEmpty()) return !input_.tablesAndCode().selectedCode().has_value();
   return !view_.selectionContainsCode();
 }
 
-EditorInput::State EditorInput::attributeState(const std::function<bool(const EditorAttributes&)>& predicate) const {
-  const TextRange selected = selection();
+InlineFormatting::State
+InlineFormatting::attributeState(const std::function<bool(const EditorAttributes&)>& predicate) const {
+  const TextRange selected = input_.selection();
   const DocumentEditorText& text = view_.editorText();
   if (selected.isEmpty()) return predicate(text.typingAttributes(view_.currentCharFormat())) ? State::on : State::off;
   if (selected.end() > text.length()) return State::off;
@@ -64,7 +67,7 @@ EditorInput::State EditorInput::attributeState(const std::function<bool(const Ed
   return all ? State::on : State::mixed;
 }
 
-bool EditorInput::traitApplied(const EditorAttributes& attributes, Trait trait) {
+bool InlineFormatting::traitApplied(const EditorAttributes& attributes, Trait trait) {
   if (trait == Trait::bold)
     if (const std::optional<bool> bold = read::boolean(attributes, EditorKey::inlineBold)) return *bold;
   const std::optional<EditorFont> font = read::value<EditorFont>(attributes.find(EditorKey::font));
@@ -72,7 +75,7 @@ bool EditorInput::traitApplied(const EditorAttributes& attributes, Trait trait) 
   return trait == Trait::bold ? font->hasBoldTrait() : font->italic;
 }
 
-EditorAttributes EditorInput::changedTrait(const EditorAttributes& run, Trait trait, bool adding) const {
+EditorAttributes InlineFormatting::changedTrait(const EditorAttributes& run, Trait trait, bool adding) const {
   EditorAttributes attributes = run;
   const BlockKind kind = formattingKind(run);
   EditorFont font = formattingFont(run);
@@ -93,7 +96,7 @@ EditorAttributes EditorInput::changedTrait(const EditorAttributes& run, Trait tr
   return attributes;
 }
 
-EditorAttributes EditorInput::changedCode(const EditorAttributes& run, bool adding) const {
+EditorAttributes InlineFormatting::changedCode(const EditorAttributes& run, bool adding) const {
   EditorAttributes attributes = run;
   const BlockKind kind = formattingKind(run);
   const EditorFont current = formattingFont(run);
@@ -117,12 +120,12 @@ EditorAttributes EditorInput::changedCode(const EditorAttributes& run, bool addi
   return attributes;
 }
 
-void EditorInput::toggleTrait(Trait trait) {
-  BlockEditorCoordinator* editor = owner();
-  if (!editable() || !codeGuard()) return;
-  unmarkText();
+void InlineFormatting::toggleTrait(Trait trait) {
+  BlockEditorCoordinator* editor = input_.owner();
+  if (!input_.editable() || !codeGuard()) return;
+  input_.composition().unmarkText();
   const State state = attributeState([trait](const EditorAttributes& a) { return traitApplied(a, trait); });
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   DocumentEditorText& text = view_.editorText();
   if (selected.isEmpty()) {
     const EditorAttributes typing = text.typingAttributes(view_.currentCharFormat());
@@ -144,11 +147,11 @@ void EditorInput::toggleTrait(Trait trait) {
   editor->setSelectedRange(selected);
 }
 
-void EditorInput::toggleCode() {
-  BlockEditorCoordinator* editor = owner();
-  if (!editable() || !codeGuard()) return;
-  unmarkText();
-  const TextRange selected = selection();
+void InlineFormatting::toggleCode() {
+  BlockEditorCoordinator* editor = input_.owner();
+  if (!input_.editable() || !codeGuard()) return;
+  input_.composition().unmarkText();
+  const TextRange selected = input_.selection();
   DocumentEditorText& text = view_.editorText();
   if (selected.isEmpty()) {
     const EditorAttributes typing = text.typingAttributes(view_.currentCharFormat());
@@ -179,8 +182,8 @@ void EditorInput::toggleCode() {
   editor->setSelectedRange(selected);
 }
 
-EditorAttributes EditorInput::styleToggled(EditorAttributes attributes, EditorKey marker, EditorKey visual,
-                                           bool turningOn) {
+EditorAttributes InlineFormatting::styleToggled(EditorAttributes attributes, EditorKey marker, EditorKey visual,
+                                                bool turningOn) {
   attributes.set(marker, turningOn);
   if (turningOn) {
     attributes.set(visual, 1);
@@ -197,16 +200,16 @@ EditorAttributes EditorInput::styleToggled(EditorAttributes attributes, EditorKe
   return attributes;
 }
 
-bool EditorInput::writingAttributesEditable() const {
-  return editable() && codeGuard();
+bool InlineFormatting::writingAttributesEditable() const {
+  return input_.editable() && codeGuard();
 }
 
-void EditorInput::changeWritingAttributes(const QString& label,
-                                          const std::function<void(EditorAttributes&)>& transform) {
+void InlineFormatting::changeWritingAttributes(const QString& label,
+                                               const std::function<void(EditorAttributes&)>& transform) {
   if (!writingAttributesEditable()) return;
-  BlockEditorCoordinator* editor = owner();
-  if (hasMarkedText()) unmarkText();
-  const TextRange selected = selection();
+  BlockEditorCoordinator* editor = input_.owner();
+  if (input_.hasMarkedText()) input_.composition().unmarkText();
+  const TextRange selected = input_.selection();
   DocumentEditorText& text = view_.editorText();
   if (selected.isEmpty()) {
     EditorAttributes typing = text.typingAttributes(view_.currentCharFormat());
@@ -232,21 +235,21 @@ void EditorInput::changeWritingAttributes(const QString& label,
   editor->setSelectedRange(selected);
 }
 
-void EditorInput::toggleWritingStyle(EditorKey marker, EditorKey visual, const QString& label) {
-  if (!editable()) return;
+void InlineFormatting::toggleWritingStyle(EditorKey marker, EditorKey visual, const QString& label) {
+  if (!input_.editable()) return;
   const bool on = attributeState([marker](const EditorAttributes& a) { return read::isTrue(a, marker); }) == State::on;
   changeWritingAttributes(label, [&](EditorAttributes& attributes) {
     attributes = styleToggled(std::move(attributes), marker, visual, !on);
   });
 }
 
-void EditorInput::editSelectedLink() {
-  BlockEditorCoordinator* editor = owner();
+void InlineFormatting::editSelectedLink() {
+  BlockEditorCoordinator* editor = input_.owner();
   if (!codeGuard() || !editor) return;
-  TextRange range = selection();
-  if (contextLinkRange_)
-    range = *contextLinkRange_;
-  else if (const std::optional<TextRange> link = linkRange(range.location))
+  TextRange range = input_.selection();
+  if (const std::optional<TextRange>& context = input_.pointer().contextLinkRange())
+    range = *context;
+  else if (const std::optional<TextRange> link = input_.pointer().linkRange(range.location))
     range = *link;
   if (!editor->canEditBlockControls() || range.isEmpty()) return;
   const DocumentEditorText& text = view_.editorText();

@@ -1,6 +1,6 @@
 // The front door of the keyboard: the shortcut table, the order a key press
-// is offered in (find bar, block selection, pop-ups, the editor's own rules),
-// the soft line break, and the editor's helpers every input rule shares.
+// is offered in (find bar, block selection, pop-ups, each topic's rules),
+// and the editor's helpers every input rule shares.
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockActions.h"
@@ -20,6 +20,8 @@
 namespace velmora {
 
 namespace {
+
+using Deletion = DeletionKeys::Deletion;
 
 constexpr Qt::KeyboardModifiers kKeyRoutingCommandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
@@ -43,7 +45,17 @@ bool isNavigationKey(int key) {
 
 } // namespace
 
-EditorInput::EditorInput(BlockTextView& view) : view_(view) {}
+EditorInput::EditorInput(BlockTextView& view)
+    : view_(view),
+      tablesAndCode_(*this, view),
+      formatting_(*this, view),
+      selections_(*this, view),
+      pointer_(*this, view),
+      composition_(*this, view),
+      deletion_(*this, view),
+      indentation_(*this, view),
+      breaks_(*this, view),
+      typing_(*this, view) {}
 
 // ---- shared ----
 
@@ -149,14 +161,14 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
   BlockEditorCoordinator* editor = owner();
   switch (shortcut) {
   case EditorShortcut::editLink:
-    contextLinkRange_.reset();
-    editSelectedLink();
+    pointer().setContextLinkRange(std::nullopt);
+    formatting().editSelectedLink();
     return true;
   case EditorShortcut::undo:
   case EditorShortcut::redo:
     // The library keeps the history; the document has none.
     if (!editor) return true;
-    unmarkText();
+    composition().unmarkText();
     // A paste still showing in steps is one step, taken whole or not at all.
     if (editor->store().readOnly() || editor->landingInSteps) return true;
     if (shortcut == EditorShortcut::undo)
@@ -175,14 +187,15 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
   case EditorShortcut::selectBlocks:
     if (editor) editor->selectWritingBlocks(editor->selectedBlockIDs());
     return true;
-  case EditorShortcut::bold: toggleTrait(Trait::bold); return true;
-  case EditorShortcut::italic: toggleTrait(Trait::italic); return true;
-  case EditorShortcut::inlineCode: toggleCode(); return true;
+  case EditorShortcut::bold: formatting().toggleTrait(InlineFormatting::Trait::bold); return true;
+  case EditorShortcut::italic: formatting().toggleTrait(InlineFormatting::Trait::italic); return true;
+  case EditorShortcut::inlineCode: formatting().toggleCode(); return true;
   case EditorShortcut::underline:
-    toggleWritingStyle(EditorKey::inlineUnderline, EditorKey::underlineStyle, InputLabels::kUnderline);
+    formatting().toggleWritingStyle(EditorKey::inlineUnderline, EditorKey::underlineStyle, InputLabels::kUnderline);
     return true;
   case EditorShortcut::strikethrough:
-    toggleWritingStyle(EditorKey::inlineStrike, EditorKey::strikethroughStyle, InputLabels::kStrikethrough);
+    formatting().toggleWritingStyle(EditorKey::inlineStrike, EditorKey::strikethroughStyle,
+                                    InputLabels::kStrikethrough);
     return true;
   case EditorShortcut::find: view_.showDocumentFind(); return true;
   case EditorShortcut::findNext:
@@ -197,7 +210,7 @@ bool EditorInput::runShortcut(EditorShortcut shortcut) {
 }
 
 void EditorInput::focusLost() {
-  selectAll_.reset();
+  selections().forgetSelectAll();
   if (BlockEditorCoordinator* editor = owner()) editor->neighbours().editorFocusLost();
 }
 
@@ -238,15 +251,16 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     editor->neighbours().closeFormatPopover();
     return KeyResult::handled;
   }
-  if (!((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::ShiftModifier)) keyboardSelection_.reset();
+  if (!((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::ShiftModifier))
+    selections().forgetKeyboardSelection();
   if (editor && editor->neighbours().handlePopupKey(event)) return KeyResult::handled;
 
   const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
   if (tab && current && current->kind == BlockKind::code && !hasMarkedText() && !(modifiers & kKeyRoutingCommandKeys)) {
     if (key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier))
-      insertBacktab();
+      indentation().insertBacktab();
     else
-      insertTab();
+      indentation().insertTab();
     return KeyResult::handled;
   }
   if (escape && editor && editor->taskEditing && !hasMarkedText()) {
@@ -273,33 +287,33 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
   }
   const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
   if (key == Qt::Key_Return && (modifiers & Qt::ControlModifier)) {
-    if (exitTable() || exitCodeBlock(false)) return KeyResult::handled;
+    if (tablesAndCode().exitTable() || tablesAndCode().exitCodeBlock(false)) return KeyResult::handled;
     if (editor && current && current->kind == BlockKind::todo && editor->canEditBlockControls())
       KindChanges::toggleCheck(*editor, current->id);
     // Consumed everywhere: no other block gives Ctrl+Return a meaning.
     return KeyResult::handled;
   }
   if (returnKey && modifiers == Qt::ShiftModifier && !hasMarkedText()) {
-    if (editable()) insertLineBreak();
+    if (editable()) breaks().insertLineBreak();
     return KeyResult::handled;
   }
 
   // What the platform's key bindings would do, as the editor's actions.
   if (returnKey && !(modifiers & kKeyRoutingCommandKeys)) {
-    if (editable()) insertNewline();
+    if (editable()) breaks().insertNewline();
     return KeyResult::handled;
   }
   if (tab && !(modifiers & kKeyRoutingCommandKeys)) {
     if (editable()) {
       if (key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier))
-        insertBacktab();
+        indentation().insertBacktab();
       else
-        insertTab();
+        indentation().insertTab();
     }
     return KeyResult::handled;
   }
   if (event.matches(QKeySequence::SelectAll)) {
-    selectAll();
+    selections().selectAll();
     return KeyResult::handled;
   }
   if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)) {
@@ -324,22 +338,22 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     if (!event.matches(row.sequence)) continue;
     if (editable()) {
       if (row.deletion == Deletion::forward)
-        deleteForward();
+        deletion().deleteForward();
       else
-        deleteByMove(row.deletion);
+        deletion().deleteByMove(row.deletion);
     }
     return KeyResult::handled;
   }
   if (key == Qt::Key_Backspace && !(modifiers & kKeyRoutingCommandKeys)) {
-    if (editable()) deleteBackward();
+    if (editable()) deletion().deleteBackward();
     return KeyResult::handled;
   }
   if (key == Qt::Key_Delete && !(modifiers & kKeyRoutingCommandKeys)) {
-    if (editable()) deleteForward();
+    if (editable()) deletion().deleteForward();
     return KeyResult::handled;
   }
   if ((key == Qt::Key_Down || key == Qt::Key_Up) && modifiers == Qt::ShiftModifier) {
-    if (extendBlockSelection(key == Qt::Key_Down ? 1 : -1)) return KeyResult::handled;
+    if (selections().extendBlockSelection(key == Qt::Key_Down ? 1 : -1)) return KeyResult::handled;
     return KeyResult::platform;
   }
   if (isNavigationKey(key)) return KeyResult::platform;
@@ -351,7 +365,7 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
       const TextRange at = selection();
       const TextRange paragraph = view_.editorText().paragraphRange(at.location);
       const QString before = view_.editorText().text({paragraph.location, at.location - paragraph.location});
-      const Substitution substituted = substitution(before, typed.front());
+      const TypedTextInput::Substitution substituted = TypedTextInput::substitution(before, typed.front());
       if (substituted.replacing > 0 && at.isEmpty()) {
         // The dash joins the characters before it: one replacement.
         insertText(substituted.text, TextRange{at.location - substituted.replacing, substituted.replacing + 0});
@@ -364,31 +378,6 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
     return KeyResult::handled;
   }
   return KeyResult::ignored;
-}
-
-EditorInput::Substitution EditorInput::substitution(QStringView before, QChar typed) {
-  const QChar previous = before.isEmpty() ? QChar() : before.back();
-  const bool opening = before.isEmpty() || previous.isSpace() || previous == u'(' || previous == u'[' ||
-                       previous == u'{' || previous == QChar(0x2028) || previous == u'\u201C' || previous == u'\u2018';
-  if (typed == u'"') return {0, QString(opening ? QChar(0x201C) : QChar(0x201D))};
-  if (typed == u'\'') return {0, QString(opening ? QChar(0x2018) : QChar(0x2019))};
-  // Two hyphens after a word become an em dash once the next character
-  // comes; at a paragraph's start they stay, for the "---" divider.
-  if (typed != u'-' && before.size() >= 3 && before.endsWith(u"--") && before[before.size() - 3] != u'-' &&
-      !before[before.size() - 3].isSpace())
-    return {2, QString(QChar(0x2014)) + typed};
-  return {0, QString(typed)};
-}
-
-void EditorInput::insertLineBreak() {
-  BlockEditorCoordinator* editor = owner();
-  if (editor && replacingWritingBlocks(*editor, kReplaceBlocksLabel, false, false, [] {})) return;
-  if (!hasMarkedText() && exitCodeBlock(true)) return;
-  if (!editor) {
-    standardInsert(QString(QChar(0x2028)), selection());
-    return;
-  }
-  labelledBatch(InputLabels::kInsertLineBreak, [this] { insertText(QString(QChar(0x2028))); });
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 // chip acts as a button (a click within 3 px opens it, a drag selects from
 // it); a click on a text link follows it; clicks switch the editor between
 // reading and editing. A link opens only when LinkAddress accepts it.
+#include "Velmora/editor/input/PointerInput.h"
+
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -46,8 +48,8 @@ std::optional<QString> chipAddress(const EditorAttributes& attributes) {
 
 } // namespace
 
-bool EditorInput::mousePress(QMouseEvent& event) {
-  BlockEditorCoordinator* editor = owner();
+bool PointerInput::mousePress(QMouseEvent& event) {
+  BlockEditorCoordinator* editor = input_.owner();
   if (editor && view_.structuralSelectionIDs()) editor->clearStructuralSelection();
   pendingFindClose_ = view_.findBarOpen();
   if (editor) {
@@ -55,8 +57,8 @@ bool EditorInput::mousePress(QMouseEvent& event) {
     view_.clearPassageCue();
     editor->neighbours().dismissLinkPopover();
   }
-  keyboardSelection_.reset();
-  selectAll_.reset();
+  input_.selections().forgetKeyboardSelection();
+  input_.selections().forgetSelectAll();
   contextLinkRange_.reset();
   textLinkPress_.reset();
   pointerSelecting_ = false;
@@ -91,32 +93,32 @@ bool EditorInput::mousePress(QMouseEvent& event) {
   return false;
 }
 
-void EditorInput::afterMousePress() {
+void PointerInput::afterMousePress() {
   pointerSelecting_ = true;
   finishPress();
 }
 
-void EditorInput::pointerSelectionFinished() {
+void PointerInput::pointerSelectionFinished() {
   // Qt tracks a selecting drag between the press and the release, so the
   // selection the pointer made is known only now.
-  BlockEditorCoordinator* editor = owner();
-  if (editor && view_.hasFocus() && !selection().isEmpty() && !linkNavigationWasReading_) {
+  BlockEditorCoordinator* editor = input_.owner();
+  if (editor && view_.hasFocus() && !input_.selection().isEmpty() && !linkNavigationWasReading_) {
     editor->store().updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
     editor->neighbours().showFormatBar();
   }
 }
 
-void EditorInput::finishPress() {
+void PointerInput::finishPress() {
   if (pendingFindClose_) view_.closeDocumentFind(false, false);
   pendingFindClose_ = false;
 }
 
-bool EditorInput::mouseMove(QMouseEvent& event) {
+bool PointerInput::mouseMove(QMouseEvent& event) {
   const QPointF point = event.position();
   if (textLinkPress_ && !withinClick(point, textLinkPress_->point)) textLinkPress_->dragging = true;
   if (!linkPress_) return false;
   if (!linkPress_->dragging && withinClick(point, linkPress_->point)) return true;
-  BlockEditorCoordinator* editor = owner();
+  BlockEditorCoordinator* editor = input_.owner();
   if (editor) {
     if (editor->store().interface().editorFocusIntent != EditorFocusIntent::editing)
       editor->store().updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
@@ -132,7 +134,7 @@ bool EditorInput::mouseMove(QMouseEvent& event) {
   return true;
 }
 
-bool EditorInput::mouseRelease(QMouseEvent& event) {
+bool PointerInput::mouseRelease(QMouseEvent& event) {
   const QPointF point = event.position();
   if (linkPress_) {
     const LinkPress press = *std::exchange(linkPress_, std::nullopt);
@@ -141,7 +143,7 @@ bool EditorInput::mouseRelease(QMouseEvent& event) {
     return true;
   }
   const std::optional<LinkPress> press = std::exchange(textLinkPress_, std::nullopt);
-  if (press && !press->dragging && withinClick(point, press->point) && selection().isEmpty()) {
+  if (press && !press->dragging && withinClick(point, press->point) && input_.selection().isEmpty()) {
     clickedOnLink(press->range);
     linkNavigationWasReading_ = false;
     return true;
@@ -151,10 +153,10 @@ bool EditorInput::mouseRelease(QMouseEvent& event) {
   return false;
 }
 
-void EditorInput::clickedOnLink(TextRange range) {
+void PointerInput::clickedOnLink(TextRange range) {
   const std::optional<QString> address = linkURL(range);
   if (!address) return;
-  BlockEditorCoordinator* editor = owner();
+  BlockEditorCoordinator* editor = input_.owner();
   if (linkNavigationWasReading_ && editor) {
     editor->store().updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::reading; });
   }
@@ -163,7 +165,7 @@ void EditorInput::clickedOnLink(TextRange range) {
   openLink(*address);
 }
 
-std::optional<TextRange> EditorInput::linkRange(qsizetype at) const {
+std::optional<TextRange> PointerInput::linkRange(qsizetype at) const {
   const DocumentEditorText& text = view_.editorText();
   if (at < 0 || at >= text.length()) return std::nullopt;
   const EditorAttributes attributes = text.attributes(at);
@@ -177,7 +179,7 @@ std::optional<TextRange> EditorInput::linkRange(qsizetype at) const {
   return longest;
 }
 
-std::optional<QString> EditorInput::linkURL(TextRange range) const {
+std::optional<QString> PointerInput::linkURL(TextRange range) const {
   const DocumentEditorText& text = view_.editorText();
   if (range.location < 0 || range.location >= text.length()) return std::nullopt;
   const EditorAttributes attributes = text.attributes(range.location);
@@ -188,8 +190,8 @@ std::optional<QString> EditorInput::linkURL(TextRange range) const {
   return url->absoluteString();
 }
 
-void EditorInput::followLink(const QString& address) {
-  if (BlockEditorCoordinator* editor = owner()) followWritingLink(editor->store(), address);
+void PointerInput::followLink(const QString& address) {
+  if (BlockEditorCoordinator* editor = input_.owner()) followWritingLink(editor->store(), address);
 }
 
 } // namespace velmora

@@ -96,7 +96,7 @@ bool LinkChipElement::current() const {
 
 bool LinkChipElement::press() {
   if (!current()) return false;
-  editor_->input().openLink(*url_);
+  editor_->input().pointer().openLink(*url_);
   return true;
 }
 

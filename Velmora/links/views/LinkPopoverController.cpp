@@ -114,7 +114,7 @@ void LinkPopoverController::dismissSelf() {
 
 std::optional<QString> LinkPopoverController::linkURL() const {
   if (!editor_) return std::nullopt;
-  const std::optional<QString> url = editor_->input().linkURL({range_.location, 1});
+  const std::optional<QString> url = editor_->input().pointer().linkURL({range_.location, 1});
   if (!url) return std::nullopt;
   const std::optional<LinkURL> address = LinkAddress::url(*url);
   return address ? std::optional(address->absoluteString()) : std::nullopt;
@@ -379,7 +379,8 @@ bool LinkPopoverController::keepsHoverOpen(QPointF windowPoint) const {
         inViewport + QPointF(editor_->horizontalScrollBar()->value(), editor_->verticalScrollBar()->value());
     const int hit = editor_->document()->documentLayout()->hitTest(inDocument, Qt::ExactHit);
     if (hit >= 0) {
-      const std::optional<TextRange> link = editor_->input().linkRange(editor_->editorText().textPosition(hit));
+      const std::optional<TextRange> link =
+          editor_->input().pointer().linkRange(editor_->editorText().textPosition(hit));
       if (link && *link != range_) return false;
     }
   }

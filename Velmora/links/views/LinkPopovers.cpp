@@ -72,7 +72,7 @@ bool LinkPopovers::showLinkPopover(LinkPopoverMode mode, TextRange range, std::o
     return entry ? entry->title : std::nullopt;
   };
   services.openLink = [editor = QPointer<BlockTextView>(editor)](const QString& url) {
-    if (editor) editor->input().openLink(url);
+    if (editor) editor->input().pointer().openLink(url);
   };
   services.dismiss = [this] { dismissLinkPopover(); };
   services.pointerLocation = [editor = QPointer<BlockTextView>(editor)]() -> std::optional<QPointF> {
@@ -183,7 +183,7 @@ LinkPopovers::linkAt(std::optional<QPointF> documentPoint) const {
   const int hit = editor->document()->documentLayout()->hitTest(*documentPoint, Qt::ExactHit);
   if (hit < 0) return {};
   const qsizetype index = editor->editorText().textPosition(hit);
-  return {editor->input().linkRange(index), index};
+  return {editor->input().pointer().linkRange(index), index};
 }
 
 void LinkPopovers::pointerMoved(std::optional<QPointF> documentPoint) {

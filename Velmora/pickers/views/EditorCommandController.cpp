@@ -101,7 +101,7 @@ EditorCommandController::EditorCommandController(BlockTextView& editor, QString 
     const std::vector<QString> selected = coordinator->selectedBlockIDs();
     targetWasSelected_ = std::ranges::find(selected, blockID_) != selected.end();
     const TextRange range = coordinator->selectedRange();
-    hasLinkTarget_ = !range.isEmpty() || editor.input().linkRange(range.location).has_value();
+    hasLinkTarget_ = !range.isEmpty() || editor.input().pointer().linkRange(range.location).has_value();
     const DocumentEditorText& text = editor.editorText();
     if (range.location >= 0 && range.location < text.length()) {
       const EditorAttributes attributes = text.attributes(range.location);
@@ -343,7 +343,7 @@ void EditorCommandController::run(const PaletteCommand& command) {
     if (command.blockKind == BlockKind::code) KindChanges::trimConvertedCodeSelection(c);
     return;
   case K::insert:
-    editor->input().insertBlock(command.blockKind, scopeIDs_.empty() ? blockID_ : scopeIDs_.back());
+    editor->input().typing().insertBlock(command.blockKind, scopeIDs_.empty() ? blockID_ : scopeIDs_.back());
     return;
   case K::destination: {
     const LiveThoughts& live = c.store().liveThoughts();
@@ -356,7 +356,7 @@ void EditorCommandController::run(const PaletteCommand& command) {
   case K::selectBlocks: c.selectWritingBlocks(scopeIDs_); return;
   case K::continueCode:
     KindChanges::selectBlock(c, blockID_);
-    editor->input().exitCodeBlock(false);
+    editor->input().tablesAndCode().exitCodeBlock(false);
     return;
   case K::editElement: KindChanges::configureWritingElement(c, blockID_); return;
   case K::openElement: {

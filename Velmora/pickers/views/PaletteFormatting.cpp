@@ -20,7 +20,7 @@ void perform(BlockTextView& editor, EditorFormattingCommand command) {
   case EditorFormattingCommand::underline: input.runShortcut(EditorShortcut::underline); return;
   case EditorFormattingCommand::strike: input.runShortcut(EditorShortcut::strikethrough); return;
   case EditorFormattingCommand::code: input.runShortcut(EditorShortcut::inlineCode); return;
-  case EditorFormattingCommand::link: input.editSelectedLink(); return;
+  case EditorFormattingCommand::link: input.formatting().editSelectedLink(); return;
   case EditorFormattingCommand::clear:
     if (BlockEditorCoordinator* coordinator = editor.owner()) coordinator->neighbours().clearWritingFormatting();
     return;

@@ -205,9 +205,7 @@ TEST_F(AiProgram, AKeyTypedOnTheAiPageConnectsAndTheLibraryIsPrepared) {
   EXPECT_EQ(server->count("/v1/embeddings"), 1 + (passages + 11) / 12);
   for (const auto& request : requests) EXPECT_EQ(request.headers.value("authorization"), "Bearer sk-e2e-key");
 
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
   ASSERT_TRUE(waitForLine(QStringLiteral("saved: sk-e2e-key"), 1000)) << describe();
 }
 

@@ -186,9 +186,7 @@ TEST_F(MeaningProgram, ThePaletteFindsAThoughtByMeaningAndReturnOpensIt) {
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("focused: ") + QRegularExpression::escape(kOrchardTitle))) << describe();
 
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST(CodeBlockControls, AHeaderLiesOverTheTopOfEachCodeBlock) {
 
   // A language stored for the block shows at the next refresh.
   page.live().caretAt(page.coordinator().range("Z")->location);
-  page.view().input().setCodeLanguage("rust", "C");
+  page.view().input().tablesAndCode().setCodeLanguage("rust", "C");
   page.refresh();
   EXPECT_EQ(headerOf(page, "C")->languageButton().text(), "Rust");
 }

@@ -189,7 +189,7 @@ TEST(TableControls, TheAddBarsAddARowAndAColumnAsOneStepEach) {
   ASSERT_EQ(page.live().steps(), 1u);
   EXPECT_EQ(page.live().newestStep().label, "Add table row");
   EXPECT_EQ(page.live().stored()[1].cells.size(), 4u);
-  EXPECT_EQ(page.view().input().tableCell(), (TableCellPosition{"T", 3, 0}));
+  EXPECT_EQ(page.view().input().tablesAndCode().tableCell(), (TableCellPosition{"T", 3, 0}));
 
   caretInCell(page, 2, 1);
   controls.button("addColumn")->click();
@@ -197,7 +197,7 @@ TEST(TableControls, TheAddBarsAddARowAndAColumnAsOneStepEach) {
   ASSERT_EQ(page.live().steps(), 2u);
   EXPECT_EQ(page.live().newestStep().label, "Add table column");
   EXPECT_EQ(page.live().stored()[1].cells[0].size(), 4u);
-  EXPECT_EQ(page.view().input().tableCell(), (TableCellPosition{"T", 2, 3}));
+  EXPECT_EQ(page.view().input().tablesAndCode().tableCell(), (TableCellPosition{"T", 2, 3}));
 }
 
 TEST(TableControls, AClickAfterTheWritingChangedDoesNothing) {

@@ -103,12 +103,12 @@ TEST(EditorInputShortcuts, PastedTextConvertsNothing) {
   live.open();
   live.caretAt(0);
   EditorInput& input = live.view()->input();
-  input.insertingClipboardContent = true;
+  input.typing().insertingClipboardContent = true;
   input.insertText(QStringLiteral("#"));
   input.insertText(QStringLiteral(" "));
   input.insertText(QStringLiteral("**b*"));
   input.insertText(QStringLiteral("*"));
-  input.insertingClipboardContent = false;
+  input.typing().insertingClipboardContent = false;
   live.settle();
   EXPECT_EQ(live.stored().front().kind, BlockKind::paragraph);
   EXPECT_EQ(live.stored().front().text, "# **b**");
@@ -383,7 +383,7 @@ TEST(EditorInputTables, TabInTheLastCellAddsARow) {
   live.settle();
   EXPECT_EQ(live.stored().front().cells.size(), 3u);
   EXPECT_EQ(live.newestStep().label, "Add table row");
-  EXPECT_EQ(live.view()->input().tableCell()->row, 2);
+  EXPECT_EQ(live.view()->input().tablesAndCode().tableCell()->row, 2);
 }
 
 TEST(EditorInputTables, CtrlReturnContinuesAfterALastTableAndAfterCode) {
@@ -438,7 +438,7 @@ TEST(EditorInputTables, ASelectionAcrossCellsClearsEveryCellItReaches) {
     // "a|b\ncd\ne|f": from inside the first cell to inside the third.
     live.coordinator().setSelectedRange({table + 1, 6});
     ASSERT_EQ(live.view()->input().selection(), (TextRange{table + 1, 6}));
-    ASSERT_TRUE(live.view()->input().hasCrossCellSelection());
+    ASSERT_TRUE(live.view()->input().tablesAndCode().hasCrossCellSelection());
     c.press(live.view());
     live.settle();
     ASSERT_EQ(live.stored().size(), 3u);
@@ -456,7 +456,7 @@ TEST(EditorInputTables, ChoosingPlaintextClearsTheLanguage) {
   code.codeLanguage = QStringLiteral("swift");
   LiveEditor live({code});
   live.open();
-  live.view()->input().setCodeLanguage(QStringLiteral("plaintext"), "A");
+  live.view()->input().tablesAndCode().setCodeLanguage(QStringLiteral("plaintext"), "A");
   live.settle();
   EXPECT_FALSE(live.stored().front().codeLanguage);
   EXPECT_EQ(live.store->preferences().value("codeLanguage").toString(), "plaintext");
@@ -532,11 +532,11 @@ TEST(EditorInputSelection, InATableCellThenTheTableThenEverything) {
   live.open();
   live.caretAt(3);
   EditorInput& input = live.view()->input();
-  input.selectAll();
+  input.selections().selectAll();
   EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{2, 2}));
-  input.selectAll();
+  input.selections().selectAll();
   EXPECT_EQ(live.view()->structuralSelectionIDs(), (std::vector<QString>{"T"}));
-  input.selectAll();
+  input.selections().selectAll();
   EXPECT_EQ(live.view()->structuralSelectionIDs()->size(), 3u);
 }
 
@@ -628,7 +628,7 @@ TEST(EditorInputPointer, ALinkOpensOnAClickWithinThreePixelsOnly) {
   LiveEditor live({Block::make("A", BlockKind::paragraph, "see site now", {link})});
   live.open();
   std::vector<QString> opened;
-  live.view()->input().openLink = [&](const QString& address) { opened.push_back(address); };
+  live.view()->input().pointer().openLink = [&](const QString& address) { opened.push_back(address); };
   QWidget* viewport = live.view()->viewport();
   const QPointF at = pointOfCharacter(live.view(), 5);
   sendMouse(viewport, QEvent::MouseButtonPress, at);
@@ -647,8 +647,8 @@ TEST(EditorInputPointer, ARefusedAddressIsNoLink) {
   link.link = QStringLiteral("not a link");
   LiveEditor live({Block::make("A", BlockKind::paragraph, "abc", {link})});
   live.open();
-  EXPECT_FALSE(live.view()->input().linkRange(1));
-  EXPECT_FALSE(live.view()->input().linkRange(3));
+  EXPECT_FALSE(live.view()->input().pointer().linkRange(1));
+  EXPECT_FALSE(live.view()->input().pointer().linkRange(3));
 }
 
 // ---- read-only ----

@@ -92,7 +92,7 @@ TEST(EditorMenus, OnALinkItsItemsLeadTheMenu) {
   EXPECT_EQ(titles.mid(0, 6),
             (QStringList{"Open link", "Edit link…", "Copy link", "Show link title", "Remove link", "—"}));
   EXPECT_EQ(titles.mid(6, kEditingItems.size()), kEditingItems);
-  EXPECT_EQ(live.view()->input().contextLinkRange(), (TextRange{4, 4}));
+  EXPECT_EQ(live.view()->input().pointer().contextLinkRange(), (TextRange{4, 4}));
 
   menuItem(*menu, "Copy link")->trigger();
   EXPECT_EQ(clipboardData()->text(), "https://example.com/docs");
@@ -169,10 +169,10 @@ TEST(EditorMenus, ValidationOfTheEditorsCommands) {
   EXPECT_TRUE(view.canPerform(EditorCommand::editLink));
   // ... or while a link from the context menu is still recorded.
   live.caretAt(1);
-  view.input().setContextLinkRange(TextRange{4, 4});
+  view.input().pointer().setContextLinkRange(TextRange{4, 4});
   EXPECT_TRUE(view.canPerform(EditorCommand::editLink));
   EXPECT_TRUE(view.canPerform(EditorCommand::showLinkTitles));
-  view.input().setContextLinkRange(std::nullopt);
+  view.input().pointer().setContextLinkRange(std::nullopt);
 
   // Formatting never inside code.
   EXPECT_TRUE(view.canPerform(EditorCommand::bold));

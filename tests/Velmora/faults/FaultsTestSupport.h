@@ -1,12 +1,14 @@
 #pragma once
 // Shared by the fault-injection tests of the real program: a home folder of
 // the test's own for each run, the program (or this test binary running the
-// program's entry as a child) started in it, line-by-line reading of what a
-// child says, SQLite's integrity verdict, and a small disk.
+// program's entry as a child) started in it and watched
+// (tests/support/ProgramUnderTest.h), SQLite's integrity verdict, and a
+// small disk.
 //
 // The small disk is a size-limited tmpfs (see SmallDisk below).
 
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/support/ProgramUnderTest.h"
 #include "tests/support/TmpfsDisk.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -27,11 +30,6 @@
 #include <optional>
 
 namespace velmora::testing {
-
-// The program sits beside the tests in the build tree.
-inline QString programPath() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
-}
 
 // SQLite's verdict on a database file ("ok" when sound).
 inline QString integrity(const QString& path) {
@@ -50,34 +48,25 @@ inline QStringList entries(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// A started program and what it has said so far.
+// A started program (tests/support/ProgramUnderTest.h) and what it has
+// said so far: a child's lines on its output, the program's log on its
+// error channel.
 class Run {
 public:
-  explicit Run(std::unique_ptr<QProcess> process) : process_(std::move(process)) {}
+  explicit Run(std::unique_ptr<ProgramUnderTest> process) : process_(std::move(process)) {}
 
-  QProcess& process() { return *process_; }
+  ProgramUnderTest& process() { return *process_; }
 
-  // Waits until the child printed a line starting with `start`; returns it.
+  // Waits until the child printed a line starting with `start` (at any time
+  // since it started); returns it.
   std::optional<QString> waitForLine(const QString& start, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      out_ += process_->readAllStandardOutput();
-      for (const QByteArray& line : out_.split('\n'))
-        if (line.startsWith(start.toUtf8())) return QString::fromUtf8(line);
-      if (timer.elapsed() > ms || process_->state() == QProcess::NotRunning) return std::nullopt;
-      process_->waitForReadyRead(50);
-    }
+    process_->listenFrom(0);
+    const auto line = process_->waitForLine(QRegularExpression::escape(start) + QStringLiteral(".*"), slowed(ms));
+    return line ? std::optional<QString>(line->captured(0)) : std::nullopt;
   }
   // Everything the child wrote to its error channel so far.
-  QString errors() {
-    err_ += process_->readAllStandardError();
-    return QString::fromUtf8(err_);
-  }
-  QString output() {
-    out_ += process_->readAllStandardOutput();
-    return QString::fromUtf8(out_);
-  }
+  QString errors() { return process_->otherChannel(); }
+  QString output() { return process_->said(); }
   void say(const QByteArray& line) {
     process_->write(line + '\n');
     process_->waitForBytesWritten(5000);
@@ -88,17 +77,13 @@ public:
   bool terminateAndWait() {
     QElapsedTimer timer;
     timer.start();
-    process_->terminate();
-    const bool ended = process_->waitForFinished(20000);
+    const bool ended = process_->terminateAndWait(slowed(20000));
     if (ended) std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(timer.elapsed()));
-    errors();
     return ended;
   }
 
 private:
-  std::unique_ptr<QProcess> process_;
-  QByteArray out_;
-  QByteArray err_;
+  std::unique_ptr<ProgramUnderTest> process_;
 };
 
 // A home of the test's own: data, configuration, cache, runtime and
@@ -124,20 +109,13 @@ public:
   // The program, or this binary as a child running `childTest` in `mode`.
   std::unique_ptr<Run> launch(const QString& program = programPath(), const QStringList& arguments = {},
                               const QProcessEnvironment& extra = {}) const {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home_.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data_);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    auto process = std::make_unique<ProgramUnderTest>(ProgramUnderTest::Lines::output);
+    QProcessEnvironment environment = homeEnvironment(home_.path(), data_);
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheFolder());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("TMPDIR"), home_.filePath(QStringLiteral("tmp")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
-    process->setProcessEnvironment(environment);
-    process->start(program, arguments);
-    EXPECT_TRUE(process->waitForStarted(5000));
+    EXPECT_TRUE(process->launch(program, arguments, environment));
     return std::make_unique<Run>(std::move(process));
   }
 

@@ -24,10 +24,9 @@ protected:
 
   // The thought rows the sidebar said after `from` in `said`: id and title.
   std::vector<std::pair<QString, QString>> sidebarThoughtsSince(qsizetype from) {
-    hear();
     std::vector<std::pair<QString, QString>> rows;
     static const QRegularExpression row(QStringLiteral("sidebar row thought-(\\S+) \"([^\"]*)\""));
-    for (auto it = row.globalMatch(said, from); it.hasNext();) {
+    for (auto it = row.globalMatch(said(), from); it.hasNext();) {
       const QRegularExpressionMatch match = it.next();
       rows.emplace_back(match.captured(1), match.captured(2));
     }
@@ -83,8 +82,7 @@ TEST_F(CrashReplay, NewThoughtsAndTheOutlineRightAfterOpeningFromTheSidebar) {
     ASSERT_TRUE(step(QStringLiteral("round %1: Ctrl+N in an open thought").arg(round)));
     const std::optional<QString> before = shownThought();
     ASSERT_TRUE(before);
-    hear();
-    const qsizetype roundStart = said.size();
+    const qsizetype roundStart = said().size();
     ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
     ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(*before)))
         << where() << describe();
@@ -186,7 +184,7 @@ TEST_F(CrashReplay, SearchingPagingTypingAndTheLibraryPageOnTheLargeLibrary) {
   ASSERT_TRUE(step(QStringLiteral("another thought from the sidebar, then Ctrl+Shift+L")));
   static const QRegularExpression row(QStringLiteral("sidebar row thought-(\\S+) "));
   QString other;
-  for (auto it = row.globalMatch(said); it.hasNext();)
+  for (auto it = row.globalMatch(said()); it.hasNext();)
     if (const QString id = it.next().captured(1); id != generatedThoughtID(0)) other = id;
   ASSERT_FALSE(other.isEmpty()) << where() << describe();
   const std::optional<QPoint> place = sidebarRow(QStringLiteral("thought-") + other);

@@ -102,7 +102,7 @@ TEST_F(RelaunchJourney, TheWindowPageAndReadingPlaceComeBack) {
   quitWithKeys();
   const QRegularExpression noted(QStringLiteral("editor noted the reader's place at (\\d+)"));
   int place = -1;
-  for (auto it = noted.globalMatch(said); it.hasNext();) place = it.next().captured(1).toInt();
+  for (auto it = noted.globalMatch(said()); it.hasNext();) place = it.next().captured(1).toInt();
   ASSERT_GT(place, 200) << where() << describe();
   launchProgram();
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(first))) << where() << describe();

@@ -44,14 +44,8 @@ inline const QString kJourneyLogging =
     QStringLiteral("velmora.window.info=true;velmora.library.info=true;velmora.history.info=true;"
                    "velmora.dialogs.info=true;velmora.save.info=true");
 
-// How long an outcome may take: the end-to-end patience, times
-// VELMORA_JOURNEY_SLOWDOWN for a program slowed down by a sanitizer or
-// valgrind.
-inline int slowed(int ms) {
-  bool ok = false;
-  const int slowdown = qEnvironmentVariableIntValue("VELMORA_JOURNEY_SLOWDOWN", &ok);
-  return ms * (ok && slowdown > 1 ? slowdown : 1);
-}
+// How long an outcome may take: the end-to-end patience, slowed() for a
+// program slowed down by a sanitizer or valgrind.
 inline int journeyPatience() {
   return slowed(kPatience);
 }
@@ -168,11 +162,10 @@ protected:
     QElapsedTimer timer;
     timer.start();
     for (;;) {
-      if (program) hear();
-      const qsizetype heard = said.size();
+      const qsizetype heard = said().size();
       if (const std::optional<Archive> saved = savedLibrary(); saved && holds(*saved)) return true;
       if (timer.elapsed() > ms || !running()) return false;
-      if (!waitUntil([&] { return said.size() > heard; }, static_cast<int>(ms - timer.elapsed()))) return false;
+      if (!waitUntil([&] { return said().size() > heard; }, static_cast<int>(ms - timer.elapsed()))) return false;
     }
   }
 
@@ -181,7 +174,6 @@ protected:
   // `logging` adds rules for more of the program's categories.
   void launchProgram(const QString& logging = {}) {
     launch(logging.isEmpty() ? kJourneyLogging : kJourneyLogging + u';' + logging);
-    mark_ = 0;
     running_ = true;
   }
 
@@ -293,13 +285,13 @@ protected:
       const QString text = QString::fromUtf8(file.readAll());
       report += files.fileName().startsWith(QStringLiteral("valgrind")) ? memcheckErrors(text) : text;
     }
-    if (program) hear();
+    if (!program) return report;
     static const QRegularExpression spoke(
         QStringLiteral("^.*(runtime error: |ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer|"
                        "ThreadSanitizer: reported)"),
         QRegularExpression::MultilineOption);
-    if (const QRegularExpressionMatch first = spoke.match(said); first.hasMatch())
-      report += said.mid(first.capturedStart(), 20000);
+    if (const QRegularExpressionMatch first = spoke.match(said()); first.hasMatch())
+      report += said().mid(first.capturedStart(), 20000);
     return report;
   }
 
@@ -337,32 +329,13 @@ protected:
 
   // ---- what the program says ----
 
-  // What the program said since the last wait that matched.
-  void hear() { said += QString::fromUtf8(program->readAllStandardError()); }
-
   // Forgets what was said so far: the next wait looks only at what follows.
-  void listenFromNow() {
-    hear();
-    mark_ = said.size();
-  }
+  void listenFromNow() { program->listenFromNow(); }
 
   // Waits until a line said after the mark matches `pattern` (the line's
   // part after the category), and moves the mark past it.
   std::optional<QRegularExpressionMatch> waitForLog(const QString& pattern, int ms = journeyPatience()) {
-    const QRegularExpression line(QStringLiteral("^velmora\\.[a-z.]+: ") + pattern + QStringLiteral("$"),
-                                  QRegularExpression::MultilineOption);
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      hear();
-      const QRegularExpressionMatch match = line.match(said, mark_);
-      if (match.hasMatch()) {
-        mark_ = match.capturedEnd();
-        return match;
-      }
-      if (timer.elapsed() > ms || !running()) return std::nullopt;
-      program->waitForReadyRead(50);
-    }
+    return program->waitForLine(QStringLiteral("velmora\\.[a-z.]+: ") + pattern, ms);
   }
 
   // Waits until the editor took the keyboard after the mark (for editing or
@@ -375,36 +348,22 @@ protected:
   // test's events meanwhile; false once the patience ran out or the program
   // ended.
   bool waitUntil(const std::function<bool()>& holds, int ms = journeyPatience()) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!holds()) {
-      if (timer.elapsed() > ms || !running()) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program->waitForReadyRead(50);
-      hear();
-    }
-    return true;
+    return program->waitUntil(holds, ms);
   }
 
   // The last "window shows" line: which page and writing the window shows.
   QString windowShows() {
-    hear();
-    const qsizetype at = said.lastIndexOf(QStringLiteral("velmora.window: window shows "));
+    const QString& heard = said();
+    const qsizetype at = heard.lastIndexOf(QStringLiteral("velmora.window: window shows "));
     if (at < 0) return {};
-    const qsizetype end = said.indexOf(u'\n', at);
-    return said.mid(at + 29, end < 0 ? -1 : end - at - 29);
+    const qsizetype end = heard.indexOf(u'\n', at);
+    return heard.mid(at + 29, end < 0 ? -1 : end - at - 29);
   }
 
   // Waits until the window shows what `pattern` matches whole.
   bool waitUntilShows(const QString& pattern, int ms = journeyPatience()) {
     const QRegularExpression shows(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    QElapsedTimer timer;
-    timer.start();
-    while (!shows.match(windowShows()).hasMatch()) {
-      if (timer.elapsed() > ms || !running()) return false;
-      program->waitForReadyRead(50);
-    }
-    return true;
+    return waitUntil([&] { return shows.match(windowShows()).hasMatch(); }, ms);
   }
 
   // The thought the window shows, or none.
@@ -427,30 +386,17 @@ protected:
     const QRegularExpression row(
         QStringLiteral("sidebar row (?:%1 \"[^\"]*\"|[^ ]+ \"%1\") at (\\d+),(\\d+) in the window")
             .arg(QRegularExpression::escape(name)));
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      hear();
-      QRegularExpressionMatch last;
-      for (auto it = row.globalMatch(said); it.hasNext();) last = it.next();
-      if (last.hasMatch()) {
-        const std::optional<QPoint> origin = windowOrigin();
-        if (origin) return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
-      }
-      if (timer.elapsed() > ms || !running()) return std::nullopt;
-      program->waitForReadyRead(50);
-    }
-  }
-
-  // Where the program last said a control matching `pattern` shows (its two
-  // captured numbers, in the window), on the screen.
-  std::optional<QPoint> lastPlaceSaid(const QString& pattern) {
-    hear();
-    QRegularExpressionMatch last;
-    for (auto it = QRegularExpression(pattern).globalMatch(said); it.hasNext();) last = it.next();
-    const std::optional<QPoint> origin = windowOrigin();
-    if (!last.hasMatch() || !origin) return std::nullopt;
-    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
+    std::optional<QPoint> place;
+    waitUntil(
+        [&] {
+          QRegularExpressionMatch last;
+          for (auto it = row.globalMatch(said()); it.hasNext();) last = it.next();
+          const std::optional<QPoint> origin = last.hasMatch() ? windowOrigin() : std::nullopt;
+          if (origin) place = *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
+          return place.has_value();
+        },
+        ms);
+    return place;
   }
 
   // Waits until the program says where a control matching `pattern` shows,
@@ -553,9 +499,9 @@ protected:
     timer.start();
     while (timer.elapsed() < ms) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      if (program && program->state() == QProcess::Running) {
+      if (program && program->running()) {
         program->waitForReadyRead(20);
-        hear();
+        program->said();
       }
     }
   }
@@ -575,8 +521,7 @@ protected:
 
 private:
   void expectCleanEnd() {
-    const bool ended = program->state() == QProcess::NotRunning || program->waitForFinished(journeyPatience());
-    hear();
+    const bool ended = program->waitForEnd(journeyPatience());
     ASSERT_TRUE(ended) << "the program did not end at " << where() << ": " << describe();
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << where() << ": " << describe();
     EXPECT_EQ(program->exitCode(), 0) << where() << ": " << describe();
@@ -586,14 +531,13 @@ private:
   void keepReports() {
     const QByteArray folder = qgetenv("VELMORA_JOURNEY_KEEP_REPORTS");
     if (folder.isEmpty()) return;
-    if (program) hear();
     const QString kept =
         QDir(QString::fromLocal8Bit(folder)).filePath(QString::number(QCoreApplication::applicationPid()));
     const QStringList missed = keepFiles(home.filePath(QStringLiteral("sanitizer")), kept);
     EXPECT_TRUE(missed.isEmpty()) << "reports not kept in " << kept.toStdString() << ": "
                                   << missed.join(QStringLiteral(", ")).toStdString();
     QFile spoken(QDir(kept).filePath(QStringLiteral("program-said.txt")));
-    if (spoken.open(QIODevice::WriteOnly)) spoken.write(said.toUtf8());
+    if (program && spoken.open(QIODevice::WriteOnly)) spoken.write(said().toUtf8());
   }
 
   void keepFailureScreenshot() {
@@ -607,7 +551,6 @@ private:
   }
 
   std::vector<QString> steps_;
-  qsizetype mark_ = 0;
   bool running_ = false;
   bool reported_ = false;
   int offers_ = 0;

@@ -184,7 +184,7 @@ private:
           QStringLiteral("sidebar row (.+?) \"[^\"]*\" at (\\d+),(\\d+) in the window"));
       QStringList names;
       std::vector<QPoint> places;
-      for (auto it = row.globalMatch(said); it.hasNext();) {
+      for (auto it = row.globalMatch(said()); it.hasNext();) {
         const QRegularExpressionMatch found = it.next();
         names << found.captured(1);
         places.push_back(QPoint(found.captured(2).toInt(), found.captured(3).toInt()));

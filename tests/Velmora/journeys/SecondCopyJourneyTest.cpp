@@ -33,7 +33,7 @@ TEST_F(SecondCopyJourney, ALibraryTheFirstCopyHoldsIsShownReadOnlyByTheSecond) {
   ASSERT_TRUE(sidebarRow(QStringLiteral("Harbour notes"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("a second copy, with a temporary folder of its own")));
-  std::unique_ptr<QProcess> first = std::move(program);
+  auto first = std::move(program);
   const QTemporaryDir elsewhere;
   const QByteArray temporary = qgetenv("TMPDIR");
   qputenv("TMPDIR", QFile::encodeName(elsewhere.path()));

@@ -88,10 +88,10 @@ QString linksOnScreen(BlockTextView& view) {
   QStringList links;
   const qsizetype length = view.editorText().length();
   for (qsizetype at = 0; at < length; ++at) {
-    const std::optional<TextRange> link = view.input().linkRange(at);
+    const std::optional<TextRange> link = view.input().pointer().linkRange(at);
     if (!link || link->location != at) continue;
     const QPoint point = followCharacterOnScreen(view, at);
-    links.push_back(view.input().linkURL(*link).value_or(QString()) +
+    links.push_back(view.input().pointer().linkURL(*link).value_or(QString()) +
                     QStringLiteral("@%1,%2").arg(point.x()).arg(point.y()));
   }
   return links.join(u'|');
@@ -216,27 +216,22 @@ protected:
   // The places the child gave in its latest `kind` line ("links" or
   // "buttons") for the entries whose name is `name`, once it names one.
   std::vector<QPoint> newestPlaces(const QString& kind, const QString& name, int ms = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && program->state() == QProcess::Running) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program->waitForReadyRead(50);
-      said += QString::fromUtf8(program->readAllStandardOutput());
-      const QStringList lines = said.split(u'\n');
-      for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (!lines[i].startsWith(kind + QStringLiteral(": "))) continue;
-        std::vector<QPoint> places;
-        for (const QString& entry : lines[i].mid(kind.size() + 2).split(u'|')) {
-          const qsizetype at = entry.lastIndexOf(u'@');
-          if (at < 0 || entry.first(at) != name) continue;
-          const QStringList xy = entry.sliced(at + 1).split(u',');
-          if (xy.size() == 2) places.emplace_back(xy[0].toInt(), xy[1].toInt());
-        }
-        if (!places.empty()) return places;
-        break;
-      }
-    }
-    return {};
+    std::vector<QPoint> places;
+    program->waitUntil(
+        [&] {
+          const std::optional<QRegularExpressionMatch> latest =
+              program->lastLine(QRegularExpression::escape(kind) + QStringLiteral(": (.*)"));
+          if (!latest) return false;
+          for (const QString& entry : latest->captured(1).split(u'|')) {
+            const qsizetype at = entry.lastIndexOf(u'@');
+            if (at < 0 || entry.first(at) != name) continue;
+            const QStringList xy = entry.sliced(at + 1).split(u',');
+            if (xy.size() == 2) places.emplace_back(xy[0].toInt(), xy[1].toInt());
+          }
+          return !places.empty();
+        },
+        testing::slowed(ms));
+    return places;
   }
 
   bool clickAt(QPoint at, const QStringList& modifiers = {}) {
@@ -344,9 +339,7 @@ TEST_F(FollowingLinks, LinksOpenTheirThoughtsAndBackReturns) {
   ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
   ASSERT_TRUE(waitForOpen(homeThought)) << describe();
 
-  ASSERT_TRUE(key(QStringLiteral("ctrl+q")));
-  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
   LibraryDisk reader;
   const auto stored = reader.read(libraryFile());
   ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();

@@ -169,22 +169,15 @@ protected:
         });
   }
 
-  // The newest place the child gave for `what` ("chip" or "end"), once its
-  // reports have had a few of its ticks to follow the last change.
+  // The newest place the child gave for `what` ("chip" or "end"), once the
+  // screen stopped changing (the child reports a change within a tick).
   std::optional<QPoint> newestPlace(const QString& what) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 400) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program->waitForReadyRead(20);
-      said += QString::fromUtf8(program->readAllStandardOutput());
-    }
-    const QRegularExpression expression(QStringLiteral("^") + what + QStringLiteral(" (\\d+) (\\d+)$"));
-    const QStringList lines = said.split(QLatin1Char('\n'));
-    for (qsizetype i = lines.size() - 1; i >= 0; --i)
-      if (const QRegularExpressionMatch match = expression.match(lines[i]); match.hasMatch())
-        return QPoint(match.captured(1).toInt(), match.captured(2).toInt());
-    return std::nullopt;
+    stillScreen();
+    const QString pattern = what + QStringLiteral(" (\\d+) (\\d+)");
+    std::optional<QRegularExpressionMatch> match;
+    program->waitUntil([&] { return (match = program->lastLine(pattern)).has_value(); }, testing::slowed(30000));
+    if (!match) return std::nullopt;
+    return QPoint(match->captured(1).toInt(), match->captured(2).toInt());
   }
 
   bool pointAt(QPoint at) {
@@ -248,13 +241,13 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
   ASSERT_TRUE(waitForLine(QStringLiteral("popover: Paste 3 links as"), 10000)) << describe();
   keepScreenshot("VELMORA_LINK_SCREENSHOT", QStringLiteral("-paste"));
   // The choice closes and the chips take their titles, in either order.
-  const qsizetype chosen = checked;
+  const qsizetype chosen = program->mark();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("chips: Garden article\\|Page A\\|Page B\\|Page C"))) << describe();
-  const qsizetype titled = checked;
-  checked = chosen;
+  const qsizetype titled = program->mark();
+  program->listenFrom(chosen);
   ASSERT_TRUE(waitForLine(QStringLiteral("popover: none"), 10000)) << describe();
-  checked = std::max(checked, titled);
+  program->listenFrom(std::max(program->mark(), titled));
   // Away from the chips, so that no hover card opens over what follows.
   ASSERT_TRUE(pointAt({1380, 980}));
   keepScreenshot("VELMORA_LINK_SCREENSHOT", QStringLiteral("-chips"));
@@ -277,9 +270,7 @@ TEST_F(LinkProgram, AChipShowsItsFetchedTitleItsHoverCardAndPastedLinksBecomeChi
       xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" x@")}));
   EXPECT_FALSE(waitForLine(QStringLiteral("picker: .*Today.*"), 1500)) << describe();
 
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
 }
 
 } // namespace

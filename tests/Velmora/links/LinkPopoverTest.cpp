@@ -92,7 +92,7 @@ TEST(LinkPopover, PastedLinksBecomeChipsInOneStepAfterDownAndReturn) {
 TEST(LinkPopover, TheHoverCardsOpenTakesEffectWhileTheEditorHasTheKeyboard) {
   LinkEditor editor(QStringLiteral("Read www.example.com today"));
   std::vector<QString> opened;
-  editor.live.view()->input().openLink = [&](const QString& address) { opened.push_back(address); };
+  editor.live.view()->input().pointer().openLink = [&](const QString& address) { opened.push_back(address); };
   editor.live.view()->setFocus();
   drainEvents();
   ASSERT_TRUE(editor.live.view()->hasFocus());
@@ -193,7 +193,7 @@ TEST(LinkPopover, TheEditFormsHeightsAndARefusedDestination) {
   adding->confirm();
   editor.live.settle();
   EXPECT_EQ(editor.popovers->current(), nullptr);
-  EXPECT_EQ(editor.live.view()->input().linkURL({0, 5}), QStringLiteral("https://example.org/"));
+  EXPECT_EQ(editor.live.view()->input().pointer().linkURL({0, 5}), QStringLiteral("https://example.org/"));
 
   editor.popovers->showLinkEditor({16, 11});
   LinkPopoverController* existing = editor.popovers->current();
@@ -247,7 +247,7 @@ TEST(LinkChipAccessibilityTest, AChipIsALinkThatReadsItsTitleAndOpensWhilePresen
       view, {0, 1}, {QStringLiteral("https://example.com/x"), QStringLiteral("Own title")}));
   editor.live.settle();
   std::vector<QString> opened;
-  view.input().openLink = [&](const QString& address) { opened.push_back(address); };
+  view.input().pointer().openLink = [&](const QString& address) { opened.push_back(address); };
   QAccessible::setActive(true);
   drainEvents();
 

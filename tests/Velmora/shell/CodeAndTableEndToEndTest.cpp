@@ -36,20 +36,11 @@ protected:
   }
 
   // The last place the program said for `pattern` (two captured numbers), on
-  // the screen, once what it said after the last step has been read.
+  // the screen, once the screen stopped changing (its layout settled, and
+  // the places it said for it read).
   std::optional<QPoint> saidPlace(const QString& pattern) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 600) {
-      program->waitForReadyRead(100);
-      said += QString::fromUtf8(program->readAllStandardError());
-    }
-    const QRegularExpression line(pattern);
-    QRegularExpressionMatch last;
-    for (QRegularExpressionMatchIterator it = line.globalMatch(said); it.hasNext();) last = it.next();
-    const std::optional<QPoint> origin = windowOrigin();
-    if (!last.hasMatch() || !origin) return std::nullopt;
-    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
+    stillScreen();
+    return lastPlaceSaid(pattern);
   }
 
   bool click(QPoint at) {

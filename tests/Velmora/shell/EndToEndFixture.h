@@ -32,10 +32,6 @@
 
 namespace velmora::testing {
 
-inline QString programPath() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
-}
-
 // How long a step may take before it counts as never happening: generous,
 // because a machine running the whole suite in parallel can starve the
 // program for a long while. A passing step returns as soon as it is seen.
@@ -181,25 +177,17 @@ protected:
 
   // `logging` adds rules for the program's own log categories.
   void launch(const QString& logging = {}) {
-    program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The program's log comes on its error channel.
+    program = std::make_unique<ProgramUnderTest>(ProgramUnderTest::Lines::errors);
+    QProcessEnvironment environment = programChildEnvironment(display.name(), home);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                        QStringLiteral("velmora.editor.info=true") + (logging.isEmpty() ? QString() : u';' + logging));
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    program->setProcessEnvironment(environment);
-    said.clear();
     // VELMORA_E2E_WRAPPER runs the program under another one, such as
     // valgrind with its options.
     QStringList command = QProcess::splitCommand(qEnvironmentVariable("VELMORA_E2E_WRAPPER"));
     command << programPath();
-    program->start(command.takeFirst(), command);
-    ASSERT_TRUE(program->waitForStarted(5000));
+    const QString file = command.takeFirst();
+    ASSERT_TRUE(program->launch(file, command, environment)) << "the program did not start";
     ASSERT_TRUE(waitForWindowNamed(QStringLiteral("^Velmora$"))) << "the window did not show";
   }
 
@@ -227,24 +215,21 @@ protected:
   // Waits until the program said a line holding `text` on its error channel
   // (`times` times since it started).
   bool waitForSaying(const QString& text, int ms = kPatience, qsizetype times = 1) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms && program->state() == QProcess::Running) {
-      said += QString::fromUtf8(program->readAllStandardError());
-      if (said.count(text) >= times) return true;
-      program->waitForReadyRead(100);
-    }
-    said += QString::fromUtf8(program->readAllStandardError());
-    return said.count(text) >= times;
+    return program->waitUntil([&] { return said().count(text) >= times; }, slowed(ms));
   }
 
   // Where the program last said the gutter handle of `block` shows (its
   // controls' log, "velmora.controls.info=true"), on the screen.
   std::optional<QPoint> gutterHandleOf(const QString& block, int ms = kPatience) {
     if (!waitForSaying(QStringLiteral("gutter handle of ") + block, ms)) return std::nullopt;
-    const QRegularExpression line(QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block));
+    return lastPlaceSaid(QStringLiteral("gutter handle of %1 at (\\d+),(\\d+)").arg(block));
+  }
+
+  // Where the program last said a control matching `pattern` shows (its two
+  // captured numbers, in the window), on the screen.
+  std::optional<QPoint> lastPlaceSaid(const QString& pattern) {
     QRegularExpressionMatch last;
-    for (QRegularExpressionMatchIterator it = line.globalMatch(said); it.hasNext();) last = it.next();
+    for (auto it = QRegularExpression(pattern).globalMatch(said()); it.hasNext();) last = it.next();
     const std::optional<QPoint> origin = windowOrigin();
     if (!last.hasMatch() || !origin) return std::nullopt;
     return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
@@ -280,16 +265,6 @@ protected:
     return false;
   }
 
-  // What to tell when something did not happen.
-  std::string describe() {
-    said += QString::fromUtf8(program->readAllStandardError());
-    return QStringLiteral("running %1, exit code %2, said: %3")
-        .arg(program->state() == QProcess::Running)
-        .arg(program->exitCode())
-        .arg(said)
-        .toStdString();
-  }
-
   bool type(const QString& text) {
     // "--" ends the options: typed text may start with "-".
     return xdotool(
@@ -315,13 +290,6 @@ protected:
     ASSERT_TRUE(stored.has_value()) << stored.error().message.toStdString();
     ASSERT_TRUE(stored->session.focused);
     blocks = content(stored->collection, *stored->session.focused);
-  }
-
-  void quit() {
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-    ASSERT_TRUE(program->waitForFinished(60000)) << "the program did not quit";
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
   }
 };
 

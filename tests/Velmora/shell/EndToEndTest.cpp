@@ -155,18 +155,16 @@ TEST_F(EndToEnd, FindingAWordAndTheReadingPlaceSurviveARestart) {
   // Back up the thought with the mouse wheel, over the middle of the page.
   ASSERT_TRUE(
       xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("560"), QStringLiteral("400")}));
-  said += QString::fromUtf8(program->readAllStandardError());
-  const qsizetype before = said.size();
+  const qsizetype before = said().size();
   ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("4")}));
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor noted the reader's place"))) << describe();
   quit();
   // The place kept is the last one noted before the program ended: a busy
   // program may note the first notch before the second arrives, and quitting
   // notes a place still unnoted, so only the whole run tells which is last.
-  said += QString::fromUtf8(program->readAllStandardError());
   const QRegularExpression noted(QStringLiteral("editor noted the reader's place at (\\d+)"));
   std::optional<int> place;
-  for (auto match = noted.globalMatch(said.mid(before)); match.hasNext();) place = match.next().captured(1).toInt();
+  for (auto match = noted.globalMatch(said().mid(before)); match.hasNext();) place = match.next().captured(1).toInt();
   ASSERT_TRUE(place) << describe();
   // Neither at the top nor where the typing left it.
   EXPECT_GT(*place, 100) << describe();
@@ -174,7 +172,7 @@ TEST_F(EndToEnd, FindingAWordAndTheReadingPlaceSurviveARestart) {
   launch();
   const QRegularExpression back(QStringLiteral("editor put the reader back at (\\d+)"));
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor put the reader back at"))) << describe();
-  const QRegularExpressionMatch restored = back.match(said);
+  const QRegularExpressionMatch restored = back.match(said());
   ASSERT_TRUE(restored.hasMatch());
   EXPECT_NEAR(restored.captured(1).toInt(), *place, 1) << describe();
   quit();

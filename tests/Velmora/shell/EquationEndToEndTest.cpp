@@ -42,21 +42,12 @@ TEST_F(EndToEnd, EquationsAreTypesetInTheEditor) {
 
 class EquationEditing : public EndToEnd {
 protected:
-  // Where the program last said `pattern` (two captured numbers) is, on the
-  // screen, once what it said after the last step has been read.
+  // The last place the program said for `pattern` (two captured numbers), on
+  // the screen, once the screen stopped changing (its layout settled, and
+  // the places it said for it read).
   std::optional<QPoint> saidPlace(const QString& pattern) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 600) {
-      program->waitForReadyRead(100);
-      said += QString::fromUtf8(program->readAllStandardError());
-    }
-    QRegularExpressionMatch last;
-    for (QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(said); it.hasNext();)
-      last = it.next();
-    const std::optional<QPoint> origin = windowOrigin();
-    if (!last.hasMatch() || !origin) return std::nullopt;
-    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
+    stillScreen();
+    return lastPlaceSaid(pattern);
   }
   bool click(QPoint at) {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),

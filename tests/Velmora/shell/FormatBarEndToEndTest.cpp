@@ -29,17 +29,6 @@ protected:
          Block::make("D", BlockKind::divider, {}), Block::make("E", BlockKind::paragraph, {})});
   }
 
-  // The last place the program said `pattern` (two captured numbers) in
-  // the window, on the screen.
-  std::optional<QPoint> saidPoint(const QString& pattern) {
-    QRegularExpressionMatch last;
-    for (QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(said); it.hasNext();)
-      last = it.next();
-    const std::optional<QPoint> origin = windowOrigin();
-    if (!last.hasMatch() || !origin) return std::nullopt;
-    return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
-  }
-
   bool move(QPoint at) {
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
   }
@@ -51,7 +40,7 @@ TEST_F(FormatBarEndToEnd, APointerSelectionShowsTheBarAndItsBoldButtonWorks) {
   ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
   ASSERT_TRUE(move({1395, 995}));
   ASSERT_TRUE(waitForSaying(QStringLiteral("gutter handle of A"))) << describe();
-  const std::optional<QPoint> handle = saidPoint(QStringLiteral("gutter handle of A at (\\d+),(\\d+)"));
+  const std::optional<QPoint> handle = lastPlaceSaid(QStringLiteral("gutter handle of A at (\\d+),(\\d+)"));
   ASSERT_TRUE(handle) << describe();
 
   // The words start right of the handle; drag across the first two.
@@ -65,8 +54,8 @@ TEST_F(FormatBarEndToEnd, APointerSelectionShowsTheBarAndItsBoldButtonWorks) {
   }
   ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
   ASSERT_TRUE(waitForSaying(QStringLiteral("format bar shown at"))) << describe();
-  EXPECT_TRUE(said.contains(QStringLiteral("(273x39) in the window; the editor has the keyboard"))) << describe();
-  const std::optional<QPoint> bar = saidPoint(QStringLiteral("format bar shown at (\\d+),(\\d+)"));
+  EXPECT_TRUE(said().contains(QStringLiteral("(273x39) in the window; the editor has the keyboard"))) << describe();
+  const std::optional<QPoint> bar = lastPlaceSaid(QStringLiteral("format bar shown at (\\d+),(\\d+)"));
   ASSERT_TRUE(bar) << describe();
   // Above the line it was made on.
   EXPECT_LT(bar->y(), handle->y());

@@ -56,7 +56,7 @@ protected:
         QStringLiteral("keep-workspace question: name at (-?\\d+),(-?\\d+), save at (-?\\d+),(-?\\d+), don't save at "
                        "(-?\\d+),(-?\\d+), cancel at (-?\\d+),(-?\\d+)"));
     QRegularExpressionMatch last;
-    for (QRegularExpressionMatchIterator all = line.globalMatch(said); all.hasNext();) last = all.next();
+    for (QRegularExpressionMatchIterator all = line.globalMatch(said()); all.hasNext();) last = all.next();
     if (!last.hasMatch()) return std::nullopt;
     const auto point = [&](int at) { return QPoint(last.captured(at).toInt(), last.captured(at + 1).toInt()); };
     return Buttons{point(1), point(3), point(5), point(7)};

@@ -86,7 +86,11 @@ class ModelNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   ModelNeighbours(Server& server, testing::ScriptedCredentials& credentials, DelayedCalls& delays)
       : server_(server), credentials_(credentials), delays_(delays) {}
-  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
+  std::unique_ptr<SearchSessionSeam> makeSearchSession() override {
+    auto session = std::make_unique<SearchSession>();
+    madeSearch = session.get();
+    return session;
+  }
   std::unique_ptr<IntelligenceSeam> makeIntelligence(AppStore& store, CredentialLoader loader) override {
     auto intelligence = std::make_unique<Intelligence>(
         IntelligenceEnvironment{std::make_unique<CountingHost>(store, libraryReads),
@@ -102,8 +106,9 @@ public:
     return intelligence;
   }
 
-  // The model service of the last store opened.
+  // The model service and the search session of the last store opened.
   Intelligence* made = nullptr;
+  SearchSession* madeSearch = nullptr;
   int libraryReads = 0;
 
 private:
@@ -226,7 +231,7 @@ TEST_F(MeaningWidgets, ThePaletteAddsAMeaningRowAfterThePauseAndReturnOpensItsPa
   openPrepared({QStringLiteral("Orchard pruning in March"), QStringLiteral("Kitchen shelves")});
   const QString orchard = thoughtTitled(QStringLiteral("Orchard pruning in March"));
   const QString block = store->archive().collection.thoughts.find(orchard)->blocks.front();
-  auto* session = static_cast<SearchSession*>(&store->searchSession());
+  SearchSession* session = model->madeSearch;
   palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
   palette->setOpen([this](const SearchMatch& result) { openSearchResult(*store, context, result); });
   palette->resize(640, 560);
@@ -270,7 +275,7 @@ TEST_F(MeaningWidgets, ANewQueryOrClosingThePaletteAbandonsTheSearchByMeaning) {
     return int(
         std::ranges::count_if(server().requests(), [&](const auto& r) { return r.inputs() == QStringList{query}; }));
   };
-  auto* session = static_cast<SearchSession*>(&store->searchSession());
+  SearchSession* session = model->madeSearch;
   palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
   palette->resize(640, 560);
   store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
@@ -337,7 +342,7 @@ TEST_F(MeaningWidgets, ThePaletteSearchesAgainByMeaningOnceTheSavedKeyIsRead) {
   openPrepared({QStringLiteral("Orchard pruning in March"), QStringLiteral("Kitchen shelves")});
   const QString orchard = thoughtTitled(QStringLiteral("Orchard pruning in March"));
   reopenWhileTheKeyIsRead();
-  auto* session = static_cast<SearchSession*>(&store->searchSession());
+  SearchSession* session = model->madeSearch;
   palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
   palette->resize(640, 560);
   store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });

@@ -117,12 +117,12 @@ TEST_F(NotionImportEndToEnd, AnExportsOwnConstructsComeInAsTheirBlocks) {
   ASSERT_TRUE(pressUntil(sheet, {QStringLiteral("Escape")}, [&] { return !windowShows(sheet); })) << describe();
 
   // The imported page opened from search, its equation typeset.
-  said.clear();
+  program->forgetSaid();
   bool opened = false;
   for (int attempt = 0; attempt < 5 && !opened && program->state() == QProcess::Running; ++attempt) {
     focusWindow(QStringLiteral("^Velmora$"));
-    const qsizetype palettes = said.count(QStringLiteral(" under the search palette"));
-    const qsizetype lists = said.count(QStringLiteral(" rows for \"Constructs\""));
+    const qsizetype palettes = said().count(QStringLiteral(" under the search palette"));
+    const qsizetype lists = said().count(QStringLiteral(" rows for \"Constructs\""));
     ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
     // The palette has the keyboard once it shows; Return opens its first row
     // once it lists what the words find.

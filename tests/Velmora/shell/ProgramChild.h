@@ -3,11 +3,12 @@
 // executable: the child's environment (the test's X display, its own home
 // and data folders, no session bus, so no keyring) and what it says on its
 // standard output, read line by line; and the parent's fixture: a display
-// and a home of its own, the library written there, the child started and
-// driven with the X tools.
+// and a home of its own, the library written there, the child started
+// (tests/support/ProgramUnderTest.h), driven with the X tools and quit.
 
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/Velmora/shell/XDisplay.h"
+#include "tests/support/ProgramUnderTest.h"
 
 #include "core/storage/LibraryDisk.h"
 
@@ -32,56 +33,13 @@
 
 namespace velmora::testing {
 
+// The test's X display and a home of the test's own.
 inline QProcessEnvironment programChildEnvironment(const QString& displayName, const QTemporaryDir& home) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment environment = homeEnvironment(home.path());
   environment.insert(QStringLiteral("DISPLAY"), displayName);
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  environment.insert(QStringLiteral("HOME"), home.path());
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-  environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
   return environment;
 }
-
-struct ProgramChildOutput {
-  // Everything the child said so far, and how many of its lines a wait
-  // has already matched.
-  QString said;
-  qsizetype checked = 0;
-
-  // Waits, serving this process's events meanwhile (the test's servers live
-  // here), until the child says a line after the last matched one that
-  // matches `pattern` whole; returns its match.
-  std::optional<QRegularExpressionMatch> nextLine(QProcess& program, const QString& pattern, int ms) {
-    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      said += QString::fromUtf8(program.readAllStandardOutput());
-      const QStringList lines = said.split(QLatin1Char('\n'));
-      for (qsizetype i = checked; i + 1 < lines.size(); ++i) {
-        const QRegularExpressionMatch match = expression.match(lines[i]);
-        if (match.hasMatch()) {
-          checked = i + 1;
-          return match;
-        }
-      }
-      if (timer.elapsed() > ms || program.state() == QProcess::NotRunning) return std::nullopt;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program.waitForReadyRead(20);
-    }
-  }
-
-  // Whether it runs, what it said and its errors, for a failure message.
-  std::string childReport(QProcess& program) {
-    said += QString::fromUtf8(program.readAllStandardOutput());
-    return QStringLiteral("running %1, said:\n%2\nerrors:\n%3")
-        .arg(program.state() == QProcess::Running)
-        .arg(said, QString::fromUtf8(program.readAllStandardError()))
-        .toStdString();
-  }
-};
 
 // The program's data, config and runtime folders in a home of the test's,
 // the runtime folder private as the desktop keeps it.
@@ -100,7 +58,7 @@ inline void childSay(const QString& line) {
 // The parent's side. A test calls `prepareProgramHome()` first in its SetUp
 // (which skips the test where Xvfb or the X tools are missing), writes the
 // library, and `launchChild()`s this executable's child test.
-class ProgramChildTest : public ::testing::Test, protected ProgramChildOutput {
+class ProgramChildTest : public ::testing::Test {
 protected:
   void prepareProgramHome() {
     widgetApplication();
@@ -111,12 +69,8 @@ protected:
     makeProgramFolders(home);
   }
 
-  void TearDown() override {
-    if (program && program->state() != QProcess::NotRunning) {
-      program->kill();
-      program->waitForFinished(5000);
-    }
-  }
+  // A program still running is killed.
+  void TearDown() override { program.reset(); }
 
   QString libraryFile() const { return home.filePath(QStringLiteral("data/Orvane/collection.sqlite")); }
 
@@ -130,19 +84,30 @@ protected:
   // `adjust` may change the rest of its environment.
   void launchChild(const char* variable, const QString& value, const QString& childTest,
                    const std::function<void(QProcessEnvironment&)>& adjust = {}) {
-    program = std::make_unique<QProcess>();
+    program = std::make_unique<ProgramUnderTest>(ProgramUnderTest::Lines::output);
     QProcessEnvironment environment = programChildEnvironment(display.name(), home);
     environment.insert(QString::fromLatin1(variable), value);
     if (adjust) adjust(environment);
-    program->setProcessEnvironment(environment);
-    program->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
-    ASSERT_TRUE(program->waitForStarted(5000));
+    ASSERT_TRUE(program->launch(QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("--gtest_filter=") + childTest}, environment));
   }
 
   // Waits, serving the test's servers meanwhile, until the child said a
-  // line matching `pattern`; returns its match.
+  // line matching `pattern` whole after the last line matched; returns its
+  // match.
   std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    return nextLine(*program, pattern, ms);
+    return program->waitForLine(pattern, slowed(ms));
+  }
+
+  // Everything the program said on the channel its lines come on.
+  const QString& said() { return program->said(); }
+
+  // Ctrl+Q: the program ends, with status 0.
+  void quit(int ms = 60000) {
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
+    ASSERT_TRUE(program->waitForEnd(slowed(ms))) << "the program did not quit; " << describe();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << describe();
+    EXPECT_EQ(program->exitCode(), 0) << describe();
   }
 
   bool xdotool(const QStringList& arguments) { return display.run(QStringLiteral("xdotool"), arguments).has_value(); }
@@ -178,11 +143,12 @@ protected:
     stillScreen().save(file);
   }
 
-  std::string describe() { return childReport(*program); }
+  // How the program runs or ended and the tail of what it said.
+  std::string describe() { return program ? program->report() : std::string("not started"); }
 
   XDisplay display;
   QTemporaryDir home;
-  std::unique_ptr<QProcess> program;
+  std::unique_ptr<ProgramUnderTest> program;
 };
 
 } // namespace velmora::testing

@@ -4,6 +4,7 @@
 // process ends: for that the program runs in a child process of this test
 // (the same entry as the program, plus one click on "Start writing").
 #include "ShellTestSupport.h"
+#include "tests/support/ProgramUnderTest.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/shell/ProgramEntry.h"
@@ -32,10 +33,7 @@
 namespace velmora {
 namespace {
 
-// The program sits beside the tests in the build tree.
-QString programPath() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
-}
+using testing::programPath;
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -59,13 +57,8 @@ protected:
   std::unique_ptr<QProcess> launch(const QString& program = programPath(), const QStringList& arguments = {},
                                    const QProcessEnvironment& extra = {}, bool waitUntilStarted = true) {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    QProcessEnvironment environment = testing::homeEnvironment(home.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);

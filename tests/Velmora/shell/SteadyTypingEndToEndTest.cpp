@@ -108,7 +108,6 @@ TEST_F(SteadyTyping, WhatWasTypedBeforeAKillIsOnDiskAfterTheRestart) {
     releaseKeys(start + text);
     std::printf("round %d: %lld characters on disk before the kill\n", round, static_cast<long long>(seen.size()));
 
-    said.clear();
     launch();
     ASSERT_TRUE(waitForSaying(QStringLiteral("editor took the keyboard"))) << describe();
     const QString kept = storedTextStarting(database(), start);

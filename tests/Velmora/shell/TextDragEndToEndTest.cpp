@@ -39,7 +39,7 @@ protected:
     const QPoint target(word.x() + 320, handleB->y());
 
     ASSERT_TRUE(movePointer(word));
-    const qsizetype bars = said.count(QStringLiteral("format bar shown at"));
+    const qsizetype bars = said().count(QStringLiteral("format bar shown at"));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
     // The word selected (the bar shows over it); then the press comes after

@@ -200,20 +200,8 @@ protected:
   // Waits, letting the service answer meanwhile, until the child said a line
   // matching `pattern` (lines are looked at in any order); returns its match.
   std::optional<QRegularExpressionMatch> waitForLine(const QString& pattern, int ms = 30000) {
-    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-      said += QString::fromUtf8(program->readAllStandardOutput());
-      const QStringList lines = said.split(QLatin1Char('\n'));
-      for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        const QRegularExpressionMatch match = expression.match(lines[i]);
-        if (match.hasMatch()) return match;
-      }
-      if (timer.elapsed() > ms || program->state() == QProcess::NotRunning) return std::nullopt;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      program->waitForReadyRead(20);
-    }
+    program->listenFrom(0);
+    return program->waitForLine(pattern, testing::slowed(ms));
   }
 
   // Clicks the control the child placed under `name`.
@@ -333,9 +321,7 @@ TEST_F(SyncAccountProgram, SigningInByEmailCodeFromTheAccountPageThenReviewingAC
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_TRUE(server->rows().contains(SyncProjection::blockKey(kReviewedBlock)));
 
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
 }
 
 // A desktop where no keyring runs (no session bus, so no Secret Service):
@@ -352,7 +338,7 @@ TEST_F(SyncAccountProgram, WithNoKeyringRunningTheAccountAndAiPagesSaySoAndOffer
   ASSERT_TRUE(waitForLine(QStringLiteral("account-issue ") + QRegularExpression::escape(noConnection))) << describe();
   ASSERT_TRUE(waitForLine(QStringLiteral("status: Reconnect this computer"))) << describe();
   EXPECT_TRUE(waitForLine(QStringLiteral("unlock-connection hidden"))) << describe();
-  EXPECT_FALSE(said.contains(QStringLiteral("unlock-connection shown")));
+  EXPECT_FALSE(said().contains(QStringLiteral("unlock-connection shown")));
   keepScreenshot(QStringLiteral("no-keyring-account.png"));
 
   ASSERT_TRUE(clickOn(QStringLiteral("tab-ai"))) << describe();
@@ -361,17 +347,15 @@ TEST_F(SyncAccountProgram, WithNoKeyringRunningTheAccountAndAiPagesSaySoAndOffer
       "keyring, such as GNOME Keyring or KWallet, then open Velmora again.");
   ASSERT_TRUE(waitForLine(QStringLiteral("ai-issue ") + QRegularExpression::escape(noKey))) << describe();
   EXPECT_TRUE(waitForLine(QStringLiteral("unlock-key hidden"))) << describe();
-  EXPECT_FALSE(said.contains(QStringLiteral("unlock-key shown")));
+  EXPECT_FALSE(said().contains(QStringLiteral("unlock-key shown")));
   keepScreenshot(QStringLiteral("no-keyring-ai.png"));
-  for (const QString& line : said.split(QLatin1Char('\n')))
+  for (const QString& line : said().split(QLatin1Char('\n')))
     if (line.startsWith(QStringLiteral("ai-issue")) || line.startsWith(QStringLiteral("account-issue"))) {
       EXPECT_FALSE(line.contains(QStringLiteral("Keychain"))) << line.toStdString();
       EXPECT_FALSE(QRegularExpression(QStringLiteral("\\(-?\\d+\\)")).match(line).hasMatch()) << line.toStdString();
     }
 
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
 }
 
 // Signing in where no keyring runs: the service registers this computer,
@@ -395,20 +379,16 @@ TEST_F(SyncAccountProgram, WithNoKeyringASignInLeavesNoDeviceOnTheService) {
   const auto registered = [&] {
     return std::ranges::any_of(server->devices(), [](const auto& device) { return device.id == kSignInDevice; });
   };
-  QElapsedTimer waiting;
-  waiting.start();
-  while ((server->count("v1/auth/complete") == 0 || server->count("v1/devices/") == 0 || registered()) &&
-         waiting.elapsed() < 30000 && program->state() == QProcess::Running)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  program->waitUntil(
+      [&] { return server->count("v1/auth/complete") > 0 && server->count("v1/devices/") > 0 && !registered(); },
+      testing::slowed(30000));
   EXPECT_EQ(server->count("v1/auth/complete"), 1);
   EXPECT_FALSE(registered()) << "the device the sign-in registered is signed out again";
   ASSERT_EQ(server->devices().size(), 1u);
   EXPECT_EQ(server->devices()[0].name, QStringLiteral("Laptop"));
   keepScreenshot(QStringLiteral("no-keyring-sign-in.png"));
 
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-  ASSERT_TRUE(program->waitForFinished(30000)) << "the program did not quit";
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
 }
 
 } // namespace

@@ -137,25 +137,24 @@ TEST(SyncServiceProgramChild, Runs) {
 
 // ---- the parent ----
 
-// Lines a process said; a wait looks at those said after a given number of
-// lines (a mark), in any order.
-class SaidLines : testing::ProgramChildOutput {
-public:
-  std::optional<QRegularExpressionMatch> wait(QProcess& process, const QString& pattern, int ms = kPatience,
-                                              qsizetype from = 0) {
-    checked = from;
-    return nextLine(process, pattern, ms);
-  }
-  qsizetype count() const { return said.count(QLatin1Char('\n')); }
-  const QString& all() const { return said; }
-};
+// The start of the line a process says next: a wait from it looks at the
+// lines said after it, in any order.
+qsizetype nextLineAt(testing::ProgramUnderTest& process) {
+  return process.said().lastIndexOf(QLatin1Char('\n')) + 1;
+}
+
+// A line said after `from` matching `pattern`, once said within `ms`.
+std::optional<QRegularExpressionMatch> lineSaidAfter(testing::ProgramUnderTest& process, qsizetype from,
+                                                     const QString& pattern, int ms) {
+  process.listenFrom(from);
+  return process.waitForLine(pattern, testing::slowed(ms));
+}
 
 // One computer: a display, a home and the program running there.
 struct Computer {
   testing::XDisplay display;
   QTemporaryDir home;
-  QProcess program;
-  SaidLines said;
+  testing::ProgramUnderTest program{testing::ProgramUnderTest::Lines::output};
 
   bool start(const QString& service) {
     if (!display.start() || !home.isValid()) return false;
@@ -163,30 +162,19 @@ struct Computer {
     QProcessEnvironment environment = testing::programChildEnvironment(display.name(), home);
     environment.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
     environment.insert(QString::fromLatin1(kSyncServiceVariable), service);
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=SyncServiceProgramChild.Runs")});
-    return program.waitForStarted(10'000);
-  }
-  ~Computer() {
-    if (program.state() == QProcess::NotRunning) return;
-    program.kill();
-    program.waitForFinished(5000);
+    return program.launch(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--gtest_filter=SyncServiceProgramChild.Runs")}, environment);
   }
 
   // `from`: a mark(), to wait for a line said after it.
   std::optional<QRegularExpressionMatch> waitFor(const QString& pattern, int ms = kPatience, qsizetype from = 0) {
-    return said.wait(program, pattern, ms, from);
+    return lineSaidAfter(program, from, pattern, ms);
   }
-  qsizetype mark() {
-    said.wait(program, QStringLiteral("\\x{0}"), 0);
-    return said.count();
-  }
+  qsizetype mark() { return nextLineAt(program); }
   // The last line said that begins with `prefix`.
-  QString last(const QString& prefix) const {
+  QString last(const QString& prefix) {
     QString found;
-    for (const QString& line : said.all().split(QLatin1Char('\n')))
+    for (const QString& line : program.said().split(QLatin1Char('\n')))
       if (line.startsWith(prefix)) found = line;
     return found;
   }
@@ -205,18 +193,12 @@ struct Computer {
     std::optional<QRegularExpressionMatch> placed;
     const QRegularExpression expression(QStringLiteral("^") + name + QStringLiteral(" (\\d+) (\\d+)$"));
     if (!waitFor(name + QStringLiteral(" (\\d+) (\\d+)"))) return false;
-    for (const QString& line : said.all().split(QLatin1Char('\n')))
+    for (const QString& line : program.said().split(QLatin1Char('\n')))
       if (auto match = expression.match(line); match.hasMatch()) placed = match;
     return placed && tool({QStringLiteral("mousemove"), QStringLiteral("--sync"), placed->captured(1),
                            placed->captured(2), QStringLiteral("click"), QStringLiteral("1")});
   }
-  std::string describe() {
-    said.wait(program, QStringLiteral("\\x{0}"), 0);
-    return QStringLiteral("running %1, said:\n%2\nerrors:\n%3")
-        .arg(program.state() == QProcess::Running)
-        .arg(said.all(), QString::fromUtf8(program.readAllStandardError()))
-        .toStdString();
-  }
+  std::string describe() { return program.report(); }
 };
 
 class SyncServiceProgram : public ::testing::Test {
@@ -237,21 +219,19 @@ protected:
   void TearDown() override { stopService(); }
 
   bool startService() {
-    service = std::make_unique<QProcess>();
+    service = std::make_unique<testing::ProgramUnderTest>(testing::ProgramUnderTest::Lines::output);
     service->setProcessChannelMode(QProcess::MergedChannels);
-    service->start(QStringLiteral(VELMORA_SYNC_SERVICE_PROGRAM),
-                   {data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)});
-    serviceLog = SaidLines();
-    return service->waitForStarted(10'000) &&
-           serviceLog.wait(
-               *service,
+    return service->launch(QStringLiteral(VELMORA_SYNC_SERVICE_PROGRAM),
+                           {data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)},
+                           QProcessEnvironment::systemEnvironment()) &&
+           lineSaidAfter(
+               *service, 0,
                QStringLiteral(".* Point Velmora at it with VELMORA_SYNC_SERVICE_URL=http://127\\.0\\.0\\.1:\\d+"),
                30'000);
   }
   void stopService() {
     if (!service || service->state() == QProcess::NotRunning) return;
-    service->terminate();
-    if (!service->waitForFinished(10'000)) service->kill();
+    if (!service->terminateAndWait(10'000)) service->kill();
     service->waitForFinished(5000);
   }
   QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
@@ -275,16 +255,16 @@ protected:
     ASSERT_TRUE(computer.click(QStringLiteral("tab-account"))) << computer.describe();
     ASSERT_TRUE(computer.click(QStringLiteral("use-email"))) << computer.describe();
     ASSERT_TRUE(computer.click(QStringLiteral("email"))) << computer.describe();
-    const qsizetype before = serviceLog.count();
+    const qsizetype before = nextLineAt(*service);
     ASSERT_TRUE(computer.type(QStringLiteral("writer@example.com")));
     ASSERT_TRUE(computer.key(QStringLiteral("Return")));
-    const auto code = serviceLog.wait(*service, QStringLiteral(".* Sign-in code for writer@example\\.com: (\\d{6}) .*"),
-                                      kPatience, before);
-    ASSERT_TRUE(code) << serviceLog.all().toStdString();
+    const auto code = lineSaidAfter(*service, before,
+                                    QStringLiteral(".* Sign-in code for writer@example\\.com: (\\d{6}) .*"), kPatience);
+    ASSERT_TRUE(code) << serviceLog();
     ASSERT_TRUE(computer.click(QStringLiteral("code"))) << computer.describe();
     ASSERT_TRUE(computer.type(code->captured(1)));
     ASSERT_TRUE(computer.key(QStringLiteral("Return")));
-    ASSERT_TRUE(computer.click(QStringLiteral("connect"))) << computer.describe() << serviceLog.all().toStdString();
+    ASSERT_TRUE(computer.click(QStringLiteral("connect"))) << computer.describe() << serviceLog();
     ASSERT_TRUE(computer.waitFor(QStringLiteral("signed-in writer@example.com"))) << computer.describe();
   }
 
@@ -305,14 +285,15 @@ protected:
 
   QTemporaryDir data;
   quint16 port = 0;
-  std::unique_ptr<QProcess> service;
-  SaidLines serviceLog;
+  std::unique_ptr<testing::ProgramUnderTest> service;
+  // What the service said, for a failure message.
+  std::string serviceLog() { return service ? service->report() : std::string("not started"); }
   Computer first;
   Computer second;
 };
 
 TEST_F(SyncServiceProgram, TwoComputersSyncTypingAConflictAndAnImageThroughTheServiceAcrossRestarts) {
-  ASSERT_TRUE(startService()) << serviceLog.all().toStdString();
+  ASSERT_TRUE(startService()) << serviceLog();
   ASSERT_NO_FATAL_FAILURE(writeFirstLibrary());
   ASSERT_TRUE(first.start(address()));
   ASSERT_TRUE(second.start(address()));
@@ -348,7 +329,7 @@ TEST_F(SyncServiceProgram, TwoComputersSyncTypingAConflictAndAnImageThroughTheSe
   ASSERT_TRUE(second.waitFor(QStringLiteral("held: The first line\\. Typed on one\\. Beta"))) << second.describe();
 
   // It runs again: the two versions meet and wait for review on both.
-  ASSERT_TRUE(startService()) << serviceLog.all().toStdString();
+  ASSERT_TRUE(startService()) << serviceLog();
   ASSERT_TRUE(first.waitFor(QStringLiteral("status: 1 edit to review"))) << first.describe();
   ASSERT_TRUE(second.waitFor(QStringLiteral("status: 1 edit to review"))) << second.describe();
   ASSERT_TRUE(first.focus());
@@ -422,7 +403,7 @@ TEST_F(SyncServiceProgram, TwoComputersSyncTypingAConflictAndAnImageThroughTheSe
   // Another restart: the service kept what it was given, and a last edit
   // on the second still reaches the first.
   stopService();
-  ASSERT_TRUE(startService()) << serviceLog.all().toStdString();
+  ASSERT_TRUE(startService()) << serviceLog();
   ASSERT_NO_FATAL_FAILURE(atEndOfParagraph(second));
   ASSERT_TRUE(second.type(QStringLiteral(" After the restart.")));
   ASSERT_TRUE(first.waitFor(settled + QStringLiteral(" After the restart\\.")))
@@ -436,7 +417,7 @@ TEST_F(SyncServiceProgram, TwoComputersSyncTypingAConflictAndAnImageThroughTheSe
   for (Computer* computer : {&first, &second}) {
     ASSERT_TRUE(computer->focus());
     ASSERT_TRUE(computer->key(QStringLiteral("ctrl+q")));
-    ASSERT_TRUE(computer->program.waitForFinished(30'000)) << computer->describe();
+    ASSERT_TRUE(computer->program.waitForEnd(testing::slowed(30'000))) << computer->describe();
     EXPECT_EQ(computer->program.exitCode(), 0);
   }
   EXPECT_EQ(service->state(), QProcess::Running) << "the service never fell over";

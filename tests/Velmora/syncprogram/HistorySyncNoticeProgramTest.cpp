@@ -134,9 +134,7 @@ TEST_F(HistoryNoticeProgram, ARefusedHistoryExchangeShowsItsSentenceAtTheTopOfTh
       << describe();
   keepScreenshot("VELMORA_HISTORY_NOTICE_SCREENSHOT");
   ASSERT_EQ(program->state(), QProcess::Running) << describe();
-  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")}));
-  ASSERT_TRUE(program->waitForFinished(30000)) << describe();
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
 }
 
 } // namespace

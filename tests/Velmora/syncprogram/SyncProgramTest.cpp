@@ -166,7 +166,7 @@ protected:
     // The two lines come in either order.
     const auto writing = waitForLine(QStringLiteral("writing (\\d+) (\\d+)"));
     ASSERT_TRUE(writing) << describe();
-    checked = 0;
+    program->listenFrom(0);
     ASSERT_TRUE(waitForLine(QStringLiteral("status: Up to date"))) << describe();
     ASSERT_TRUE(focusProgramWindow()) << "the window did not show";
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), writing->captured(1),
@@ -203,7 +203,7 @@ protected:
 
   bool quit() {
     if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")})) return false;
-    return program->waitForFinished(30000);
+    return program->waitForEnd(testing::slowed(30000));
   }
 
   bool libraryHolds(const QString& text) {
@@ -258,54 +258,39 @@ namespace {
 
 TEST(SyncCallbackProgram, ASecondStartHandsItsCallbackAddressToTheFirstAndEnds) {
   testing::widgetApplication();
-  const QString second = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
+  const QString second = testing::programPath();
   if (!QFileInfo(second).isExecutable()) GTEST_SKIP() << "velmora is not built";
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   for (const char* folder : {"data", "config", "runtime"}) QDir(home.path()).mkpath(QString::fromLatin1(folder));
   QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment environment = testing::homeEnvironment(home.path());
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("HOME"), home.path());
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-  environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
-  QProcess first;
+  testing::ProgramUnderTest first(testing::ProgramUnderTest::Lines::output);
   QProcessEnvironment firstEnvironment = environment;
   firstEnvironment.insert(QString::fromLatin1(kCallbackChild), QStringLiteral("1"));
-  first.setProcessEnvironment(firstEnvironment);
-  first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SyncCallbackChild.Runs")});
-  ASSERT_TRUE(first.waitForStarted(5000));
-  QString said;
+  ASSERT_TRUE(first.launch(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--gtest_filter=SyncCallbackChild.Runs")}, firstEnvironment));
+  // A line said at any time since the start.
   auto waitFor = [&](const QString& line) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!said.split(QLatin1Char('\n')).contains(line)) {
-      if (timer.elapsed() > 30000 || first.state() == QProcess::NotRunning) return false;
-      first.waitForReadyRead(50);
-      said += QString::fromUtf8(first.readAllStandardOutput());
-    }
-    return true;
+    first.listenFrom(0);
+    return first.waitForLine(QRegularExpression::escape(line), testing::slowed(30000)).has_value();
   };
-  ASSERT_TRUE(waitFor(QStringLiteral("listening"))) << said.toStdString();
+  ASSERT_TRUE(waitFor(QStringLiteral("listening"))) << first.report();
 
   const QString address = QStringLiteral("com.velmora.auth://complete?attempt=6B0F1E52-3C65-4E4B-9C52-8A1F7F3B2D11"
                                          "&grant=Abcdefghijklmnopqrstuvwxyz0123456789_-ABCDE");
-  QProcess later;
-  later.setProcessEnvironment(environment);
-  later.start(second, {address});
-  ASSERT_TRUE(later.waitForFinished(30000)) << "the second start did not end";
+  testing::ProgramUnderTest later(testing::ProgramUnderTest::Lines::errors);
+  ASSERT_TRUE(later.launch(second, {address}, environment));
+  ASSERT_TRUE(later.waitForEnd(testing::slowed(30000))) << "the second start did not end; " << later.report();
   EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(later.exitCode(), 0);
-  EXPECT_TRUE(waitFor(QStringLiteral("callback: ") + address)) << said.toStdString();
+  EXPECT_TRUE(waitFor(QStringLiteral("callback: ") + address)) << first.report();
 
-  first.terminate();
-  EXPECT_TRUE(first.waitForFinished(30000));
-  said += QString::fromUtf8(first.readAllStandardOutput());
-  EXPECT_EQ(said.count(QStringLiteral("callback: ")), 1) << said.toStdString();
+  EXPECT_TRUE(first.terminateAndWait(testing::slowed(30000)));
+  EXPECT_EQ(first.said().count(QStringLiteral("callback: ")), 1) << first.report();
 }
 
 } // namespace

@@ -202,7 +202,7 @@ protected:
   // The pop-up shows inside the window, and no other window is shown.
   void expectInside(const char* popup) {
     ASSERT_TRUE(waitForLine(QStringLiteral("popup %1 inside").arg(QLatin1String(popup)))) << describe();
-    EXPECT_FALSE(said.contains(QStringLiteral("outside"))) << describe();
+    EXPECT_FALSE(said().contains(QStringLiteral("outside"))) << describe();
     EXPECT_EQ(shownWindows(), 1) << popup;
     shot(QStringLiteral("%1.png").arg(QLatin1String(popup)));
   }
@@ -260,11 +260,9 @@ TEST_F(PopupJourney, AReminderChipAPlanAndAMoveWithEveryPopUpInsideTheWindow) {
   ASSERT_TRUE(keys({QStringLiteral("Return")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("notice Moved to \u201CGarden\u201D."))) << describe();
   shot(QStringLiteral("moved.png"));
-  EXPECT_FALSE(said.contains(QStringLiteral("outside"))) << describe();
+  EXPECT_FALSE(said().contains(QStringLiteral("outside"))) << describe();
 
-  ASSERT_TRUE(keys({QStringLiteral("ctrl+q")}));
-  ASSERT_TRUE(program->waitForFinished(60000)) << describe();
-  EXPECT_EQ(program->exitCode(), 0);
+  quit();
 
   LibraryDisk reader;
   const auto stored = reader.read(libraryFile());

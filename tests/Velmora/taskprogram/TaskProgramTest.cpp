@@ -120,15 +120,6 @@ protected:
 
   void launch() { launchChild(kTaskChild, QStringLiteral("1"), QStringLiteral("TaskProgramChild.Runs")); }
 
-  // The latest line matching `pattern` said so far.
-  std::optional<QRegularExpressionMatch> lastLine(const QString& pattern) {
-    const QRegularExpression expression(QStringLiteral("^") + pattern + QStringLiteral("$"));
-    const QStringList lines = said.split(QLatin1Char('\n'));
-    for (qsizetype i = lines.size() - 1; i >= 0; --i)
-      if (const QRegularExpressionMatch match = expression.match(lines[i]); match.hasMatch()) return match;
-    return std::nullopt;
-  }
-
   bool click(int x, int y) {
     return display
         .run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
@@ -150,32 +141,32 @@ protected:
 TEST_F(TaskProgram, TheSidebarShowsTheTasksAndACheckedOneMovesToCompleted) {
   launch();
   const auto sidebar = waitForLine(QStringLiteral("sidebar (\\d+) (\\d+)"));
-  ASSERT_TRUE(sidebar) << said.toStdString();
+  ASSERT_TRUE(sidebar) << describe();
   ASSERT_TRUE(clickAt(*sidebar, 1));
 
   // The All tab lists every task of the library.
   const auto all = waitForLine(QStringLiteral("tab All (\\d+) (\\d+)"));
-  ASSERT_TRUE(all) << said.toStdString();
+  ASSERT_TRUE(all) << describe();
   ASSERT_TRUE(clickAt(*all, 1));
   const auto rows = waitForLine(QStringLiteral("page All ([^ ]+)"));
-  ASSERT_TRUE(rows) << said.toStdString();
+  ASSERT_TRUE(rows) << describe();
   EXPECT_GT(rows->captured(1).split(QLatin1Char(',')).size(), 10);
   const auto box = waitForLine(QStringLiteral("check ([^ ]+) (\\d+) (\\d+)"));
-  ASSERT_TRUE(box) << said.toStdString();
+  ASSERT_TRUE(box) << describe();
   const QString task = box->captured(1);
   screenshot(QStringLiteral("tasks-all.png"));
   ASSERT_TRUE(clickAt(*box, 2));
 
   // Checked, it stays on All until the list is left.
   ASSERT_TRUE(waitForLine(QStringLiteral("page All .*") + QRegularExpression::escape(task) + QStringLiteral("\\+.*")))
-      << said.toStdString();
+      << describe();
   screenshot(QStringLiteral("tasks-checked.png"));
-  const std::optional<QRegularExpressionMatch> tab = lastLine(QStringLiteral("tab Completed (\\d+) (\\d+)"));
-  ASSERT_TRUE(tab) << said.toStdString();
+  const std::optional<QRegularExpressionMatch> tab = program->lastLine(QStringLiteral("tab Completed (\\d+) (\\d+)"));
+  ASSERT_TRUE(tab) << describe();
   ASSERT_TRUE(clickAt(*tab, 1));
   ASSERT_TRUE(waitForLine(QStringLiteral("page Completed (.*,)?") + QRegularExpression::escape(task) +
                           QStringLiteral("\\+(,.*)?")))
-      << said.toStdString();
+      << describe();
   screenshot(QStringLiteral("tasks-completed.png"));
 }
 

@@ -202,10 +202,10 @@ TEST(WritingFormatRules, TurningAStyleOffKeepsWhatTheBlockAndLinksDraw) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const EditorAttributes on = EditorInput::styleToggled(c.attributes, c.marker, c.visual, true);
+    const EditorAttributes on = InlineFormatting::styleToggled(c.attributes, c.marker, c.visual, true);
     EXPECT_EQ(read::boolean(on, c.marker), true);
     EXPECT_EQ(read::integer(on.find(c.visual)), 1);
-    const EditorAttributes off = EditorInput::styleToggled(on, c.marker, c.visual, false);
+    const EditorAttributes off = InlineFormatting::styleToggled(on, c.marker, c.visual, false);
     EXPECT_EQ(read::boolean(off, c.marker), false);
     EXPECT_EQ(off.contains(c.visual), c.drawnAfterwards);
   }

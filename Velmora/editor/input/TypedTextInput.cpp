@@ -2,7 +2,10 @@
 // composition, clipboard text) passes here: typing over selected blocks,
 // the empty code block's placeholder, the Markdown block shortcuts, typing
 // across table cells, on an embedded block or a divider, over date chips,
-// the "@" of a mention, the code fence and typed inline Markdown.
+// the "@" of a mention, the code fence and typed inline Markdown; and the
+// quote and dash substitution of a typed character.
+#include "Velmora/editor/input/TypedTextInput.h"
+
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -36,13 +39,13 @@ bool typedTextIsLineBreak(QChar c) {
 
 } // namespace
 
-void EditorInput::insertText(const QString& text, std::optional<TextRange> replacement) {
+void TypedTextInput::insertText(const QString& text, std::optional<TextRange> replacement) {
   typeText(text, replacement, insertingClipboardContent, false);
 }
 
-void EditorInput::typeText(const QString& text, std::optional<TextRange> replacement, bool pasted, bool composed) {
-  if (completeBlockComposition(text)) return;
-  BlockEditorCoordinator* editor = owner();
+void TypedTextInput::typeText(const QString& text, std::optional<TextRange> replacement, bool pasted, bool composed) {
+  if (input_.composition().completeBlockComposition(text)) return;
+  BlockEditorCoordinator* editor = input_.owner();
   if (editor) {
     view_.clearPassageCue();
     editor->neighbours().closeFormatPopover();
@@ -53,35 +56,35 @@ void EditorInput::typeText(const QString& text, std::optional<TextRange> replace
                                [&] { typeText(text, std::nullopt, pasted, composed); }))
       return;
   }
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   TextRange target = replacement.value_or(selected);
-  const TextRange mapped = codeInsertionRange(target);
+  const TextRange mapped = input_.composition().codeInsertionRange(target);
   if (mapped != target) target = mapped;
 
-  const bool plainTyping = !pasted && !composed && !hasMarkedText() && selected.isEmpty() && target == selected;
+  const bool plainTyping = !pasted && !composed && !input_.hasMarkedText() && selected.isEmpty() && target == selected;
   if (plainTyping && text == u" " && applyMarkdownShortcut()) return;
 
-  if (editor && !hasMarkedText() && target == selected && hasCrossCellSelection()) {
-    labelledBatch(InputLabels::kReplaceTableCells, [&] {
-      clearTableSelection();
+  if (editor && !input_.hasMarkedText() && target == selected && input_.tablesAndCode().hasCrossCellSelection()) {
+    input_.labelledBatch(InputLabels::kReplaceTableCells, [&] {
+      input_.tablesAndCode().clearTableSelection();
       typeText(text, std::nullopt, pasted, composed);
     });
     return;
   }
-  const Block* current = currentBlock();
-  if (editor && !hasMarkedText() && selected.isEmpty() && current && isEmbedded(current->kind)) {
+  const Block* current = input_.currentBlock();
+  if (editor && !input_.hasMarkedText() && selected.isEmpty() && current && isEmbedded(current->kind)) {
     const QString id = current->id;
-    labelledBatch(InputLabels::kInsertBlock, [&] {
+    input_.labelledBatch(InputLabels::kInsertBlock, [&] {
       insertBlock(BlockKind::paragraph, id);
-      standardInsert(text, selection());
+      input_.standardInsert(text, input_.selection());
     });
     return;
   }
   const DocumentEditorText& editorText = view_.editorText();
   const qsizetype location = target.location;
   bool mention = false;
-  if (!pasted && !composed && text == u"@" && !hasMarkedText() && !(current && current->kind == BlockKind::code) &&
-      location >= 0 && location <= editorText.length()) {
+  if (!pasted && !composed && text == u"@" && !input_.hasMarkedText() &&
+      !(current && current->kind == BlockKind::code) && location >= 0 && location <= editorText.length()) {
     if (location == 0) {
       mention = true;
     } else {
@@ -110,42 +113,43 @@ void EditorInput::typeText(const QString& text, std::optional<TextRange> replace
       return !hasDate;
     });
   if (hasDate)
-    labelledBatch(InputLabels::kReplaceDate, [&] { standardInsert(text, target); });
+    input_.labelledBatch(InputLabels::kReplaceDate, [&] { input_.standardInsert(text, target); });
   else
-    standardInsert(text, target);
+    input_.standardInsert(text, target);
   if (mention) beginMentions(location);
   if (!plainTyping) return;
   if (text == u"`" || text == u"```") applyTypedCodeFence();
   if (text.size() == 1 && QStringView(u"*_~)`").contains(text.front())) applyInlineMarkdown();
 }
 
-bool EditorInput::typeOnDivider(const QString& text, const Block& divider, bool mention) {
-  BlockEditorCoordinator* editor = owner();
+bool TypedTextInput::typeOnDivider(const QString& text, const Block& divider, bool mention) {
+  BlockEditorCoordinator* editor = input_.owner();
   const std::optional<TextRange> found = editor->range(divider.id);
   if (!found) return false;
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   if (!(selected.isEmpty() || selected.end() <= found->location + 1)) return false;
   const QString id = divider.id;
   const qsizetype start = found->location;
-  labelledBatch(InputLabels::kEditText, [&] {
+  input_.labelledBatch(InputLabels::kEditText, [&] {
     std::vector<Block> blocks = editor->lastBlocks();
     for (Block& block : blocks)
       if (block.id == id) block.kind = BlockKind::paragraph;
     AppStore& store = editor->store();
     blocks = preservingTaskMetadata(store.archive().collection, std::move(blocks), store.clock().now(), true);
-    if (editor->render(std::move(blocks), true, {}, true)) placeCaret(std::min(view_.editorText().length(), start));
-    standardInsert(text, selection());
+    if (editor->render(std::move(blocks), true, {}, true))
+      input_.placeCaret(std::min(view_.editorText().length(), start));
+    input_.standardInsert(text, input_.selection());
   });
   if (mention) beginMentions(start);
   return true;
 }
 
-bool EditorInput::applyMarkdownShortcut() {
-  BlockEditorCoordinator* editor = owner();
-  if (hasMarkedText() || !editor || editor->taskEditing) return false;
-  const TextRange selected = selection();
+bool TypedTextInput::applyMarkdownShortcut() {
+  BlockEditorCoordinator* editor = input_.owner();
+  if (input_.hasMarkedText() || !editor || editor->taskEditing) return false;
+  const TextRange selected = input_.selection();
   if (!selected.isEmpty()) return false;
-  const Block* block = currentBlock();
+  const Block* block = input_.currentBlock();
   if (!block || block->kind != BlockKind::paragraph) return false;
   const std::optional<TextRange> found = editor->range(block->id);
   if (!found) return false;
@@ -159,25 +163,25 @@ bool EditorInput::applyMarkdownShortcut() {
   return true;
 }
 
-void EditorInput::applyTypedCodeFence() {
-  BlockEditorCoordinator* editor = owner();
-  if (!editor || hasMarkedText()) return;
-  const TextRange selected = selection();
+void TypedTextInput::applyTypedCodeFence() {
+  BlockEditorCoordinator* editor = input_.owner();
+  if (!editor || input_.hasMarkedText()) return;
+  const TextRange selected = input_.selection();
   if (!selected.isEmpty()) return;
-  const Block* block = currentBlock();
+  const Block* block = input_.currentBlock();
   if (!block || block->kind != BlockKind::paragraph) return;
   const std::optional<TextRange> found = editor->range(block->id);
   if (!found || selected.location - found->location != 3 || !block->text.startsWith(u"```")) return;
   KindChanges::convert(*editor, BlockKind::code, QStringLiteral("```"));
 }
 
-void EditorInput::applyInlineMarkdown() {
-  BlockEditorCoordinator* editor = owner();
+void TypedTextInput::applyInlineMarkdown() {
+  BlockEditorCoordinator* editor = input_.owner();
   if (!editor) return;
-  const Block* block = currentBlock();
+  const Block* block = input_.currentBlock();
   if (!block || block->kind == BlockKind::code || !(isText(block->kind) || block->kind == BlockKind::table)) return;
   const std::optional<TextRange> found = editor->range(block->id);
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   DocumentEditorText& text = view_.editorText();
   if (!found || !selected.isEmpty() || selected.location > text.length()) return;
   const qsizetype start = std::max(found->location, selected.location - kTypedMarkdownLookBack);
@@ -259,9 +263,9 @@ void EditorInput::applyInlineMarkdown() {
   if (BlockTextView* shown = editor->textView()) shown->viewport()->update();
 }
 
-void EditorInput::beginMentions(qsizetype location) {
-  BlockEditorCoordinator* editor = owner();
-  if (!editable() || hasMarkedText() || !editor || editor->store().readOnly()) return;
+void TypedTextInput::beginMentions(qsizetype location) {
+  BlockEditorCoordinator* editor = input_.owner();
+  if (!input_.editable() || input_.hasMarkedText() || !editor || editor->store().readOnly()) return;
   if (!isAvailable(editor->store().archive().collection, editor->ref())) return;
   const std::optional<QString> id = editor->currentID();
   const DocumentEditorText& text = view_.editorText();
@@ -274,14 +278,14 @@ void EditorInput::beginMentions(qsizetype location) {
   editor->neighbours().beginMentions(location, *id);
 }
 
-void EditorInput::insertBlock(BlockKind kind, const QString& after) {
-  BlockEditorCoordinator* editor = owner();
+void TypedTextInput::insertBlock(BlockKind kind, const QString& after) {
+  BlockEditorCoordinator* editor = input_.owner();
   if (!editor) return;
   const std::vector<Block>& last = editor->lastBlocks();
   const auto found = std::ranges::find_if(last, [&](const Block& block) { return block.id == after; });
   if (found == last.end()) return;
   const Block created = Block::make(newIdentifier(), BlockKind::paragraph, QString());
-  labelledBatch(InputLabels::kInsertBlock, [&] {
+  input_.labelledBatch(InputLabels::kInsertBlock, [&] {
     std::vector<Block> blocks = editor->lastBlocks();
     const auto at = std::ranges::find_if(blocks, [&](const Block& block) { return block.id == after; });
     blocks.insert(at + 1, created);
@@ -294,7 +298,21 @@ void EditorInput::insertBlock(BlockKind kind, const QString& after) {
     KindChanges::selectBlock(*editor, created.id);
     if (kind != BlockKind::paragraph) KindChanges::convert(*editor, kind);
   });
-  view_.scrollRangeToVisible(selection());
+  view_.scrollRangeToVisible(input_.selection());
+}
+
+TypedTextInput::Substitution TypedTextInput::substitution(QStringView before, QChar typed) {
+  const QChar previous = before.isEmpty() ? QChar() : before.back();
+  const bool opening = before.isEmpty() || previous.isSpace() || previous == u'(' || previous == u'[' ||
+                       previous == u'{' || previous == QChar(0x2028) || previous == u'\u201C' || previous == u'\u2018';
+  if (typed == u'"') return {0, QString(opening ? QChar(0x201C) : QChar(0x201D))};
+  if (typed == u'\'') return {0, QString(opening ? QChar(0x2018) : QChar(0x2019))};
+  // Two hyphens after a word become an em dash once the next character
+  // comes; at a paragraph's start they stay, for the "---" divider.
+  if (typed != u'-' && before.size() >= 3 && before.endsWith(u"--") && before[before.size() - 3] != u'-' &&
+      !before[before.size() - 3].isSpace())
+    return {2, QString(QChar(0x2014)) + typed};
+  return {0, QString(typed)};
 }
 
 } // namespace velmora

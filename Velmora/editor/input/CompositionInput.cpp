@@ -3,6 +3,8 @@
 // composed text (no typing shortcut fires on it). A composition that begins
 // over selected blocks stands in for them until it ends, and then replaces
 // them exactly as typing would, or gives them back when it ends empty.
+#include "Velmora/editor/input/CompositionInput.h"
+
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -12,16 +14,16 @@
 
 namespace velmora {
 
-void EditorInput::inputMethod(QInputMethodEvent& event) {
-  BlockEditorCoordinator* editor = owner();
+void CompositionInput::inputMethod(QInputMethodEvent& event) {
+  BlockEditorCoordinator* editor = input_.owner();
   const QString commit = event.commitString();
   const QString preedit = event.preeditString();
-  const bool wasComposing = hasMarkedText();
+  const bool wasComposing = input_.hasMarkedText();
   if (!preedit.isEmpty() && !wasComposing) {
     if (editor && view_.structuralSelectionIDs() && !blockComposition_)
       blockComposition_ = editor->captureWritingSelection();
     // In an empty code block the composition takes the placeholder's place.
-    const TextRange selected = selection();
+    const TextRange selected = input_.selection();
     const TextRange mapped = codeInsertionRange(selected);
     if (editor && mapped != selected) editor->setSelectedRange(mapped);
   }
@@ -46,10 +48,10 @@ void EditorInput::inputMethod(QInputMethodEvent& event) {
     }
     std::optional<TextRange> replacement;
     if (event.replacementLength() > 0) {
-      const TextRange at = selection();
+      const TextRange at = input_.selection();
       replacement = TextRange{at.location + event.replacementStart(), event.replacementLength()};
     }
-    typeText(commit, replacement, false, true);
+    input_.typing().typeText(commit, replacement, false, true);
   }
   if (!preedit.isEmpty()) {
     QInputMethodEvent next(preedit, event.attributes());
@@ -57,20 +59,20 @@ void EditorInput::inputMethod(QInputMethodEvent& event) {
   }
 }
 
-void EditorInput::unmarkText() {
-  if (!hasMarkedText()) return;
+void CompositionInput::unmarkText() {
+  if (!input_.hasMarkedText()) return;
   view_.commitMarkedText();
 }
 
-bool EditorInput::completeBlockComposition(const QString& text) {
-  BlockEditorCoordinator* editor = owner();
+bool CompositionInput::completeBlockComposition(const QString& text) {
+  BlockEditorCoordinator* editor = input_.owner();
   if (!blockComposition_ || !editor) return false;
   const WritingSelection saved = *std::exchange(blockComposition_, std::nullopt);
   {
     // Ending the provisional text is no edit of the writing.
     const bool was = editor->rendering();
     editor->setRendering(true);
-    if (hasMarkedText()) {
+    if (input_.hasMarkedText()) {
       QInputMethodEvent cleared;
       view_.platformInputMethodEvent(cleared);
     }
@@ -80,14 +82,14 @@ bool EditorInput::completeBlockComposition(const QString& text) {
   // The selected blocks come back as stored, selected as before.
   editor->render(editor->lastBlocks(), false, {}, false);
   editor->restoreWritingSelection(saved);
-  if (!text.isEmpty()) typeText(text, std::nullopt, false, false);
+  if (!text.isEmpty()) input_.typing().typeText(text, std::nullopt, false, false);
   return true;
 }
 
-TextRange EditorInput::codeInsertionRange(TextRange range) const {
-  BlockEditorCoordinator* editor = owner();
+TextRange CompositionInput::codeInsertionRange(TextRange range) const {
+  BlockEditorCoordinator* editor = input_.owner();
   if (!editor) return range;
-  const Block* block = currentBlock();
+  const Block* block = input_.currentBlock();
   if (!block || block->kind != BlockKind::code || !block->text.isEmpty()) return range;
   const std::optional<TextRange> found = editor->range(block->id);
   const DocumentEditorText& text = view_.editorText();

@@ -1,6 +1,6 @@
 // An editor's assembly going in one piece while what it opened is still
 // open, for writing and for one task's text.
-#include "ShellStoreFixture.h"
+#include "tests/Velmora/shell/ShellStoreFixture.h"
 
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/blocks/WritingElementEditor.h"

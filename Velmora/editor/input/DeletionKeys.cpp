@@ -3,6 +3,8 @@
 // block is pulled into a table, a block's start first outdents or loses its
 // kind before it joins the block above, an embedded block is selected before
 // it goes, and removing a date chip is its own undo step.
+#include "Velmora/editor/input/DeletionKeys.h"
+
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockActions.h"
@@ -35,19 +37,19 @@ bool deletionInTable(const DocumentEditorText& text, qsizetype at) {
 
 } // namespace
 
-void EditorInput::deleteBackward() {
-  BlockEditorCoordinator* editor = owner();
+void DeletionKeys::deleteBackward() {
+  BlockEditorCoordinator* editor = input_.owner();
   if (editor && view_.structuralSelectionIDs()) {
     BlockActions::trashBlocks(*editor, *view_.structuralSelectionIDs(), false);
     return;
   }
   if (deleteCodeBackward()) return;
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   const DocumentEditorText& text = view_.editorText();
   const TextRange range = !selected.isEmpty()     ? selected
                           : selected.location > 0 ? TextRange{selected.location - 1, 1}
                                                   : TextRange{0, 0};
-  if (clearTableSelection()) return;
+  if (input_.tablesAndCode().clearTableSelection()) return;
   QTextCursor cursor = view_.textCursor();
   const auto standard = [&] {
     if (cursor.hasSelection())
@@ -56,13 +58,14 @@ void EditorInput::deleteBackward() {
       cursor.deletePreviousChar();
     view_.setTextCursor(cursor);
   };
-  if (editor && deletionTouchesDate(text, range)) return labelledBatch(InputLabels::kRemoveDate, standard);
+  if (editor && deletionTouchesDate(text, range)) return input_.labelledBatch(InputLabels::kRemoveDate, standard);
   if (selected.isEmpty() && selected.location > 0) {
-    if (deletionInTable(text, selected.location - 1) && !cellContentRange(selected.location)) return;
-    if (const std::optional<TextRange> cell = cellContentRange(selected.location);
+    if (deletionInTable(text, selected.location - 1) && !input_.tablesAndCode().cellContentRange(selected.location))
+      return;
+    if (const std::optional<TextRange> cell = input_.tablesAndCode().cellContentRange(selected.location);
         cell && cell->location == selected.location)
       return;
-    const Block* block = currentBlock();
+    const Block* block = input_.currentBlock();
     const std::optional<TextRange> found = block ? editor->range(block->id) : std::nullopt;
     if (block && found && found->location == selected.location) {
       if (block->kind == BlockKind::code) return;
@@ -70,26 +73,26 @@ void EditorInput::deleteBackward() {
         editor->setSelectedRange({selected.location, 1});
         return;
       }
-      if (block->indent > 0) return insertBacktab();
+      if (block->indent > 0) return input_.indentation().insertBacktab();
       if (block->kind != BlockKind::paragraph) return KindChanges::convert(*editor, BlockKind::paragraph);
     }
   }
   standard();
 }
 
-void EditorInput::deleteForward() {
-  BlockEditorCoordinator* editor = owner();
+void DeletionKeys::deleteForward() {
+  BlockEditorCoordinator* editor = input_.owner();
   if (editor && view_.structuralSelectionIDs()) {
     BlockActions::trashBlocks(*editor, *view_.structuralSelectionIDs(), false);
     return;
   }
   if (deleteCodeForward()) return;
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   const DocumentEditorText& text = view_.editorText();
   const TextRange range = !selected.isEmpty()                 ? selected
                           : selected.location < text.length() ? TextRange{selected.location, 1}
                                                               : TextRange{selected.location, 0};
-  if (clearTableSelection()) return;
+  if (input_.tablesAndCode().clearTableSelection()) return;
   QTextCursor cursor = view_.textCursor();
   const auto standard = [&] {
     if (cursor.hasSelection())
@@ -98,18 +101,19 @@ void EditorInput::deleteForward() {
       cursor.deleteChar();
     view_.setTextCursor(cursor);
   };
-  if (editor && deletionTouchesDate(text, range)) return labelledBatch(InputLabels::kRemoveDate, standard);
+  if (editor && deletionTouchesDate(text, range)) return input_.labelledBatch(InputLabels::kRemoveDate, standard);
   if (selected.isEmpty()) {
     const qsizetype at = selected.location;
     if (at + 1 < text.length() && text.text({at, 1}) == u"\n" && deletionInTable(text, at + 1)) return;
-    if (const std::optional<TextRange> cell = cellContentRange(at); cell && cell->end() == at) return;
+    if (const std::optional<TextRange> cell = input_.tablesAndCode().cellContentRange(at); cell && cell->end() == at)
+      return;
     // The caret at the end of a cell's text stands on the cell's line end.
     if (at > 0 && deletionInTable(text, at) && text.text({at, 1}) == u"\n") return;
   }
   standard();
 }
 
-void EditorInput::deleteByMove(Deletion deletion) {
+void DeletionKeys::deleteByMove(Deletion deletion) {
   if (deleteCodeSelection(deletion)) return;
   QTextCursor cursor = view_.textCursor();
   if (!cursor.hasSelection()) {
@@ -126,28 +130,28 @@ void EditorInput::deleteByMove(Deletion deletion) {
   if (cursor.hasSelection()) deleteBackward();
 }
 
-bool EditorInput::deleteCodeBackward() {
+bool DeletionKeys::deleteCodeBackward() {
   return deleteCodeCharacter(false);
 }
 
-bool EditorInput::deleteCodeForward() {
+bool DeletionKeys::deleteCodeForward() {
   return deleteCodeCharacter(true);
 }
 
 // Inside a code block one grapheme goes (its whole cluster); an empty block
 // turns into a paragraph and a selection is removed.
-bool EditorInput::deleteCodeCharacter(bool forward) {
-  if (hasMarkedText()) return false;
-  const std::optional<SelectedCode> code = selectedCode();
-  BlockEditorCoordinator* editor = owner();
+bool DeletionKeys::deleteCodeCharacter(bool forward) {
+  if (input_.hasMarkedText()) return false;
+  const std::optional<TableAndCodeKeys::SelectedCode> code = input_.tablesAndCode().selectedCode();
+  BlockEditorCoordinator* editor = input_.owner();
   if (!code || !editor) return false;
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   if (code->block.text.isEmpty()) {
     KindChanges::convert(*editor, BlockKind::paragraph);
     return true;
   }
   if (!selected.isEmpty()) {
-    insertText(QString(), selected);
+    input_.insertText(QString(), selected);
     return true;
   }
   const bool inside = forward ? selected.location < code->range.end() : selected.location > code->range.location;
@@ -158,25 +162,25 @@ bool EditorInput::deleteCodeCharacter(bool forward) {
   if (forward) {
     const qsizetype next = finder.toNextBoundary();
     const qsizetype to = next < 0 ? selected.location + 1 : code->range.location + next;
-    insertText(QString(), TextRange{selected.location, to - selected.location});
+    input_.insertText(QString(), TextRange{selected.location, to - selected.location});
   } else {
     const qsizetype previous = finder.toPreviousBoundary();
     const qsizetype from = previous < 0 ? selected.location - 1 : code->range.location + previous;
-    insertText(QString(), TextRange{from, selected.location - from});
+    input_.insertText(QString(), TextRange{from, selected.location - from});
   }
   return true;
 }
 
-bool EditorInput::deleteCodeSelection(Deletion deletion) {
-  if (hasMarkedText()) return false;
-  const std::optional<SelectedCode> code = selectedCode();
-  BlockEditorCoordinator* editor = owner();
+bool DeletionKeys::deleteCodeSelection(Deletion deletion) {
+  if (input_.hasMarkedText()) return false;
+  const std::optional<TableAndCodeKeys::SelectedCode> code = input_.tablesAndCode().selectedCode();
+  BlockEditorCoordinator* editor = input_.owner();
   if (!code || !editor) return false;
   if (code->block.text.isEmpty()) {
     KindChanges::convert(*editor, BlockKind::paragraph);
     return true;
   }
-  const TextRange saved = selection();
+  const TextRange saved = input_.selection();
   if (saved.isEmpty()) {
     QTextCursor cursor = view_.textCursor();
     switch (deletion) {
@@ -188,52 +192,11 @@ bool EditorInput::deleteCodeSelection(Deletion deletion) {
     }
     view_.setTextCursor(cursor);
   }
-  const TextRange moved = selection();
+  const TextRange moved = input_.selection();
   const qsizetype from = std::max(moved.location, code->range.location);
   const qsizetype to = std::min(moved.end(), code->range.end());
   editor->setSelectedRange(saved);
-  if (to > from) insertText(QString(), TextRange{from, to - from});
-  return true;
-}
-
-bool EditorInput::hasCrossCellSelection() const {
-  BlockEditorCoordinator* editor = owner();
-  const TextRange selected = selection();
-  if (selected.isEmpty() || !editor) return false;
-  const std::optional<TableCellPosition> cell = tableCell(selected.location);
-  if (!cell) return false;
-  const std::optional<TextRange> table = editor->range(cell->id);
-  if (!table || *table == selected || table->end() < selected.end()) return false;
-  const std::optional<TextRange> content = cellContentRange(selected.location);
-  return content && content->end() < selected.end();
-}
-
-bool EditorInput::clearTableSelection() {
-  BlockEditorCoordinator* editor = owner();
-  if (!editor || !hasCrossCellSelection()) return false;
-  const TextRange selected = selection();
-  const std::optional<TableCellPosition> cell = tableCell(selected.location);
-  const TextRange table = *editor->range(cell->id);
-  DocumentEditorText& text = view_.editorText();
-  std::vector<TextRange> cleared;
-  for (qsizetype at = table.location; at < table.end() && at < text.length();) {
-    const TextRange paragraph = text.paragraphRange(at);
-    const TextRange content{paragraph.location, std::max<qsizetype>(0, paragraph.length - 1)};
-    const qsizetype from = std::max(content.location, selected.location);
-    const qsizetype to = std::min(content.end(), selected.end());
-    if (to > from) cleared.push_back({from, to - from});
-    if (paragraph.length == 0) break;
-    at = paragraph.end();
-  }
-  labelledBatch(InputLabels::kClearTableCells, [&] {
-    {
-      EditingGroup group(text);
-      for (auto range = cleared.rbegin(); range != cleared.rend(); ++range) text.replace(*range, AttributedText());
-    }
-    editor->setSelectedRange({selected.location, 0});
-    editor->textDidChange();
-    editor->synchronizeTypingAttributes();
-  });
+  if (to > from) input_.insertText(QString(), TextRange{from, to - from});
   return true;
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 QApplication& application() {
   static int argc = 1;
-  static char name[] = "test_Velmora_control_look";
+  static char name[] = "test_Velmora_controls_look";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");

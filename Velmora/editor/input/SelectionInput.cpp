@@ -2,6 +2,8 @@
 // widening of repeated Select All (cell, block, the whole writing) and the
 // block range Shift+Up and Shift+Down build from an empty block, line by
 // visual line. Any other change of the selection ends both.
+#include "Velmora/editor/input/SelectionInput.h"
+
 #include "Velmora/editor/input/EditorInput.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -47,23 +49,23 @@ void forEachVisualLine(QTextDocument& document, int position, bool forward,
 
 } // namespace
 
-void EditorInput::selectionChanged() {
+void SelectionInput::selectionChanged() {
   if (!applyingSelectAll_) selectAll_.reset();
   if (!applyingKeyboardSelection_) keyboardSelection_.reset();
 }
 
-void EditorInput::selectAll() {
+void SelectionInput::selectAll() {
   selectNearestWritingScope();
 }
 
-void EditorInput::selectNearestWritingScope() {
-  unmarkText();
-  BlockEditorCoordinator* editor = owner();
-  const Block* block = currentBlock();
+void SelectionInput::selectNearestWritingScope() {
+  input_.composition().unmarkText();
+  BlockEditorCoordinator* editor = input_.owner();
+  const Block* block = input_.currentBlock();
   if (!editor || !block || view_.structuralSelectionIDs()) return selectWholeWriting();
   const std::optional<TextRange> found = editor->range(block->id);
   if (!found) return selectWholeWriting();
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   if (selectAll_ && selectAll_->scope == SelectAllExpansion::Scope::writing && selectAll_->range == selected) return;
   if (selected.location < found->location || selected.end() > found->end()) return selectWholeWriting();
 
@@ -80,8 +82,8 @@ void EditorInput::selectNearestWritingScope() {
     view_.viewport()->update();
   };
   if (block->kind == BlockKind::table) {
-    const std::optional<TableCellPosition> cell = tableCell();
-    const std::optional<TextRange> content = cellContentRange(selected.location);
+    const std::optional<TableCellPosition> cell = input_.tablesAndCode().tableCell();
+    const std::optional<TextRange> content = input_.tablesAndCode().cellContentRange(selected.location);
     SelectAllExpansion cellScope{SelectAllExpansion::Scope::cell, cell, {}, {}};
     if (cell && content && content->end() >= selected.end() && !alreadySelected(*content, cellScope))
       return apply(*content, cellScope);
@@ -89,7 +91,7 @@ void EditorInput::selectNearestWritingScope() {
     if (!alreadySelected(*found, blockScope)) {
       const QScopedValueRollback<bool> applying(applyingSelectAll_, true);
       editor->selectWritingBlocks({block->id});
-      blockScope.range = selection();
+      blockScope.range = input_.selection();
       selectAll_ = blockScope;
       return;
     }
@@ -106,25 +108,25 @@ void EditorInput::selectNearestWritingScope() {
   selectWholeWriting();
 }
 
-void EditorInput::selectWholeWriting() {
-  unmarkText();
-  BlockEditorCoordinator* editor = owner();
+void SelectionInput::selectWholeWriting() {
+  input_.composition().unmarkText();
+  BlockEditorCoordinator* editor = input_.owner();
   if (!editor) return;
   std::vector<QString> ids;
   ids.reserve(editor->lastBlocks().size());
   for (const Block& block : editor->lastBlocks()) ids.push_back(block.id);
   const QScopedValueRollback<bool> applying(applyingSelectAll_, true);
   editor->selectWritingBlocks(ids);
-  selectAll_ = SelectAllExpansion{SelectAllExpansion::Scope::writing, std::nullopt, {}, selection()};
+  selectAll_ = SelectAllExpansion{SelectAllExpansion::Scope::writing, std::nullopt, {}, input_.selection()};
 }
 
-bool EditorInput::extendBlockSelection(int direction) {
-  BlockEditorCoordinator* editor = owner();
-  if (hasMarkedText() || !editor) {
+bool SelectionInput::extendBlockSelection(int direction) {
+  BlockEditorCoordinator* editor = input_.owner();
+  if (input_.hasMarkedText() || !editor) {
     keyboardSelection_.reset();
     return false;
   }
-  const TextRange selected = selection();
+  const TextRange selected = input_.selection();
   qsizetype anchor = 0;
   qsizetype head = 0;
   if (keyboardSelection_ && keyboardSelection_->range == selected) {
@@ -133,7 +135,7 @@ bool EditorInput::extendBlockSelection(int direction) {
   } else {
     keyboardSelection_.reset();
     if (!selected.isEmpty()) return false;
-    const Block* block = currentBlock();
+    const Block* block = input_.currentBlock();
     if (!block || !block->text.isEmpty() || block->kind == BlockKind::code || block->kind == BlockKind::divider ||
         block->kind == BlockKind::table)
       return false;
