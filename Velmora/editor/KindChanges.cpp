@@ -1,5 +1,7 @@
 #include "Velmora/editor/KindChanges.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/TableCommands.h"
 #include "Velmora/editor/document/EditorValueReading.h"
@@ -14,7 +16,6 @@
 #include "core/model/WritingStructure.h"
 
 #include <QSet>
-#include <QSettings>
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #include "Velmora/shell/LibrarySettingsPage.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
 #include "Velmora/shell/SettingsRegistry.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 

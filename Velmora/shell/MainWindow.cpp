@@ -1,15 +1,16 @@
 #include "Velmora/shell/MainWindow.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "Velmora/shell/OpeningPlaceholder.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSettings>
 
 namespace velmora {
 
-MainWindow::MainWindow(QSettings& settings, Appearance appearance, DelayedCalls& delays, QWidget* parent)
+MainWindow::MainWindow(Preferences& settings, Appearance appearance, DelayedCalls& delays, QWidget* parent)
     : QMainWindow(parent), settings_(settings) {
   setWindowTitle(QStringLiteral("Velmora"));
   setMinimumSize(760, 560);

@@ -11,11 +11,10 @@
 
 #include <functional>
 
-class QSettings;
-
 namespace velmora {
 
 class DelayedCalls;
+class Preferences;
 
 class MainWindow final : public QMainWindow {
   Q_OBJECT
@@ -24,7 +23,7 @@ public:
 
   // `delays` times the opening placeholder's announcement; it must outlive
   // the window.
-  MainWindow(QSettings& settings, Appearance appearance, DelayedCalls& delays, QWidget* parent = nullptr);
+  MainWindow(Preferences& settings, Appearance appearance, DelayedCalls& delays, QWidget* parent = nullptr);
 
   // Replaces the placeholder (or a previous content) with the root view.
   void showContent(QWidget* content);
@@ -44,7 +43,7 @@ protected:
   void hideEvent(QHideEvent* event) override;
 
 private:
-  QSettings& settings_;
+  Preferences& settings_;
   std::function<bool()> closeHandler_;
   bool closeApproved_ = false;
   bool inCloseEvent_ = false;

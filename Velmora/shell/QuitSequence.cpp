@@ -13,6 +13,9 @@ Pending<void> QuitSteps::sendBeforeTermination(std::chrono::milliseconds) {
 Pending<void> QuitSteps::awaitReminderSynchronization() {
   return fulfilled();
 }
+Pending<void> QuitSteps::finishPreferences() {
+  return fulfilled();
+}
 
 QuitSequence::QuitSequence(QuitSteps& steps, std::function<void(bool)> reply, QObject* parent)
     : QObject(parent), steps_(steps), reply_(std::move(reply)) {}
@@ -66,7 +69,8 @@ void QuitSequence::settle(const Promise& promise, bool saved) {
   steps_.awaitReminderSynchronization().then(this, [this, promise] {
     steps_.captureReadingPositions();
     if (!steps_.needsSave()) {
-      finish(promise, true);
+      steps_.finishPreferences().then(
+          this, [this, promise] { finish(promise, true); }, [this, promise] { finish(promise, true); });
       return;
     }
     whenSaved([this, promise](bool again) { settle(promise, again); });

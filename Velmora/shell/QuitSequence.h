@@ -6,10 +6,10 @@
 // pending save finishes, pending sync rows get 0.4 s, the save finishes
 // again, then — until nothing is left to save — the reminder
 // synchronisation is awaited, every open editor records its reading
-// position and a save runs. A refused commit or a failed save cancels the
-// quit (polling resumes, background work resumes, focus comes back) and the
-// process stays up. Further requests while the sequence runs only answer
-// "later".
+// position and a save runs; last, the preferences are written. A refused
+// commit or a failed save cancels the quit (polling resumes, background work
+// resumes, focus comes back) and the process stays up. Further requests
+// while the sequence runs only answer "later".
 //
 // Everything runs on the GUI thread; the steps' futures are awaited with
 // continuations on this object.
@@ -46,6 +46,9 @@ public:
   virtual Pending<void> awaitReminderSynchronization();
   virtual void captureReadingPositions() = 0;
   virtual bool needsSave() const = 0;
+  // Once the library is saved for the last time: the preferences' last
+  // changes are written; the sequence ends when they are on disk.
+  virtual Pending<void> finishPreferences();
   // After a cancelled quit: the keyboard focus and selection come back.
   virtual void restoreAfterCancel() {}
 };

@@ -78,6 +78,7 @@
 #include "Velmora/store/NewThought.h"
 #include "Velmora/store/PageBrowsing.h"
 #include "Velmora/store/PreferenceKeys.h"
+#include "Velmora/store/Preferences.h"
 #include "Velmora/store/SearchResultOpening.h"
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/StorageRecovery.h"
@@ -176,6 +177,10 @@ public:
   // save snapshot.
   void captureReadingPositions() override {}
   bool needsSave() const override { return shell_.store_->saving().needsSave(); }
+  Pending<void> finishPreferences() override {
+    if (shell_.window_) shell_.window_->saveGeometryNow();
+    return shell_.preferences_->flush();
+  }
   void restoreAfterCancel() override {
     // An update that was installing is ready again, to be tried once more.
     if (AppUpdates* updates = shell_.updates_.get(); updates && updates->phase().is(AppUpdatePhase::Kind::installing))
@@ -395,14 +400,14 @@ namespace {
 // The preferences name the library, the account and what was last open: the
 // user's alone. QSettings keeps the mode of a file that exists, so the file
 // is made (or closed to others) before it is first written.
-std::unique_ptr<QSettings> privatePreferences() {
-  auto preferences = std::make_unique<QSettings>();
-  const QString folder = QFileInfo(preferences->fileName()).absolutePath();
+std::unique_ptr<Preferences> privatePreferences() {
+  const QString fileName = QSettings().fileName();
+  const QString folder = QFileInfo(fileName).absolutePath();
   if (PrivateFiles::makeFolders(folder)) {
     PrivateFiles::closeToOthers(folder);
-    [[maybe_unused]] const auto prepared = PrivateFiles::prepareFile(preferences->fileName());
+    [[maybe_unused]] const auto prepared = PrivateFiles::prepareFile(fileName);
   }
-  return preferences;
+  return std::make_unique<Preferences>(fileName);
 }
 
 } // namespace
@@ -1027,7 +1032,8 @@ void ShellApplication::endProcess() {
   }
   ended_ = true;
   if (window_) window_->saveGeometryNow();
-  preferences_->sync();
+  // Starts the last write; the preferences' destructor waits for it.
+  preferences_->flush();
   if (endEventLoop_)
     endEventLoop_();
   else

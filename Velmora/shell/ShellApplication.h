@@ -36,9 +36,10 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
-
 namespace velmora {
+
+class Preferences;
+class Preferences;
 
 struct CanvasActions;
 struct LibraryPageActions;
@@ -224,7 +225,7 @@ private:
 
   std::optional<QString> libraryFolder_;
   AppearanceSettings appearance_;
-  std::unique_ptr<QSettings> preferences_;
+  std::unique_ptr<Preferences> preferences_;
   const Clock& clock_;
   DelayedCalls& delays_;
   // The JavaScript engine's thread and code highlighting on it: made first,

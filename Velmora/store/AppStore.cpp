@@ -1,5 +1,7 @@
 #include "Velmora/store/AppStore.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "Velmora/store/LatestLibrary.h"
 
 #include "Velmora/store/PreferenceKeys.h"
@@ -12,7 +14,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QSettings>
 
 #include <algorithm>
 

@@ -72,19 +72,18 @@
 #include <optional>
 #include <vector>
 
-class QSettings;
-
 namespace velmora {
 
 class DelayedCalls;
 class LatestLibrary;
 class LibraryDisk;
+class Preferences;
 class SharedSpelling;
 
 // What the store is made with; every reference must outlive the store.
 struct StoreEnvironment {
   LibraryDisk& disk;
-  QSettings& preferences;
+  Preferences& preferences;
   const Clock& clock;
   DelayedCalls& delays;
   StoreNeighbours& neighbours;
@@ -126,7 +125,7 @@ public:
   // Why the library opened read-only, in a few words; none once it isn't.
   const std::optional<QString>& openingHeadline() const { return openingHeadline_; }
   const QString& file() const { return saving_->file(); }
-  QSettings& preferences() const { return preferences_; }
+  Preferences& preferences() const { return preferences_; }
   const Clock& clock() const { return clock_; }
   // The program's delayed calls (a test's manual ones), for waits of the
   // store's neighbours.
@@ -234,7 +233,7 @@ private:
   void adoptCaptured(const Archive& snapshot, const Archive& prepared) override;
   void saved(const Archive& written) override;
 
-  QSettings& preferences_;
+  Preferences& preferences_;
   const Clock& clock_;
   DelayedCalls& delays_;
   StoreNeighbours& neighbours_;

@@ -1,9 +1,9 @@
 #include "Velmora/store/InterfaceState.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/PreferenceValues.h"
-
-#include <QSettings>
 
 namespace velmora {
 
@@ -37,7 +37,7 @@ void InterfaceState::uncoverContent() {
   showTrash = false;
 }
 
-InterfaceState readStoredInterface(const QSettings& preferences) {
+InterfaceState readStoredInterface(const Preferences& preferences) {
   namespace keys = preferenceKeys;
   InterfaceState state;
   state.showLibrary = preferenceBool(preferences, keys::libraryVisible).value_or(true);
@@ -47,7 +47,7 @@ InterfaceState readStoredInterface(const QSettings& preferences) {
   return state;
 }
 
-void writeInterfacePreferences(QSettings& preferences, const InterfaceState& before, const InterfaceState& after) {
+void writeInterfacePreferences(Preferences& preferences, const InterfaceState& before, const InterfaceState& after) {
   namespace keys = preferenceKeys;
   if (before.showLibrary != after.showLibrary) preferences.setValue(keys::libraryVisible, after.showLibrary);
   if (before.showEditorOutline != after.showEditorOutline)
@@ -65,7 +65,7 @@ void writeInterfacePreferences(QSettings& preferences, const InterfaceState& bef
   if (before.browsingTasks != after.browsingTasks) preferences.setValue(keys::tasksVisible, after.browsingTasks);
 }
 
-std::optional<BrowserDestination> storedBrowserDestination(const QSettings& preferences) {
+std::optional<BrowserDestination> storedBrowserDestination(const Preferences& preferences) {
   namespace keys = preferenceKeys;
   if (preferenceBool(preferences, keys::browserVisible) != true) return std::nullopt;
   if (auto stored = preferenceString(preferences, keys::browserDestination))

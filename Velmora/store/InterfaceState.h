@@ -26,9 +26,9 @@
 #include <optional>
 #include <vector>
 
-class QSettings;
-
 namespace velmora {
+
+class Preferences;
 
 // A folder offered beside the notice `notice`.
 struct FolderOffer {
@@ -117,14 +117,14 @@ InterfaceChanges interfaceChanges(const InterfaceState& before, const InterfaceS
 // The fields read as stored when a store is created ("libraryVisible",
 // "editorOutlineVisible", "pinnedWorkspaceIDs", "sidebarHistory"); unreadable
 // values give the defaults, and nothing is written back.
-InterfaceState readStoredInterface(const QSettings& preferences);
+InterfaceState readStoredInterface(const Preferences& preferences);
 
 // Writes the persisted fields that differ between the two values.
-void writeInterfacePreferences(QSettings& preferences, const InterfaceState& before, const InterfaceState& after);
+void writeInterfacePreferences(Preferences& preferences, const InterfaceState& before, const InterfaceState& after);
 
 // The destination remembered for the page beside the canvas, when
 // "browserVisible" is true: "browserDestination" when it names one, else the
 // older "libraryHistoryVisible" (history when true, else library).
-std::optional<BrowserDestination> storedBrowserDestination(const QSettings& preferences);
+std::optional<BrowserDestination> storedBrowserDestination(const Preferences& preferences);
 
 } // namespace velmora

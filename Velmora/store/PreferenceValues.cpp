@@ -1,12 +1,14 @@
 #include "Velmora/store/PreferenceValues.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include <QStringList>
 
 #include <cmath>
 
 namespace velmora {
 
-std::optional<bool> preferenceBool(const QSettings& preferences, QAnyStringView key) {
+std::optional<bool> preferenceBool(const Preferences& preferences, QAnyStringView key) {
   const QVariant value = preferences.value(key);
   if (value.typeId() == QMetaType::Bool) return value.toBool();
   if (value.typeId() == QMetaType::QString) {
@@ -17,13 +19,13 @@ std::optional<bool> preferenceBool(const QSettings& preferences, QAnyStringView 
   return std::nullopt;
 }
 
-std::optional<QString> preferenceString(const QSettings& preferences, QAnyStringView key) {
+std::optional<QString> preferenceString(const Preferences& preferences, QAnyStringView key) {
   const QVariant value = preferences.value(key);
   if (value.typeId() != QMetaType::QString) return std::nullopt;
   return value.toString();
 }
 
-std::optional<std::vector<QString>> preferenceStrings(const QSettings& preferences, QAnyStringView key) {
+std::optional<std::vector<QString>> preferenceStrings(const Preferences& preferences, QAnyStringView key) {
   const QVariant value = preferences.value(key);
   if (value.typeId() == QMetaType::QStringList) {
     const QStringList list = value.toStringList();
@@ -33,7 +35,7 @@ std::optional<std::vector<QString>> preferenceStrings(const QSettings& preferenc
   return std::nullopt;
 }
 
-std::optional<Timestamp> preferenceTimestamp(const QSettings& preferences, QAnyStringView key) {
+std::optional<Timestamp> preferenceTimestamp(const Preferences& preferences, QAnyStringView key) {
   const QVariant value = preferences.value(key);
   double seconds = 0;
   bool ok = false;
@@ -47,11 +49,11 @@ std::optional<Timestamp> preferenceTimestamp(const QSettings& preferences, QAnyS
   return Timestamp{seconds};
 }
 
-void setPreferenceStrings(QSettings& preferences, QAnyStringView key, const std::vector<QString>& values) {
+void setPreferenceStrings(Preferences& preferences, QAnyStringView key, const std::vector<QString>& values) {
   preferences.setValue(key, QStringList(values.begin(), values.end()));
 }
 
-void setPreferenceTimestamp(QSettings& preferences, QAnyStringView key, Timestamp value) {
+void setPreferenceTimestamp(Preferences& preferences, QAnyStringView key, Timestamp value) {
   preferences.setValue(key, value.seconds);
 }
 

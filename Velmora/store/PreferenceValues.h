@@ -12,7 +12,8 @@
 
 #include "core/foundation/Timestamp.h"
 
-#include <QSettings>
+#include "Velmora/store/Preferences.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,12 +21,12 @@
 
 namespace velmora {
 
-std::optional<bool> preferenceBool(const QSettings& preferences, QAnyStringView key);
-std::optional<QString> preferenceString(const QSettings& preferences, QAnyStringView key);
-std::optional<std::vector<QString>> preferenceStrings(const QSettings& preferences, QAnyStringView key);
-std::optional<Timestamp> preferenceTimestamp(const QSettings& preferences, QAnyStringView key);
+std::optional<bool> preferenceBool(const Preferences& preferences, QAnyStringView key);
+std::optional<QString> preferenceString(const Preferences& preferences, QAnyStringView key);
+std::optional<std::vector<QString>> preferenceStrings(const Preferences& preferences, QAnyStringView key);
+std::optional<Timestamp> preferenceTimestamp(const Preferences& preferences, QAnyStringView key);
 
-void setPreferenceStrings(QSettings& preferences, QAnyStringView key, const std::vector<QString>& values);
-void setPreferenceTimestamp(QSettings& preferences, QAnyStringView key, Timestamp value);
+void setPreferenceStrings(Preferences& preferences, QAnyStringView key, const std::vector<QString>& values);
+void setPreferenceTimestamp(Preferences& preferences, QAnyStringView key, Timestamp value);
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "Velmora/store/SidebarHistory.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
 
@@ -7,14 +9,14 @@
 
 namespace velmora {
 
-SidebarHistory SidebarHistory::read(const QSettings& preferences) {
+SidebarHistory SidebarHistory::read(const Preferences& preferences) {
   const QVariant stored = preferences.value(QLatin1String(kPreferenceKey));
   if (stored.typeId() != QMetaType::QByteArray) return {};
   auto decoded = decodeJson<SidebarHistory>(stored.toByteArray());
   return decoded ? std::move(*decoded) : SidebarHistory{};
 }
 
-void SidebarHistory::write(QSettings& preferences) const {
+void SidebarHistory::write(Preferences& preferences) const {
   if (auto encoded = encodeJson(*this)) preferences.setValue(QLatin1String(kPreferenceKey), *encoded);
 }
 

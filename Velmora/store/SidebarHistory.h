@@ -9,13 +9,14 @@
 
 #include "core/foundation/JsonCoding.h"
 
-#include <QSettings>
 #include <QString>
 
 #include <set>
 #include <vector>
 
 namespace velmora {
+
+class Preferences;
 
 struct SidebarHistory {
   std::vector<QString> workspaces;
@@ -25,9 +26,9 @@ struct SidebarHistory {
   static constexpr const char* kPreferenceKey = "sidebarHistory";
 
   // The stored record, or the empty one.
-  static SidebarHistory read(const QSettings& preferences);
+  static SidebarHistory read(const Preferences& preferences);
   // Stores the record; an encoding failure leaves the stored value as it was.
-  void write(QSettings& preferences) const;
+  void write(Preferences& preferences) const;
 
   friend bool operator==(const SidebarHistory&, const SidebarHistory&) = default;
 };

@@ -1,5 +1,7 @@
 #include "Velmora/sync/SyncController.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
@@ -19,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QSettings>
 #include <QUuid>
 
 #include <algorithm>
@@ -119,7 +120,7 @@ SyncController::~SyncController() {
   }
 }
 
-QString SyncController::installationPeer(QSettings& preferences) {
+QString SyncController::installationPeer(Preferences& preferences) {
   const QString stored = preferences.value(QStringLiteral("syncReplicaID")).toString();
   if (!stored.isEmpty() && !QUuid::fromString(stored).isNull()) return stored;
   const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();

@@ -57,7 +57,6 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QSettings;
 
 namespace velmora {
 
@@ -65,6 +64,7 @@ class AppStore;
 class DelayedCall;
 class DelayedCalls;
 class LibraryDisk;
+class Preferences;
 class SyncService;
 class WritingAssetSync;
 
@@ -252,7 +252,7 @@ private:
                   std::shared_ptr<Promise<void>> done);
   SyncService service(const std::optional<QString>& token);
   // This installation's peer id ("syncReplicaID", made on first use).
-  static QString installationPeer(QSettings& preferences);
+  static QString installationPeer(Preferences& preferences);
 
   void setStatus(const QString& text);
   void setIssue(std::optional<QString> text);

@@ -2,6 +2,8 @@
 // completing a sign-in by binding the library to the account.
 #include "Velmora/sync/SyncController.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/QueueFutures.h"
 #include "Velmora/sync/StarterLibrary.h"
@@ -13,7 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QUuid>
 
 #include <cmath>

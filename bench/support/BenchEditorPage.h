@@ -9,10 +9,10 @@
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/store/Preferences.h"
 #include "Velmora/store/StoreNeighbours.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -22,7 +22,7 @@ namespace velmora {
 
 struct BenchEditorPage {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   SystemClock clock;
   QtDelayedCalls delays;
   velmora::testing::QuietNeighbours neighbours;

@@ -8,11 +8,11 @@
 #include "Velmora/store/StoreSeams.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -75,7 +75,7 @@ private:
 // written. A benchmark's fixture derives from it and calls open().
 struct MarkedBenchStore {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   SaveMarks marks;

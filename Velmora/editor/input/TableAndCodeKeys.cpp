@@ -9,6 +9,7 @@
 #include "Velmora/editor/TableCommands.h"
 #include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/Preferences.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/SimpleTables.h"

@@ -1,5 +1,7 @@
 #include "Velmora/shell/updates/UpdateChecker.h"
 
+#include "Velmora/store/Preferences.h"
+
 #include "Velmora/shell/updates/UpdateArchive.h"
 #include "Velmora/shell/updates/UpdateInstall.h"
 #include "Velmora/shell/updates/UpdateSignature.h"
@@ -13,7 +15,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
-#include <QSettings>
 #include <QTimer>
 
 namespace velmora {

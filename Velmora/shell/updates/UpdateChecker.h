@@ -38,10 +38,11 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSettings;
 class QTimer;
 
 namespace velmora {
+
+class Preferences;
 
 struct UpdateCheckerSettings {
   QVariantMap info;
@@ -53,7 +54,7 @@ struct UpdateCheckerSettings {
   QString programFolder;
   QString programPath;
   // Keeps the automatic flag, the last check and a skipped version; may be null.
-  QSettings* preferences = nullptr;
+  Preferences* preferences = nullptr;
   const Clock* clock = nullptr;
   std::chrono::milliseconds transferTimeout{30000};
   std::chrono::milliseconds firstAutomaticCheck{std::chrono::minutes(1)};

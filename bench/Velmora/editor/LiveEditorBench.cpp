@@ -23,6 +23,7 @@
 #include "bench/support/SharedFixture.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "bench/support/BenchLibrary.h"
 #include "core/history/WritingEdit.h"
 #include "core/model/Availability.h"
@@ -32,7 +33,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -67,7 +67,7 @@ qsizetype middleOfAParagraph(BlockEditorCoordinator& coordinator) {
 
 struct Fixture {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   SystemClock clock;
   QtDelayedCalls delays;
   velmora::testing::QuietNeighbours neighbours;

@@ -16,6 +16,7 @@
 #include "bench/support/SharedFixture.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/NotionPlanGenerator.h"
 #include "core/import/ImportFiles.h"
@@ -26,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <array>
@@ -55,7 +55,7 @@ std::chrono::nanoseconds threadTime() {
 struct Fixture {
   QTemporaryDir dir;
   QTemporaryDir staging;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   SystemClock clock;
   QtDelayedCalls delays;
   velmora::testing::QuietNeighbours neighbours;

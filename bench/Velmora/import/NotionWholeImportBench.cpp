@@ -17,6 +17,7 @@
 #include "bench/support/BenchStore.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/NotionExportGenerator.h"
 #include "core/storage/LibraryDisk.h"
@@ -26,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -74,7 +74,7 @@ public:
 struct WholeImportLibrary {
   QTemporaryDir dir;
   QTemporaryDir cache;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   SystemClock clock;
   QtDelayedCalls delays;
   velmora::testing::QuietNeighbours neighbours;

@@ -23,6 +23,7 @@
 #include "Velmora/library/SearchRetrieval.h"
 #include "Velmora/library/SearchSession.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/foundation/JsonCoding.h"
 #include "core/foundation/Pending.h"
 #include "core/model/Availability.h"
@@ -226,7 +227,7 @@ public:
 
 struct PaletteStore {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   SearchBenchNeighbours neighbours;

@@ -15,6 +15,7 @@
 #include "bench/support/SharedFixture.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "bench/support/BenchLibrary.h"
 #include "core/storage/LibraryDisk.h"
 
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -55,7 +55,7 @@ public:
 
 struct Fixture {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   velmora::testing::QuietNeighbours neighbours;

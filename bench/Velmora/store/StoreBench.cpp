@@ -14,6 +14,7 @@
 #include "bench/support/SharedFixture.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "bench/support/BenchLibrary.h"
 #include "core/history/WritingEdit.h"
 #include "core/model/Availability.h"
@@ -37,7 +38,7 @@ using Steady = std::chrono::steady_clock;
 
 struct Fixture {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   SystemClock clock;
   QtDelayedCalls delays;
   velmora::testing::QuietNeighbours neighbours;

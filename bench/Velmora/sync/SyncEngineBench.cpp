@@ -16,11 +16,11 @@
 #include "bench/support/BenchStore.h"
 #include "bench/support/SyncBenchReplicas.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/sync/SyncRegisterJoin.h"
 #include "core/sync/SyncUploadBatch.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -94,7 +94,7 @@ BENCHMARK(BM_SyncReceiveMergeRowsChangedSince)->Unit(benchmark::kMillisecond);
 
 void BM_SyncReceiveInstallOnTheGuiThread(benchmark::State& state) {
   QTemporaryDir dir;
-  QSettings preferences(dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+  Preferences preferences(dir.filePath(QStringLiteral("preferences.ini")));
   SystemClock clock;
   QtDelayedCalls delays;
   velmora::testing::QuietNeighbours neighbours;

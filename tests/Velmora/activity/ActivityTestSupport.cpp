@@ -2,6 +2,7 @@
 
 #include "Velmora/store/LibraryOpening.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/history/EntryComputation.h"
 
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ Archive sampleArchive(Timestamp now) {
 }
 
 ActivityStore::ActivityStore()
-    : preferences_(std::make_unique<QSettings>(dir_.filePath("preferences.ini"), QSettings::IniFormat)),
+    : preferences_(std::make_unique<Preferences>(dir_.filePath("preferences.ini"))),
       disk_(std::make_unique<LibraryDisk>()) {
   widgetApplication();
 }

@@ -13,10 +13,10 @@
 #include "Velmora/store/WorkspaceAvailability.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -90,7 +90,7 @@ public:
 
 private:
   QTemporaryDir dir_;
-  std::unique_ptr<QSettings> preferences_;
+  std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<AppStore> store_;
 };

@@ -6,6 +6,7 @@
 #include "Velmora/blocks/CodeBlockControls.h"
 #include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/Preferences.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -6,6 +6,7 @@
 
 #include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/editor/input/MarkdownShortcuts.h"
+#include "Velmora/store/Preferences.h"
 
 #include <QMouseEvent>
 #include <QTextCursor>

@@ -5,6 +5,7 @@
 
 #include "Velmora/editor/KindChanges.h"
 #include "Velmora/store/PreferenceKeys.h"
+#include "Velmora/store/Preferences.h"
 
 #include <QSettings>
 

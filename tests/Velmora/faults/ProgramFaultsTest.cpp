@@ -19,6 +19,7 @@
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/DailyBackups.h"
 #include "Velmora/store/LibraryOpening.h"
+#include "Velmora/store/Preferences.h"
 
 #include "bench/support/NotionExportGenerator.h"
 #include "core/model/Availability.h"

@@ -14,12 +14,12 @@
 #include "Velmora/store/StoreNeighbours.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ class LibraryStoreFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    preferences = std::make_unique<QSettings>(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    preferences = std::make_unique<Preferences>(folder.filePath(QStringLiteral("preferences.ini")));
     opening.file = QDir(folder.path()).filePath(QStringLiteral("collection.sqlite"));
     opening.existed = true;
   }
@@ -105,7 +105,7 @@ protected:
   LibrarySession& library() { return static_cast<LibrarySession&>(store->librarySession()); }
 
   QTemporaryDir folder;
-  std::unique_ptr<QSettings> preferences;
+  std::unique_ptr<Preferences> preferences;
   LibraryDisk disk;
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};

@@ -4,9 +4,8 @@
 // and typing narrows the days to one thought's.
 #include "EndToEndFixture.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/activity/ActivityLedgerUpkeep.h"
-
-#include <QSettings>
 
 namespace velmora::testing {
 namespace {
@@ -58,10 +57,10 @@ protected:
     opening.archive.session.focused.reset();
     ASSERT_TRUE(disk.write(opening.archive, opening.file).has_value());
 
-    QSettings preferences(home.filePath(QStringLiteral("config/Velmora/Velmora.conf")), QSettings::IniFormat);
+    Preferences preferences(home.filePath(QStringLiteral("config/Velmora/Velmora.conf")));
     preferences.setValue(QStringLiteral("browserVisible"), true);
     preferences.setValue(QStringLiteral("browserDestination"), QStringLiteral("history"));
-    preferences.sync();
+    preferences.flushAndWait();
   }
 };
 

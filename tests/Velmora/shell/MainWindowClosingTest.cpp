@@ -3,8 +3,8 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/shell/MainWindow.h"
+#include "Velmora/store/Preferences.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ protected:
   // Before any widget of the fixture.
   QApplication& application = testing::widgetApplication();
   QTemporaryDir folder;
-  QSettings settings{folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences settings{folder.filePath(QStringLiteral("preferences.ini"))};
   ManualDelayedCalls delays;
   MainWindow window{settings, Appearance::light, delays};
   int asked = 0;

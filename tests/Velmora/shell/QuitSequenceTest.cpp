@@ -61,6 +61,10 @@ public:
   }
   void captureReadingPositions() override { log.push_back("positions"); }
   bool needsSave() const override { return needs; }
+  Pending<void> finishPreferences() override {
+    log.push_back("preferences");
+    return preferencesWritten.pending();
+  }
   void restoreAfterCancel() override { log.push_back("restore"); }
 
   bool commits = true;
@@ -69,6 +73,11 @@ public:
   std::deque<bool> needsAfterSave; // needsSave() after each scripted save
   std::vector<std::shared_ptr<Promise<bool>>> open;
   std::vector<std::string> log;
+  Promise<void> preferencesWritten = [] {
+    Promise<void> written;
+    written.fulfil();
+    return written;
+  }();
 };
 
 struct Harness {
@@ -90,7 +99,7 @@ TEST(QuitSequence, SavesDeliversAndSavesUntilNothingIsLeft) {
   drain();
   // Background work stops before anything is waited for.
   EXPECT_EQ(h.steps.log, (Log{"commit", "stop work", "suspend", "save", "send 400", "save", "reminders", "positions",
-                              "save", "reminders", "positions"}));
+                              "save", "reminders", "positions", "preferences"}));
   EXPECT_EQ(h.replies, std::vector<bool>{true});
   EXPECT_FALSE(h.quit.running());
 }
@@ -134,6 +143,22 @@ TEST(QuitSequence, ASecondRequestWhileRunningStartsNothing) {
   // The pending save finishing lets the one sequence go on, and it replies once.
   h.steps.saves = {true};
   h.steps.open.front()->fulfil(true);
+  drain();
+  EXPECT_EQ(h.replies, std::vector<bool>{true});
+}
+
+// The process ends only once the preferences' last write is on disk.
+TEST(QuitSequence, TheReplyWaitsForThePreferencesWrite) {
+  Harness h;
+  h.steps.preferencesWritten = Promise<void>();
+  h.steps.saves = {true, true};
+  h.quit.request(true);
+  drain();
+  EXPECT_EQ(h.steps.log.back(), "preferences");
+  EXPECT_TRUE(h.replies.empty()) << "replied before the preferences were written";
+  EXPECT_TRUE(h.quit.running());
+
+  h.steps.preferencesWritten.fulfil();
   drain();
   EXPECT_EQ(h.replies, std::vector<bool>{true});
 }

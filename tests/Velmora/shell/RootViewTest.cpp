@@ -23,10 +23,10 @@
 #include "core/storage/LibraryDisk.h"
 
 #include "Velmora/controls/look/EditorControlButton.h"
+#include "Velmora/store/Preferences.h"
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +43,7 @@ protected:
   void SetUp() override {
     testing::widgetApplication();
     ASSERT_TRUE(folder.isValid());
-    preferences = std::make_unique<QSettings>(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    preferences = std::make_unique<Preferences>(folder.filePath(QStringLiteral("preferences.ini")));
   }
 
   AppStore& makeStore(std::optional<LibraryOpening> opening = std::nullopt, AppearanceSettings appearance = {}) {
@@ -66,7 +66,7 @@ protected:
   void settle() { testing::deliverQueued(); }
 
   QTemporaryDir folder;
-  std::unique_ptr<QSettings> preferences;
+  std::unique_ptr<Preferences> preferences;
   LibraryDisk disk;
   SystemClock clock;
   ManualDelayedCalls delays;
@@ -526,7 +526,7 @@ TEST(OpeningPlaceholder, AnnouncesOnlyOnceItsDelayHasRun) {
 TEST(MainWindowGeometry, KeptUnderItsSettingAcrossRuns) {
   testing::widgetApplication();
   QTemporaryDir folder;
-  QSettings settings(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+  Preferences settings(folder.filePath(QStringLiteral("preferences.ini")));
   ManualDelayedCalls delays;
   {
     MainWindow first(settings, Appearance::light, delays);

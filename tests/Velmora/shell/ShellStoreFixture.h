@@ -11,10 +11,10 @@
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/StoreNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ protected:
   void SetUp() override {
     widgetApplication();
     ASSERT_TRUE(folder.isValid());
-    preferences = std::make_unique<QSettings>(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    preferences = std::make_unique<Preferences>(folder.filePath(QStringLiteral("preferences.ini")));
   }
   void TearDown() override { store.reset(); }
 
@@ -83,7 +83,7 @@ protected:
   }
 
   QTemporaryDir folder;
-  std::unique_ptr<QSettings> preferences;
+  std::unique_ptr<Preferences> preferences;
   LibraryDisk disk;
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};

@@ -4,6 +4,7 @@
 #include "StoreTestSupport.h"
 
 #include "Velmora/store/PreferenceKeys.h"
+#include "Velmora/store/Preferences.h"
 
 namespace velmora::testing {
 namespace {
@@ -37,7 +38,7 @@ TEST(InterfaceStateValue, EachFieldBelongsToItsGroup) {
 
 TEST(InterfaceStateValue, OnlyChangedPersistedFieldsAreWritten) {
   QTemporaryDir dir;
-  QSettings preferences(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+  Preferences preferences(dir.filePath(QStringLiteral("p.ini")));
   InterfaceState before;
   InterfaceState after = before;
   after.showSearch = true; // not persisted

@@ -1,5 +1,6 @@
 // The sidebar's remembered order: the ordering rule and the stored record.
 #include "Velmora/store/SidebarHistory.h"
+#include "Velmora/store/Preferences.h"
 
 #include <QTemporaryDir>
 
@@ -32,13 +33,13 @@ TEST(SidebarOrder, RememberedFirstThenTheRestOfWhatIsAvailableEachOnceWithinTheL
 
 TEST(SidebarHistoryRecord, RoundTripsAndReadsIncompleteDataAsEmpty) {
   QTemporaryDir dir;
-  QSettings preferences(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+  Preferences preferences(dir.filePath(QStringLiteral("p.ini")));
   EXPECT_EQ(SidebarHistory::read(preferences), SidebarHistory{});
 
   const SidebarHistory history{ids({"w2", "w1"}), ids({"t1"}), {QStringLiteral("b"), QStringLiteral("a")}};
   history.write(preferences);
-  preferences.sync();
-  QSettings reread(dir.filePath(QStringLiteral("p.ini")), QSettings::IniFormat);
+  preferences.flushAndWait();
+  Preferences reread(dir.filePath(QStringLiteral("p.ini")));
   EXPECT_EQ(SidebarHistory::read(reread), history);
 
   for (const char* stored :

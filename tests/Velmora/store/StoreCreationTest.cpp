@@ -4,6 +4,7 @@
 #include "StoreTestSupport.h"
 
 #include "Velmora/store/PreferenceKeys.h"
+#include "Velmora/store/Preferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ TEST(StoreCreation, UnreadableLibraryOpensReadOnlyAndEmptyWithTheStorageError) {
 
 TEST(StoreCreation, BuildsAndCallsItsNeighboursInCreationOrder) {
   TemporaryLibrary library;
-  QSettings& preferences = library.preferences();
+  Preferences& preferences = library.preferences();
   preferences.setValue(preferenceKeys::libraryScope, QStringLiteral("workspaces"));
   preferences.setValue(preferenceKeys::historyAnchor, 1000.0);
   preferences.setValue(preferenceKeys::browserVisible, true);
@@ -220,7 +221,7 @@ TEST_P(StorePreferences, ReadAtCreationAndWrittenBack) {
   EXPECT_EQ(store.interface().browserDestination, c.destination);
   EXPECT_EQ(store.interface().browsingTasks, c.browsingTasks);
   EXPECT_EQ(store.librarySession().scope(), c.scope);
-  QSettings& preferences = library.preferences();
+  Preferences& preferences = library.preferences();
   EXPECT_FALSE(preferences.contains(preferenceKeys::libraryHistoryVisible));
   EXPECT_EQ(preferences.value(preferenceKeys::tasksVisible).toString(), c.browsingTasks ? "true" : "false");
   EXPECT_EQ(preferences.value(preferenceKeys::browserVisible).toString(), c.browserVisibleAfter);

@@ -7,6 +7,7 @@
 
 #include "Velmora/store/WorkspaceAvailability.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/foundation/TextOrder.h"
 
 #include <QCoreApplication>
@@ -270,11 +271,16 @@ std::unique_ptr<WorkspaceDiscoverySeam> RecordingNeighbours::makeWorkspaceDiscov
 // ---- the temporary library ----
 
 TemporaryLibrary::TemporaryLibrary()
-    : preferences_(std::make_unique<QSettings>(dir_.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)),
+    : preferences_(std::make_unique<Preferences>(dir_.filePath(QStringLiteral("preferences.ini")))),
       disk_(std::make_unique<LibraryDisk>()) {}
 
 TemporaryLibrary::~TemporaryLibrary() {
   close();
+}
+
+void TemporaryLibrary::writePreferencesThrough(Preferences::Writer writer) {
+  preferences_->flushAndWait();
+  preferences_ = std::make_unique<Preferences>(dir_.filePath(QStringLiteral("preferences.ini")), std::move(writer));
 }
 
 AppStore& TemporaryLibrary::open() {
@@ -293,8 +299,8 @@ void TemporaryLibrary::close() {
 AppStore& TemporaryLibrary::restart() {
   close();
   // A new process reads the preferences file afresh (as text).
-  preferences_->sync();
-  preferences_ = std::make_unique<QSettings>(dir_.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+  preferences_->flushAndWait();
+  preferences_ = std::make_unique<Preferences>(dir_.filePath(QStringLiteral("preferences.ini")));
   return open();
 }
 

@@ -14,11 +14,11 @@
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
+#include "Velmora/store/Preferences.h"
 #include "tests/support/QueuedCallCounter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -178,7 +178,9 @@ public:
 
   QString folder() const { return dir_.path(); }
   QString databasePath() const { return dir_.filePath(QStringLiteral("collection.sqlite")); }
-  QSettings& preferences() { return *preferences_; }
+  Preferences& preferences() { return *preferences_; }
+  // Before open(): the preferences read the same file and write through `writer`.
+  void writePreferencesThrough(Preferences::Writer writer);
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   RecordingNeighbours neighbours;
@@ -198,7 +200,7 @@ public:
 
 private:
   QTemporaryDir dir_;
-  std::unique_ptr<QSettings> preferences_;
+  std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<AppStore> store_;
 };

@@ -10,12 +10,12 @@
 #include "Velmora/store/WorkspaceAvailability.h"
 #include "Velmora/sync/SyncCaptureCache.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/history/EntryComputation.h"
 #include "core/storage/LibraryDisk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ protected:
   }
 
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   CapturingNeighbours neighbours;

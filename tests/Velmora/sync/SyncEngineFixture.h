@@ -15,11 +15,11 @@
 #include "Velmora/sync/SyncCaptureCache.h"
 #include "Velmora/sync/SyncController.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/history/EntryComputation.h"
 #include "core/storage/LibraryDisk.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -108,7 +108,7 @@ public:
   }
 
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   SyncEngineNeighbours neighbours;

@@ -12,10 +12,10 @@
 
 #include "Velmora/store/LibraryOpening.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/tasks/TaskCatalog.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,8 +50,7 @@ class TaskLibrary {
 public:
   TaskLibrary()
       : clock(Timestamp::fromUnixSeconds(1760522400.0)),
-        preferences_(
-            std::make_unique<QSettings>(dir_.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)),
+        preferences_(std::make_unique<Preferences>(dir_.filePath(QStringLiteral("preferences.ini")))),
         disk_(std::make_unique<LibraryDisk>()) {}
   ~TaskLibrary() {
     store_.reset();
@@ -61,7 +60,7 @@ public:
   ManualClock clock;
   ManualDelayedCalls delays{&clock};
   TaskNeighbours neighbours{clock, delays};
-  QSettings& preferences() { return *preferences_; }
+  Preferences& preferences() { return *preferences_; }
 
   void write(const Archive& archive) {
     LibraryDisk writer;
@@ -82,7 +81,7 @@ public:
 
 private:
   QTemporaryDir dir_;
-  std::unique_ptr<QSettings> preferences_;
+  std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<LibraryDisk> disk_;
   std::unique_ptr<AppStore> store_;
 };

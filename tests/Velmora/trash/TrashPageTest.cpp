@@ -20,6 +20,7 @@
 #include "Velmora/trash/views/TrashPage.h"
 #include "Velmora/trash/views/TrashRowDelegate.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
 
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -143,7 +143,7 @@ protected:
   }
 
   QTemporaryDir folder;
-  QSettings preferences{folder.filePath("preferences.ini"), QSettings::IniFormat};
+  Preferences preferences{folder.filePath("preferences.ini")};
   testing::ManualTime time;
   LibraryDisk disk;
   velmora::testing::QuietNeighbours neighbours;

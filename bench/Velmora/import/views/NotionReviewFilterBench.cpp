@@ -16,6 +16,7 @@
 #include "bench/support/BenchStore.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/NotionExportGenerator.h"
 #include "core/storage/LibraryDisk.h"
@@ -27,7 +28,6 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -53,7 +53,7 @@ private:
 struct ReviewFixture {
   QTemporaryDir dir;
   QTemporaryDir cache;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   SystemClock clock;
   QtDelayedCalls delays;
   velmora::testing::QuietNeighbours neighbours;

@@ -9,6 +9,7 @@
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/library/views/LibrarySidebar.h"
+#include "Velmora/store/Preferences.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 struct SidebarStore {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   velmora::testing::QuietNeighbours neighbours;

@@ -3,6 +3,7 @@
 #include "Velmora/tasks/planner/TaskPlannerForm.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
@@ -18,7 +19,7 @@ namespace {
 
 struct Fixture {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp::fromUnixSeconds(1760522400.0)};
   ManualDelayedCalls delays{&clock};
   velmora::testing::QuietNeighbours neighbours;

@@ -11,6 +11,7 @@
 #include "Velmora/tasks/views/TasksScreen.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
@@ -68,7 +69,7 @@ Archive taskArchive() {
 
 struct Fixture {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp::fromUnixSeconds(1760522400.0)};
   ManualDelayedCalls delays{&clock};
   TaskBenchNeighbours neighbours{clock, delays};

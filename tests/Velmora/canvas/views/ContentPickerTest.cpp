@@ -18,6 +18,7 @@
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 
+#include "Velmora/store/Preferences.h"
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
@@ -28,7 +29,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ protected:
 
   testing::ManualTime time;
   QTemporaryDir folder;
-  QSettings preferences{folder.filePath("preferences.ini"), QSettings::IniFormat};
+  Preferences preferences{folder.filePath("preferences.ini")};
   LibraryDisk disk;
   velmora::testing::QuietNeighbours neighbours;
   std::unique_ptr<AppStore> store;

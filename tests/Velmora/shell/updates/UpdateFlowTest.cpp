@@ -10,13 +10,13 @@
 #include "Velmora/shell/updates/AppUpdateControls.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/shell/updates/StandardUpdateInterface.h"
+#include "Velmora/store/Preferences.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
     QFile old(program + QStringLiteral("/velmora"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old program");
-    preferences = std::make_unique<QSettings>(folder.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+    preferences = std::make_unique<Preferences>(folder.filePath(QStringLiteral("preferences.ini")));
   }
   void TearDown() override { updates.reset(); }
 
@@ -116,7 +116,7 @@ protected:
 
   QTemporaryDir folder;
   QString program;
-  std::unique_ptr<QSettings> preferences;
+  std::unique_ptr<Preferences> preferences;
   ManualClock clock{Timestamp{800000000}};
   std::unique_ptr<testing::FeedServer> serverHolder;
   testing::FeedServer& server() { return *serverHolder; }

@@ -19,6 +19,7 @@
 #include "Velmora/library/SearchPresentation.h"
 #include "Velmora/library/views/page/LibraryPage.h"
 #include "Velmora/library/views/page/LibraryRows.h"
+#include "Velmora/store/Preferences.h"
 #include "core/foundation/Pending.h"
 
 #include <benchmark/benchmark.h>
@@ -59,7 +60,7 @@ bool spinUntil(const std::function<bool()>& done) {
 
 struct LibraryPageStore {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   LibraryBenchNeighbours neighbours;
@@ -125,7 +126,7 @@ BENCHMARK(BM_LibraryFilterKeystrokeToRows)->Unit(benchmark::kMillisecond);
 
 struct SilentPage {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
   LibraryBenchNeighbours neighbours;

@@ -13,6 +13,7 @@
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/PaletteInput.h"
+#include "Velmora/store/Preferences.h"
 #include "Velmora/store/StoreNeighbours.h"
 #include "Velmora/tasks/views/compose/TaskCaptureField.h"
 #include "Velmora/tasks/views/compose/TaskMovePicker.h"
@@ -33,7 +34,7 @@ const QString kMoveQueries[] = {QStringLiteral("pro"), QStringLiteral("proj"), Q
 
 struct MovePickerFixture {
   QTemporaryDir dir;
-  QSettings preferences{dir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
+  Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   SystemClock clock;
   QtDelayedCalls delays;
   velmora::testing::QuietNeighbours neighbours;

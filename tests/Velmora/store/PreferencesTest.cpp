@@ -1,0 +1,200 @@
+#include "StoreTestSupport.h"
+
+#include "Velmora/store/Preferences.h"
+#include "Velmora/store/SidebarHistory.h"
+#include "Velmora/store/SidebarRecents.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using testing::await;
+using testing::waitUntil;
+
+// A writer that keeps every set it is given, the thread it ran on, and fails
+// while `failing` is set.
+struct RecordingWriter {
+  struct Log {
+    std::mutex mutex;
+    std::vector<QVariantMap> writes;
+    std::vector<std::thread::id> threads;
+    bool failing = false;
+  };
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+
+  Preferences::Writer writer() const {
+    return [log = log](const QVariantMap& values) -> StorageResult<void> {
+      const std::lock_guard lock(log->mutex);
+      log->writes.push_back(values);
+      log->threads.push_back(std::this_thread::get_id());
+      if (log->failing) return std::unexpected(StorageError::fileSystem(QStringLiteral("The disk is full.")));
+      return {};
+    };
+  }
+  std::vector<QVariantMap> writes() const {
+    const std::lock_guard lock(log->mutex);
+    return log->writes;
+  }
+  void setFailing(bool failing) {
+    const std::lock_guard lock(log->mutex);
+    log->failing = failing;
+  }
+};
+
+struct PreferencesFixture : ::testing::Test {
+  PreferencesFixture() { testing::drainEvents(); }
+  QString path() const { return folder.filePath(QStringLiteral("Velmora.conf")); }
+  QTemporaryDir folder;
+  RecordingWriter recorder;
+};
+
+TEST_F(PreferencesFixture, ChangesOfOneTurnAreInMemoryAtOnceAndMakeOneWriteOffTheGuiThread) {
+  {
+    QSettings existing(path(), QSettings::IniFormat);
+    existing.setValue(QStringLiteral("kept"), QStringLiteral("from last run"));
+    existing.setValue(QStringLiteral("gone"), 1);
+  }
+  Preferences preferences(path(), recorder.writer());
+  preferences.setValue(QStringLiteral("libraryVisible"), false);
+  preferences.setValue(QStringLiteral("libraryScope"), QStringLiteral("workspaces"));
+  preferences.setValue(QStringLiteral("libraryScope"), QStringLiteral("thoughts"));
+  preferences.remove(QStringLiteral("gone"));
+
+  EXPECT_EQ(preferences.value(QStringLiteral("libraryVisible")), QVariant(false));
+  EXPECT_EQ(preferences.value(QStringLiteral("libraryScope")), QVariant(QStringLiteral("thoughts")));
+  EXPECT_FALSE(preferences.contains(QStringLiteral("gone")));
+  EXPECT_TRUE(recorder.writes().empty()) << "written inside the call that changed it";
+
+  // The next turn writes, once; a flush after it finds nothing unwritten.
+  ASSERT_TRUE(waitUntil([&] { return !recorder.writes().empty(); }));
+  await(preferences.flush());
+  const std::vector<QVariantMap> writes = recorder.writes();
+  ASSERT_EQ(writes.size(), 1U) << "one turn's changes made several writes";
+  const QVariantMap expected{{QStringLiteral("kept"), QStringLiteral("from last run")},
+                             {QStringLiteral("libraryVisible"), false},
+                             {QStringLiteral("libraryScope"), QStringLiteral("thoughts")}};
+  EXPECT_EQ(writes.front(), expected);
+  EXPECT_NE(recorder.log->threads.front(), std::this_thread::get_id());
+}
+
+TEST_F(PreferencesFixture, AnUnchangedValueWritesNothing) {
+  Preferences preferences(path(), recorder.writer());
+  preferences.setValue(QStringLiteral("tasksVisible"), true);
+  await(preferences.flush());
+  preferences.setValue(QStringLiteral("tasksVisible"), true);
+  preferences.remove(QStringLiteral("absent"));
+  await(preferences.flush());
+  EXPECT_EQ(recorder.writes().size(), 1U);
+}
+
+// What the destructor finishes is what a quit leaves on disk.
+TEST_F(PreferencesFixture, AChangeMadeJustBeforeTheEndIsOnDiskAfterIt) {
+  {
+    Preferences preferences(path());
+    preferences.setValue(QStringLiteral("sidebarHistory"), QByteArray(R"({"thoughts":["T1"]})"));
+  }
+  const QSettings reread(path(), QSettings::IniFormat);
+  EXPECT_EQ(reread.value(QStringLiteral("sidebarHistory")).toByteArray(), QByteArray(R"({"thoughts":["T1"]})"));
+}
+
+TEST_F(PreferencesFixture, TheFileWrittenReadsBackWithTheSameValues) {
+  const QVariantMap values{
+      {QStringLiteral("flag"), true},
+      {QStringLiteral("text"), QStringLiteral("@at, comma; \u201cquoted\u201d")},
+      {QStringLiteral("list"), QStringList{QStringLiteral("W1"), QStringLiteral("W2")}},
+      {QStringLiteral("bytes"), QByteArray("\x01\x02{json}", 8)},
+      {QStringLiteral("seconds"), 812345678.25},
+      {QStringLiteral("group/inner"), QStringLiteral("nested")},
+  };
+  {
+    Preferences preferences(path());
+    for (auto it = values.cbegin(); it != values.cend(); ++it) preferences.setValue(it.key(), it.value());
+    preferences.flushAndWait();
+    EXPECT_FALSE(preferences.lastWriteError());
+  }
+  const QSettings reread(path(), QSettings::IniFormat);
+  EXPECT_EQ(reread.allKeys().size(), values.size());
+  EXPECT_EQ(reread.value(QStringLiteral("flag")).toBool(), true);
+  EXPECT_EQ(reread.value(QStringLiteral("text")).toString(), values[QStringLiteral("text")].toString());
+  EXPECT_EQ(reread.value(QStringLiteral("list")).toStringList(), values[QStringLiteral("list")].toStringList());
+  EXPECT_EQ(reread.value(QStringLiteral("bytes")).toByteArray(), values[QStringLiteral("bytes")].toByteArray());
+  EXPECT_EQ(reread.value(QStringLiteral("seconds")).toDouble(), 812345678.25);
+  EXPECT_EQ(reread.value(QStringLiteral("group/inner")).toString(), QStringLiteral("nested"));
+
+  // A new run reads the same set back, in the file's forms.
+  const Preferences again(path());
+  for (auto it = values.cbegin(); it != values.cend(); ++it)
+    EXPECT_EQ(again.value(it.key()).toString(), reread.value(it.key()).toString()) << it.key().toStdString();
+}
+
+TEST_F(PreferencesFixture, AFailedWriteKeepsTheValuesAndIsReportedThenWrittenAgain) {
+  Preferences preferences(path(), recorder.writer());
+  recorder.setFailing(true);
+  preferences.setValue(QStringLiteral("backupFolder"), QStringLiteral("/backups"));
+  await(preferences.flush());
+  ASSERT_TRUE(preferences.lastWriteError());
+  EXPECT_EQ(preferences.lastWriteError()->message, QStringLiteral("The disk is full."));
+  EXPECT_EQ(preferences.value(QStringLiteral("backupFolder")).toString(), QStringLiteral("/backups"));
+
+  // Nothing changed since, yet the flush writes again: the file is behind.
+  recorder.setFailing(false);
+  await(preferences.flush());
+  EXPECT_FALSE(preferences.lastWriteError());
+  const std::vector<QVariantMap> writes = recorder.writes();
+  ASSERT_EQ(writes.size(), 2U);
+  EXPECT_EQ(writes.back().value(QStringLiteral("backupFolder")).toString(), QStringLiteral("/backups"));
+}
+
+TEST_F(PreferencesFixture, TheFileWriterReportsAFileThatCannotBeMade) {
+  // A regular file where the folder should be: no user, root included, can write there.
+  QFile blocker(folder.filePath(QStringLiteral("config")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  Preferences preferences(folder.filePath(QStringLiteral("config/Velmora.conf")));
+  preferences.setValue(QStringLiteral("libraryVisible"), true);
+  preferences.flushAndWait();
+  ASSERT_TRUE(preferences.lastWriteError());
+  EXPECT_EQ(preferences.lastWriteError()->kind, StorageErrorKind::fileSystem);
+  EXPECT_EQ(preferences.value(QStringLiteral("libraryVisible")), QVariant(true));
+}
+
+// The first Return after opening moves its thought up the sidebar's recent
+// list: the store's change reaches the file only through the worker.
+TEST(PreferencesOfTheStore, ARememberedThoughtIsWrittenOffTheGuiThread) {
+  testing::TemporaryLibrary library;
+  RecordingWriter recorder;
+  library.writePreferencesThrough(recorder.writer());
+  Archive stored;
+  stored.collection = testing::libraryWithThoughts({"A", "B", "C", "D", "E", "F", "G", "H", "I"}, library.clock.now());
+  library.writeLibrary(stored);
+  AppStore& store = library.open();
+  await(library.preferences().flush());
+  const std::size_t before = recorder.writes().size();
+
+  // Eight thoughts are listed, newest first; A, the oldest, is not.
+  const QString thought = testing::thoughtTitled(stored.collection, "A");
+  rememberSidebarThought(store, ContentRef::thought(thought));
+  EXPECT_EQ(recorder.writes().size(), before) << "written inside the store's change";
+
+  await(library.preferences().flush());
+  const std::vector<QVariantMap> writes = recorder.writes();
+  ASSERT_EQ(writes.size(), before + 1);
+  EXPECT_TRUE(
+      writes.back().value(QLatin1String(SidebarHistory::kPreferenceKey)).toByteArray().contains(thought.toUtf8()));
+  for (const std::thread::id thread : recorder.log->threads) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+} // namespace
+} // namespace velmora
