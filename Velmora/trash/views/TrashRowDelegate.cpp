@@ -253,15 +253,18 @@ bool TrashRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
 
 bool TrashRowDelegate::eventFilter(QObject* watched, QEvent* event) {
   // The view hands presses and releases to the delegate, but not moves: the
-  // button under the pointer is followed here.
-  if (viewportFilter_.watches(watched) && view_) {
+  // button under the pointer is followed here. The view is asked what it is
+  // now: while it is torn down, its viewport going with it, it is no item
+  // view any more (only a widget) and is left alone.
+  const auto* viewport = viewportFilter_.watches(watched) ? static_cast<QWidget*>(watched) : nullptr;
+  if (const auto* view = viewport ? qobject_cast<const QAbstractItemView*>(viewport->parentWidget()) : nullptr) {
     if (event->type() == QEvent::Leave) {
       setPointer({}, Action::none, false);
     } else if (event->type() == QEvent::MouseMove) {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-      const QModelIndex index = view_->indexAt(at);
+      const QModelIndex index = view->indexAt(at);
       const Action action =
-          readOnly_ || !index.isValid() ? Action::none : actionAt(at, view_->visualRect(index), index);
+          readOnly_ || !index.isValid() ? Action::none : actionAt(at, view->visualRect(index), index);
       setPointer(index, action, pressed_ && action == pointerAction_ && QModelIndex(pointerIndex_) == index);
     }
   }
