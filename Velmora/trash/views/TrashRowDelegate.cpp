@@ -263,8 +263,7 @@ bool TrashRowDelegate::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseMove) {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
       const QModelIndex index = view->indexAt(at);
-      const Action action =
-          readOnly_ || !index.isValid() ? Action::none : actionAt(at, view->visualRect(index), index);
+      const Action action = readOnly_ || !index.isValid() ? Action::none : actionAt(at, view->visualRect(index), index);
       setPointer(index, action, pressed_ && action == pointerAction_ && QModelIndex(pointerIndex_) == index);
     }
   }
