@@ -1,5 +1,6 @@
 #include "Velmora/store/Preferences.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/storage/TaskQueue.h"
 
 #include <QDebug>
@@ -56,13 +57,10 @@ void Preferences::changed() {
   ++revision_;
   if (scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        scheduled_ = false;
-        writeIfUnwritten();
-      },
-      Qt::QueuedConnection);
+  onNextTurn(this, [this] {
+    scheduled_ = false;
+    writeIfUnwritten();
+  });
 }
 
 void Preferences::writeIfUnwritten() {
