@@ -30,7 +30,7 @@ void SearchSession::setScope(SearchScope scope) {
 void SearchSession::invalidateResults() {
   requestID_ = newIdentifier();
   matches_.clear();
-  presented_.clear();
+  presented_ = std::make_shared<std::vector<SearchMatch>>();
   ++presentationRevision_;
   whole_ = 0;
   hasPresentation_ = true;
@@ -46,31 +46,31 @@ void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<Search
                             SearchContentRevision revision, std::size_t whole) {
   contentRevision_ = revision;
   matches_ = std::move(matches);
-  presented_ = std::move(presented);
+  presented_ = std::make_shared<std::vector<SearchMatch>>(std::move(presented));
   ++presentationRevision_;
-  whole_ = std::min(whole, presented_.size());
+  whole_ = std::min(whole, presented_->size());
   hasPresentation_ = true;
   // The highlight stays on its row while it is listed, else goes to the
   // first; found without making every row's id (a list can be long).
-  const bool listed = selection_.id && std::ranges::any_of(presented_, [&](const SearchMatch& match) {
+  const bool listed = selection_.id && std::ranges::any_of(*presented_, [&](const SearchMatch& match) {
                         return searchMatchHasID(match, *selection_.id);
                       });
-  if (!listed) selection_.id = presented_.empty() ? std::nullopt : std::optional(presented_.front().id());
+  if (!listed) selection_.id = presented_->empty() ? std::nullopt : std::optional(presented_->front().id());
   Q_EMIT changed();
 }
 
 void SearchSession::setPresented(std::vector<SearchMatch> presented) {
-  presented_ = std::move(presented);
+  presented_ = std::make_shared<std::vector<SearchMatch>>(std::move(presented));
   ++presentationRevision_;
-  whole_ = presented_.size();
+  whole_ = presented_->size();
   hasPresentation_ = true;
 }
 
 bool SearchSession::makeWhole(std::size_t from, std::vector<SearchMatch> rows) {
-  if (from != whole_ || rows.empty() || rows.size() > presented_.size() - from) return false;
+  if (from != whole_ || rows.empty() || rows.size() > presented_->size() - from) return false;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].id() != presented_[from + i].id()) return false;
-  std::ranges::move(rows, presented_.begin() + static_cast<std::ptrdiff_t>(from));
+    if (rows[i].id() != (*presented_)[from + i].id()) return false;
+  std::ranges::move(rows, presented_->begin() + static_cast<std::ptrdiff_t>(from));
   ++presentationRevision_;
   whole_ = from + rows.size();
   Q_EMIT rowsMadeWhole(from, rows.size());
@@ -129,7 +129,7 @@ void SearchSession::restore(const SearchSnapshot& snapshot) {
   setQuery(snapshot.query);
   matches_ = snapshot.matches;
   // The rows are made again from the hits over the library as it is now.
-  presented_.clear();
+  presented_ = std::make_shared<std::vector<SearchMatch>>();
   ++presentationRevision_;
   whole_ = 0;
   hasPresentation_ = matches_.empty();

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,7 +46,11 @@ public:
   // The rows made of them for the library value they were published over:
   // the first wholeRows() whole, the others only listed (their count, order
   // and ids final) until makeWhole() fills them in.
-  const std::vector<SearchMatch>& presented() const { return presented_; }
+  const std::vector<SearchMatch>& presented() const { return *presented_; }
+  // The same rows, shared, so a view lists them without a copy of its own;
+  // rows made whole are filled in where they stand, and new rows come in a
+  // new vector, so a holder never sees its rows change in number.
+  std::shared_ptr<const std::vector<SearchMatch>> sharedPresented() const { return presented_; }
   std::size_t wholeRows() const { return whole_; }
   // False after a restore, until the rows are made again for the hits.
   bool hasPresentation() const { return hasPresentation_; }
@@ -94,7 +99,7 @@ private:
   QString query_;
   SearchScope scope_ = SearchScope::all;
   std::vector<SearchMatch> matches_;
-  std::vector<SearchMatch> presented_;
+  std::shared_ptr<std::vector<SearchMatch>> presented_ = std::make_shared<std::vector<SearchMatch>>();
   std::size_t whole_ = 0;
   bool hasPresentation_ = true;
   std::uint64_t presentationRevision_ = 0;

@@ -25,8 +25,11 @@ SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* pare
 
   // Until the palette's content is set, its frame holds a plain title on the
   // floating colour.
-  palette_ = new QWidget(this);
+  palette_ = new QWidget(parent ? parent : this);
   palette_->setObjectName(QStringLiteral("search-palette"));
+  palette_->hide();
+  // Escape, left unhandled by the palette's controls, rises to the frame.
+  palette_->installEventFilter(this);
   fillBackground(palette_, paletteColor(PaletteColor::floating, appearance));
   auto* layout = new QVBoxLayout(palette_);
   auto* label = new QLabel(QStringLiteral("Search"), palette_);
@@ -47,6 +50,10 @@ SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* pare
   });
 }
 
+SearchLayer::~SearchLayer() {
+  if (palette_ && palette_->parent() != this) delete palette_;
+}
+
 void SearchLayer::setContent(QWidget* content, QWidget* focus) {
   delete placeholder_;
   placeholder_ = nullptr;
@@ -64,9 +71,11 @@ void SearchLayer::present(bool shown) {
   // Leaving, it no longer takes the pointer: a click during the fade-out
   // reaches the page beneath it.
   setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+  palette_->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
   if (shown) {
     show();
     raise();
+    palette_->raise();
     setFocus();
   }
   if (reduceMotion_) {
@@ -103,7 +112,8 @@ void SearchLayer::paintEvent(QPaintEvent*) {
 
 void SearchLayer::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  if (!palette_->geometry().contains(event->position().toPoint()) && dismiss_) dismiss_();
+  const QPoint at = mapTo(palette_->parentWidget(), event->position().toPoint());
+  if (!palette_->geometry().contains(at) && dismiss_) dismiss_();
 }
 
 void SearchLayer::keyPressEvent(QKeyEvent* event) {
@@ -112,6 +122,31 @@ void SearchLayer::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+bool SearchLayer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == palette_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && dismiss_) {
+    dismiss_();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SearchLayer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  palette_->show();
+  palette_->raise();
+}
+
+void SearchLayer::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  palette_->hide();
+}
+
+void SearchLayer::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  placePalette();
 }
 
 void SearchLayer::resizeEvent(QResizeEvent* event) {
@@ -124,7 +159,7 @@ void SearchLayer::placePalette() {
   const QSize size(std::min(kPaletteWidth, room.width()), std::min(kPaletteHeight, std::max(0, availableHeight())));
   QRect frame(QPoint(0, 0), size);
   frame.moveCenter(room.center());
-  palette_->setGeometry(frame);
+  palette_->setGeometry(QRect(mapTo(palette_->parentWidget(), frame.topLeft()), frame.size()));
 }
 
 } // namespace velmora

@@ -5,9 +5,15 @@
 // (outside the palette) asks to close it; so does Escape. It fades in and
 // out over 0.16 s unless reduce motion is on; while it fades out the pointer
 // passes through it.
+//
+// The palette's frame is opaque and stands beside the layer, above it, not
+// inside it: Qt paints what lies beneath a changed region unless an opaque
+// sibling covers it, so inside the see-through layer every change of the
+// palette's rows would paint the page under it again.
 
 #include "Velmora/controls/look/ControlPalette.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +28,7 @@ public:
   static constexpr int kPadding = 24;
 
   SearchLayer(Appearance appearance, bool reduceMotion, QWidget* parent = nullptr);
+  ~SearchLayer() override;
 
   void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
   // Puts the palette's view into the frame; `focus` takes the keyboard
@@ -31,7 +38,8 @@ public:
   void present(bool shown);
   bool presented() const { return presented_; }
 
-  // The palette's frame, in this widget's coordinates.
+  // The palette's frame, in the coordinates of the layer's parent (which the
+  // layer covers).
   QWidget* palette() const { return palette_; }
   // The room the palette may take: the layer's height less 48.
   int availableHeight() const { return height() - 2 * kPadding; }
@@ -41,6 +49,10 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void placePalette();
@@ -49,7 +61,7 @@ private:
   bool reduceMotion_ = false;
   bool presented_ = false;
   double opacity_ = 1;
-  QWidget* palette_ = nullptr;
+  QPointer<QWidget> palette_;
   QWidget* placeholder_ = nullptr;
   QVariantAnimation* fade_ = nullptr;
   std::function<void()> dismiss_;

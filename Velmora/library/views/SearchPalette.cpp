@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <span>
 
 namespace velmora {
 
@@ -84,9 +83,10 @@ public:
 
   using QAbstractListModel::QAbstractListModel;
 
-  // The first `whole` rows are whole; the others are listed only.
-  void setRows(std::vector<SearchMatch> matches, std::vector<Row> rows, std::size_t whole, bool enabled,
-               std::optional<QString> selected, QString requestID) {
+  // The first `whole` rows are whole; the others are listed only. The
+  // results are shared with where they come from, never copied.
+  void setRows(std::shared_ptr<const std::vector<SearchMatch>> matches, std::vector<Row> rows, std::size_t whole,
+               bool enabled, std::optional<QString> selected, QString requestID) {
     beginResetModel();
     matches_ = std::move(matches);
     rows_ = std::move(rows);
@@ -104,12 +104,11 @@ public:
     for (const std::optional<std::size_t> row : {before, indexOf(selected_)})
       if (row) Q_EMIT dataChanged(index(static_cast<int>(*row)), index(static_cast<int>(*row)), {selectedRole});
   }
-  // Listed rows from `from` on, now whole, changed in place: the list keeps
-  // where it is scrolled.
-  bool makeWhole(std::size_t from, std::span<const SearchMatch> matches) {
-    if (from != whole_ || matches.empty() || from + matches.size() > matches_.size()) return false;
-    std::ranges::copy(matches, matches_.begin() + static_cast<std::ptrdiff_t>(from));
-    whole_ = from + matches.size();
+  // Listed rows from `from` on were made whole where they stand (in the
+  // shared results): the list draws them again and keeps its scroll.
+  bool makeWhole(std::size_t from, std::size_t count) {
+    if (from != whole_ || count == 0 || from + count > matches_->size()) return false;
+    whole_ = from + count;
     Q_EMIT dataChanged(index(static_cast<int>(from)), index(static_cast<int>(whole_ - 1)));
     return true;
   }
@@ -117,11 +116,12 @@ public:
   std::optional<std::size_t> indexOf(const std::optional<QString>& id) const {
     if (!id) return std::nullopt;
     const auto found =
-        std::ranges::find_if(matches_, [&](const SearchMatch& match) { return searchMatchHasID(match, *id); });
-    if (found == matches_.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - matches_.begin());
+        std::ranges::find_if(*matches_, [&](const SearchMatch& match) { return searchMatchHasID(match, *id); });
+    if (found == matches_->end()) return std::nullopt;
+    return static_cast<std::size_t>(found - matches_->begin());
   }
-  const std::vector<SearchMatch>& matches() const { return matches_; }
+  const std::vector<SearchMatch>& matches() const { return *matches_; }
+  bool lists(const std::shared_ptr<const std::vector<SearchMatch>>& matches) const { return matches_ == matches; }
   const std::vector<Row>& rows() const { return rows_; }
   std::size_t whole() const { return whole_; }
   const QString& requestID() const { return requestID_; }
@@ -134,7 +134,7 @@ public:
     if (!index.isValid() || index.row() >= rowCount({})) return {};
     const auto at = static_cast<std::size_t>(index.row());
     const Row& row = rows_[at];
-    const SearchMatch& match = matches_[at];
+    const SearchMatch& match = (*matches_)[at];
     switch (role) {
     case Qt::DisplayRole: return match.title;
     case Qt::AccessibleTextRole: return match.title;
@@ -151,7 +151,7 @@ public:
   }
 
 private:
-  std::vector<SearchMatch> matches_;
+  std::shared_ptr<const std::vector<SearchMatch>> matches_ = std::make_shared<const std::vector<SearchMatch>>();
   std::vector<Row> rows_;
   std::size_t whole_ = 0;
   bool enabled_ = true;
@@ -384,13 +384,11 @@ void SearchPalette::watchSession() {
     refresh();
   });
   connect(&session_, &SearchSession::rowsMadeWhole, this, [this](std::size_t from, std::size_t count) {
-    const std::vector<SearchMatch>& presented = session_.presented();
-    if (from + count > presented.size() || presented.size() != model_->matches().size()) return;
-    if (!model_->makeWhole(from, std::span<const SearchMatch>(presented.data() + from, count))) return;
+    if (!model_->lists(session_.sharedPresented()) || !model_->makeWhole(from, count)) return;
     // The rows shown are the session's again: no rebuild for this change.
     if (listed_) listed_->presentation = session_.presentationRevision();
     qCInfo(paletteLog, "search palette has %d of %d rows whole", static_cast<int>(model_->whole()),
-           static_cast<int>(presented.size()));
+           static_cast<int>(model_->matches().size()));
     askForWholeRows();
   });
   // Rows come whole as they come near the view, whichever way it moved.
@@ -454,7 +452,7 @@ const std::vector<SearchMatch>& SearchPalette::results() const {
   return model_->matches();
 }
 
-const std::vector<SearchMatch>& SearchPalette::currentResults() {
+std::shared_ptr<const std::vector<SearchMatch>> SearchPalette::currentResults() {
   const Collection& library = store_.archive().collection;
   const bool overview = session_.scope() == SearchScope::all && isBlankQuery(session_.query());
   if (overview) {
@@ -463,8 +461,8 @@ const std::vector<SearchMatch>& SearchPalette::currentResults() {
       QSet<QString> thoughts;
       for (const SearchMatch& match : recents)
         if (match.ref) thoughts.insert(match.ref->rawID);
-      recents_ = presentSearchResults(recents, library, session_.query(),
-                                      DestinationContexts::buildFor(thoughts, library, false));
+      recents_ = std::make_shared<const std::vector<SearchMatch>>(presentSearchResults(
+          recents, library, session_.query(), DestinationContexts::buildFor(thoughts, library, false)));
       recentsRevision_ = store_.revisions().collection;
     }
     return recents_;
@@ -478,7 +476,7 @@ const std::vector<SearchMatch>& SearchPalette::currentResults() {
     session_.setPresented(presentSearchResults(session_.matches(), library, session_.query(),
                                                DestinationContexts::buildFor(thoughts, library, false)));
   }
-  return session_.presented();
+  return session_.sharedPresented();
 }
 
 void SearchPalette::refresh() {
@@ -493,7 +491,8 @@ void SearchPalette::refresh() {
   if (field_->placeholderText() != palettePlaceholder(scope)) field_->setPlaceholderText(palettePlaceholder(scope));
   for (std::size_t i = 0; i < tabs_.size(); ++i) tabs_[i]->setSelected(static_cast<int>(i) == static_cast<int>(scope));
 
-  const std::vector<SearchMatch>& results = currentResults();
+  const std::shared_ptr<const std::vector<SearchMatch>> shared = currentResults();
+  const std::vector<SearchMatch>& results = *shared;
   const bool overview = scope == SearchScope::all && isBlankQuery(query);
   // The rows are made again only when they changed: a highlight moved by a
   // key or a status change keeps them (a common word lists thousands).
@@ -516,7 +515,7 @@ void SearchPalette::refresh() {
     }
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].header = paletteHeader(results, i, scope, query, anyTask);
     const std::size_t whole = overview ? results.size() : std::min(session_.wholeRows(), results.size());
-    model_->setRows(results, std::move(rows), whole, current, session_.selection().id, session_.requestID());
+    model_->setRows(shared, std::move(rows), whole, current, session_.selection().id, session_.requestID());
   }
 
   // The highlight follows the list only while it is current.
@@ -606,7 +605,8 @@ void SearchPalette::choose(const SearchMatch& result, const QString& requestID) 
   if (!request.isBlankOverview() && !resultsAreCurrent(session_, request)) return;
   if (session_.requestID() != requestID) return;
   // The row as it is listed now: it may have changed or gone since.
-  const std::vector<SearchMatch>& now = currentResults();
+  const std::shared_ptr<const std::vector<SearchMatch>> shared = currentResults();
+  const std::vector<SearchMatch>& now = *shared;
   const QString id = result.id();
   const auto found = std::ranges::find_if(now, [&](const SearchMatch& listed) { return searchMatchHasID(listed, id); });
   if (found == now.end() || !open_) return;

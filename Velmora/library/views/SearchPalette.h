@@ -100,7 +100,7 @@ private:
   void refresh();
   // Has listed rows made whole before they come into view.
   void askForWholeRows();
-  const std::vector<SearchMatch>& currentResults();
+  std::shared_ptr<const std::vector<SearchMatch>> currentResults();
 
   AppStore& store_;
   SearchSession& session_;
@@ -124,7 +124,7 @@ private:
   std::optional<QString> shownSelection_;
   // The recents of the blank overview, for one library revision.
   std::optional<std::int64_t> recentsRevision_;
-  std::vector<SearchMatch> recents_;
+  std::shared_ptr<const std::vector<SearchMatch>> recents_ = std::make_shared<const std::vector<SearchMatch>>();
   bool refreshing_ = false;
   // The request whose rows were last said to be listed.
   QString listedRequest_;

@@ -401,7 +401,9 @@ TEST_F(RootViewTest, ASearchLayerFadingOutLetsClicksThroughToThePage) {
   settle();
   ASSERT_TRUE(layer->isVisible());
   const QPoint onPalette = layer->palette()->geometry().center();
-  const auto inLayer = [&](QWidget* hit) { return hit && (hit == layer || layer->isAncestorOf(hit)); };
+  const auto inLayer = [&](QWidget* hit) {
+    return hit && (hit == layer || hit == layer->palette() || layer->palette()->isAncestorOf(hit));
+  };
   EXPECT_TRUE(inLayer(view->childAt(onPalette)));
 
   s.updateInterface([&](InterfaceState& ui) { ui.showSearch = false; });
@@ -411,6 +413,45 @@ TEST_F(RootViewTest, ASearchLayerFadingOutLetsClicksThroughToThePage) {
 
   s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
   EXPECT_TRUE(inLayer(view->childAt(onPalette))) << "shown again, it takes the pointer at once";
+}
+
+// A change inside the palette paints the palette alone: the page beneath it
+// (a thought of thousands of blocks, say) is not drawn again for every row
+// the palette lists.
+TEST_F(RootViewTest, AChangeInsideThePalettePaintsNothingBeneathIt) {
+  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
+  view->resize(1000, 800);
+  view->show();
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+  settle();
+  QWidget* frame = view->searchLayer()->palette();
+  ASSERT_TRUE(frame->isVisible());
+  view->repaint();
+
+  struct PaintCounter : QObject {
+    QWidget* frame = nullptr;
+    int inside = 0;
+    QStringList beneath;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (event->type() != QEvent::Paint || !widget) return false;
+      const QRect area(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+      if (widget == frame || frame->isAncestorOf(widget))
+        ++inside;
+      else if (area.intersects(QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size())))
+        beneath << QString::fromLatin1(widget->metaObject()->className());
+      return false;
+    }
+  } counter;
+  counter.frame = frame;
+  qApp->installEventFilter(&counter);
+  // A see-through control inside it, as the list of rows is.
+  auto* inner = frame->findChild<QLabel*>();
+  ASSERT_NE(inner, nullptr);
+  inner->update();
+  EXPECT_TRUE(testing::spinUntil([&] { return counter.inside > 0; }));
+  qApp->removeEventFilter(&counter);
+  EXPECT_TRUE(counter.beneath.isEmpty()) << counter.beneath.join(u' ').toStdString();
 }
 
 // The random walk's stall: the Tasks screen behind an open palette gave its
