@@ -637,6 +637,10 @@ void ShellApplication::returnTheOpeningsFreedMemory() {
   // the GUI thread: the trim walks every arena. The import queue is idle at
   // start, and an import chosen this early only waits a few milliseconds.
   freedMemoryTrim_ = delays_.after(std::chrono::seconds(2), [this] { importWork().post([] { returnFreeHeap(); }); });
+  // The read's large blocks went back as it ended; from now on they stay in
+  // the heap (see keepLargeBlocksInTheHeap). Off the GUI thread: changing
+  // the allocator's policy first tidies the main arena.
+  importWork().post([] { keepLargeBlocksInTheHeap(); });
 }
 
 TaskQueue& ShellApplication::importWork() const {

@@ -20,4 +20,11 @@ void mapLargeBlocksApart() {
 #endif
 }
 
+void keepLargeBlocksInTheHeap() {
+#if defined(__GLIBC__)
+  constexpr int kLargestHeapBlock = 32 << 20;
+  ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+#endif
+}
+
 } // namespace velmora

@@ -17,7 +17,14 @@ void returnFreeHeap();
 // first large block is freed, and the arenas then keep the tables the read
 // and the passes after it (the references settled, the reminders) build and
 // drop: about 60 MB at a million blocks, still held after the read's own
-// free memory is handed back. Set once, as the program starts.
+// free memory is handed back. Set as the program starts.
 void mapLargeBlocksApart();
+
+// From now on blocks up to 32 MiB come from the arenas again. Once the
+// opening's passes are over and their memory handed back, a block mapped
+// apart costs more than it saves: every search of a common word makes and
+// drops lists of a few megabytes, and each fresh mapping is a page fault per
+// page touched and each unmapping a flush of every core's address cache.
+void keepLargeBlocksInTheHeap();
 
 } // namespace velmora
