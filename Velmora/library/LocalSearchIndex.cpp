@@ -102,9 +102,8 @@ bool LocalSearchCatalog::prepare(const Collection& library, std::int64_t writing
   return true;
 }
 
-bool LocalSearchCatalog::placeAll(std::vector<SearchMatch>& thoughts,
-                                  const std::vector<const MentionDocument*>& documents, QStringView query,
-                                  const Collection& library, const std::atomic<bool>* cancel) {
+bool LocalSearchCatalog::placeAll(std::span<SearchMatch> thoughts, const std::vector<const MentionDocument*>& documents,
+                                  QStringView query, const Collection& library, const std::atomic<bool>* cancel) {
   Revision& revision = *revision_;
   const PassageNeedles needles(query);
   const std::vector<MentionDocument>& catalogued = revision.thoughts->documents();
@@ -200,18 +199,21 @@ LocalSearchCatalog::search(QStringView query, SearchScope scope, const Collectio
   // Hits come without excerpts: most get their passage's, made below; the
   // others get their body's.
   std::vector<const MentionDocument*> documents;
-  std::optional<std::vector<SearchMatch>> thoughts =
-      revision.thoughts->search(query, library, kEvery, kEvery, cancel, documents);
-  if (!thoughts) return std::nullopt;
+  // The thoughts' hits follow the workspaces', made in place.
+  const std::size_t ahead = found.size();
+  std::optional<std::vector<SearchMatch>> withThoughts =
+      revision.thoughts->search(query, library, kEvery, kEvery, cancel, documents, std::move(found));
+  if (!withThoughts) return std::nullopt;
+  found = std::move(*withThoughts);
+  const std::span<SearchMatch> thoughts(found.begin() + static_cast<std::ptrdiff_t>(ahead), found.end());
   // (A blank query's hits come excerpted, without documents.)
-  const bool excerpted = documents.size() != thoughts->size();
+  const bool excerpted = documents.size() != thoughts.size();
   if (excerpts == PassageExcerpts::later && !excerpted) {
     // Presentation places the hits of the rows it makes whole.
-    for (SearchMatch& match : *thoughts) match.passagePending = true;
-  } else if (!excerpted && !placeAll(*thoughts, documents, query, library, cancel)) {
+    for (SearchMatch& match : thoughts) match.passagePending = true;
+  } else if (!excerpted && !placeAll(thoughts, documents, query, library, cancel)) {
     return std::nullopt;
   }
-  found.insert(found.end(), std::make_move_iterator(thoughts->begin()), std::make_move_iterator(thoughts->end()));
 
   if (scope == SearchScope::all) {
     if (!revision.tasks) {

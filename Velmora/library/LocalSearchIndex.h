@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -80,7 +81,7 @@ private:
   void follow(const Collection& library, std::int64_t writingRevision);
   // Finds and excerpts each thought hit's passage (`documents` are the hits'
   // own); false when cancelled.
-  bool placeAll(std::vector<SearchMatch>& thoughts, const std::vector<const MentionDocument*>& documents,
+  bool placeAll(std::span<SearchMatch> thoughts, const std::vector<const MentionDocument*>& documents,
                 QStringView query, const Collection& library, const std::atomic<bool>* cancel);
 
   std::unique_ptr<Revision> revision_;

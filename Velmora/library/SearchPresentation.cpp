@@ -99,16 +99,28 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
                                 PassagePreviews previews, std::size_t wholeRows) {
   const Owners owners{library, availability};
   const bool fresh = previews != PassagePreviews::excerptAgain;
-  // Where the first writing row left listed only stands.
+  // Where the first writing row left listed only stands, among the writing.
   std::optional<std::size_t> firstListed;
-  std::vector<SearchMatch> workspaces;
-  // Writing rows go straight into the answer, sized once for every hit: a
-  // common word brings thousands, and growing or joining lists moves them all.
-  std::vector<SearchMatch> writing;
-  writing.reserve(matches.size());
+  // Every row goes straight into the answer, sized once for every hit: a
+  // common word brings thousands, and growing or joining lists moves them
+  // all. The workspaces' rows come first, so they are presented first.
+  std::vector<SearchMatch> rows;
+  rows.reserve(matches.size());
   // The ids kept so far, one set per kind ("w:", "b:" and "t:" ids): the
   // raw ids need no prefixed copies.
   QSet<QString> keptWorkspaces;
+  for (const SearchMatch& match : matches) {
+    if (!match.workspaceID) continue;
+    const QString& id = *match.workspaceID;
+    if (keptWorkspaces.contains(id)) continue;
+    if (std::optional<SearchMatch> shown = presentWorkspace(match, library, contexts)) {
+      keptWorkspaces.insert(id);
+      rows.push_back(std::move(*shown));
+    }
+  }
+  const std::size_t workspaceRows = rows.size();
+  // The writing rows so far.
+  const auto writing = [&] { return rows.size() - workspaceRows; };
   QSet<QString> keptTasks;
   // A thought is kept by its record in `library`: one id, one record, and a
   // pointer hashes for free.
@@ -117,23 +129,14 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
   const SearchExcerpts excerpts(query);
   std::optional<Placing> placing;
   for (const SearchMatch& match : matches) {
-    if (match.workspaceID) {
-      const QString& id = *match.workspaceID;
-      if (keptWorkspaces.contains(id)) continue;
-      if (std::optional<SearchMatch> shown = presentWorkspace(match, library, contexts)) {
-        keptWorkspaces.insert(id);
-        workspaces.push_back(std::move(*shown));
-      }
-      continue;
-    }
-    if (!match.ref) continue;
+    if (match.workspaceID || !match.ref) continue;
     const ContentRef& ref = *match.ref;
     // A row listed only, of a thought hit the search has just made over this
     // value: its thought is there, out of the Trash and hit once (one
     // document a thought), so it is listed as it came, without a look-up.
-    if (fresh && match.passagePending && ref.isThought() && writing.size() >= wholeRows) {
-      if (!firstListed) firstListed = writing.size();
-      writing.push_back(match);
+    if (fresh && match.passagePending && ref.isThought() && writing() >= wholeRows) {
+      if (!firstListed) firstListed = writing();
+      rows.push_back(match);
       continue;
     }
     // A thought is looked up once: available when it is there and not trashed.
@@ -145,7 +148,7 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
         const QString& id = ref.rawID;
         if (!keptTasks.contains(id)) {
           keptTasks.insert(id);
-          writing.push_back(*presentTask(match, *block, library));
+          rows.push_back(*presentTask(match, *block, library));
         }
         continue;
       }
@@ -169,9 +172,9 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
     const ContentRef thoughtRef = ContentRef::thought(thought->id);
     shown.ref = thoughtRef;
     shown.passageID = passage;
-    if (writing.size() >= wholeRows) {
-      if (!firstListed) firstListed = writing.size();
-      writing.push_back(std::move(shown));
+    if (writing() >= wholeRows) {
+      if (!firstListed) firstListed = writing();
+      rows.push_back(std::move(shown));
       continue;
     }
     if (match.passagePending && ref.isThought()) {
@@ -196,15 +199,13 @@ PresentedRows presentSearchRows(const std::vector<SearchMatch>& matches, const C
       shown.title = preview.isEmpty() ? untitledThought() : preview;
     }
     shown.context = labelOf(contexts.thoughts, thought->id);
-    writing.push_back(std::move(shown));
+    rows.push_back(std::move(shown));
   }
   // Task rows are whole wherever they stand (presenting one again changes
   // nothing): the whole rows end where the first listed one stands.
   PresentedRows presented;
-  presented.whole = workspaces.size() + firstListed.value_or(writing.size());
-  writing.insert(writing.begin(), std::make_move_iterator(workspaces.begin()),
-                 std::make_move_iterator(workspaces.end()));
-  presented.rows = std::move(writing);
+  presented.whole = workspaceRows + firstListed.value_or(writing());
+  presented.rows = std::move(rows);
   return presented;
 }
 

@@ -179,14 +179,16 @@ std::vector<char> ThoughtMentionIndex::bodiesHolding(std::string_view needle) co
 std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, const Collection& library,
                                                                     qsizetype limit, qsizetype recentLimit,
                                                                     const std::atomic<bool>* cancel) const {
-  return find(query, library, limit, recentLimit, cancel, nullptr);
+  return find(query, library, limit, recentLimit, cancel, nullptr, {});
 }
 
-std::optional<std::vector<SearchMatch>>
-ThoughtMentionIndex::search(QStringView query, const Collection& library, qsizetype limit, qsizetype recentLimit,
-                            const std::atomic<bool>* cancel, std::vector<const MentionDocument*>& documents) const {
+std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::search(QStringView query, const Collection& library,
+                                                                    qsizetype limit, qsizetype recentLimit,
+                                                                    const std::atomic<bool>* cancel,
+                                                                    std::vector<const MentionDocument*>& documents,
+                                                                    std::vector<SearchMatch> before) const {
   documents.clear();
-  return find(query, library, limit, recentLimit, cancel, &documents);
+  return find(query, library, limit, recentLimit, cancel, &documents, std::move(before));
 }
 
 QString ThoughtMentionIndex::body(const MentionDocument& document, const Collection& library) {
@@ -213,9 +215,11 @@ QString ThoughtMentionIndex::leadingBody(const MentionDocument& document, const 
   return lead;
 }
 
-std::optional<std::vector<SearchMatch>>
-ThoughtMentionIndex::find(QStringView query, const Collection& library, qsizetype limit, qsizetype recentLimit,
-                          const std::atomic<bool>* cancel, std::vector<const MentionDocument*>* documents) const {
+std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::find(QStringView query, const Collection& library,
+                                                                  qsizetype limit, qsizetype recentLimit,
+                                                                  const std::atomic<bool>* cancel,
+                                                                  std::vector<const MentionDocument*>* documents,
+                                                                  std::vector<SearchMatch> matches) const {
   const auto matchOf = [](const MentionDocument& document, double score) {
     SearchMatch match;
     match.ref = ContentRef::thought(document.id);
@@ -225,7 +229,6 @@ ThoughtMentionIndex::find(QStringView query, const Collection& library, qsizetyp
     match.context = document.context;
     return match;
   };
-  std::vector<SearchMatch> matches;
   const QString folded = foldedForMention(query.trimmed());
   if (folded.isEmpty()) {
     const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(recentLimit, 0), documents_.size());
@@ -263,7 +266,7 @@ ThoughtMentionIndex::find(QStringView query, const Collection& library, qsizetyp
   }
   std::ranges::stable_sort(hits, std::greater<>(), &Hit::score);
   const qsizetype count = std::min<qsizetype>(std::max<qsizetype>(limit, 0), static_cast<qsizetype>(hits.size()));
-  matches.reserve(static_cast<std::size_t>(count));
+  matches.reserve(matches.size() + static_cast<std::size_t>(count));
   if (documents) documents->reserve(static_cast<std::size_t>(count));
   // Excerpts only for the hits returned (and none when the caller makes them).
   for (qsizetype i = 0; i < count; ++i) {

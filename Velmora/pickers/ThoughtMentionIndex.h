@@ -64,9 +64,12 @@ public:
   // without previews and `documents` receives each hit's document, in
   // order: a caller that shows another line for most hits makes the
   // excerpts (excerpt() of the body for the folded query) of the others.
+  // The hits follow the rows in `before` (a caller's rows that come first):
+  // thousands of hits are made where they end up, never moved again.
   std::optional<std::vector<SearchMatch>> search(QStringView query, const Collection& library, qsizetype limit,
                                                  qsizetype recentLimit, const std::atomic<bool>* cancel,
-                                                 std::vector<const MentionDocument*>& documents) const;
+                                                 std::vector<const MentionDocument*>& documents,
+                                                 std::vector<SearchMatch> before = {}) const;
 
   // A document's body: its thought's whole text in `library`.
   static QString body(const MentionDocument& document, const Collection& library);
@@ -90,7 +93,8 @@ public:
 private:
   std::optional<std::vector<SearchMatch>> find(QStringView query, const Collection& library, qsizetype limit,
                                                qsizetype recentLimit, const std::atomic<bool>* cancel,
-                                               std::vector<const MentionDocument*>* documents) const;
+                                               std::vector<const MentionDocument*>* documents,
+                                               std::vector<SearchMatch> matches) const;
 
   // For each document, whether its body holds `needle`: one search over
   // the buffer, skipping to the next body after a hit.

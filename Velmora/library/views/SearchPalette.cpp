@@ -61,6 +61,16 @@ bool isTaskRow(const Collection& library, const SearchMatch& match) {
   return block && block->task && block->task->standalone;
 }
 
+// Whether a row shows its second line; as SearchMatch::detail() is empty or
+// not, without making it. A listed row is sized as it will be once whole:
+// its excerpt is not made yet, but a row that is no content preview shows
+// one.
+bool showsDetail(const SearchMatch& match, bool whole) {
+  if (!whole && !match.isContentPreview) return true;
+  if (match.workspaceID) return match.context ? !match.context->isEmpty() : !match.preview.isEmpty();
+  return (match.context && !match.context->isEmpty()) || (!match.isContentPreview && !match.preview.isEmpty());
+}
+
 } // namespace
 
 // One entry per result: the result, the header due above it and whether it
@@ -78,7 +88,10 @@ public:
     selectedRole,
     previewTitleRole,
     symbolRole,
-    wholeRole
+    wholeRole,
+    // The row's height: asked of every row as the list lays them out (a
+    // common word lists tens of thousands), so it makes no string.
+    heightRole
   };
 
   using QAbstractListModel::QAbstractListModel;
@@ -146,6 +159,8 @@ public:
     case previewTitleRole: return match.isContentPreview;
     case symbolRole: return static_cast<int>(rowSymbol(match, row.task));
     case wholeRole: return at < whole_;
+    case heightRole:
+      return (showsDetail(match, at < whole_) ? kRowWithDetail : kRowAlone) + (row.header ? kHeaderHeight : 0);
     default: return {};
     }
   }
@@ -169,13 +184,7 @@ public:
   PaletteRowDelegate(Appearance appearance, QObject* parent) : QStyledItemDelegate(parent), appearance_(appearance) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    const bool header = index.data(PaletteResultModel::headerRole).isValid();
-    // A listed row is sized as it will be once whole: its excerpt is not
-    // made yet, but a row that is no content preview shows one.
-    const bool listed = !index.data(PaletteResultModel::wholeRole).toBool();
-    const bool detail = (listed && !index.data(PaletteResultModel::previewTitleRole).toBool()) ||
-                        !index.data(PaletteResultModel::detailRole).toString().isEmpty();
-    return {600, (detail ? kRowWithDetail : kRowAlone) + (header ? kHeaderHeight : 0)};
+    return {600, index.data(PaletteResultModel::heightRole).toInt()};
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
