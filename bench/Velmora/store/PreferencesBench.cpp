@@ -9,6 +9,9 @@
 // - BM_PreferenceChangeThroughPreferences: the change in memory and the write
 //   handed to the worker on the next turn; the worker's write is waited for
 //   outside the timed part, so writes never pile up.
+// - BM_PreferenceWriteOnTheWorker: that write itself, the changed key merged
+//   over the file as it is on disk (under its lock, temporary file,
+//   fdatasync).
 #include "Velmora/store/Preferences.h"
 #include "bench/support/BenchMain.h"
 
@@ -76,6 +79,28 @@ void BM_PreferenceChangeThroughPreferences(benchmark::State& state) {
   if (preferences.lastWriteError()) state.SkipWithError("the preferences were not written");
 }
 BENCHMARK(BM_PreferenceChangeThroughPreferences)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The write itself, on the worker: what a change costs the disk, and how long
+// a quit waits for the last one.
+void BM_PreferenceWriteOnTheWorker(benchmark::State& state) {
+  QTemporaryDir folder = benchFolder();
+  const QString path = folder.filePath(QStringLiteral("Velmora.conf"));
+  {
+    QSettings file(path, QSettings::NativeFormat);
+    fillUsualKeys(file);
+  }
+  Preferences preferences(path);
+  int round = 0;
+  for (auto _ : state) {
+    preferences.setValue(QStringLiteral("sidebarHistory"), sidebarOrder(++round));
+    QElapsedTimer timer;
+    timer.start();
+    preferences.flushAndWait();
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+  }
+  if (preferences.lastWriteError()) state.SkipWithError("the preferences were not written");
+}
+BENCHMARK(BM_PreferenceWriteOnTheWorker)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
