@@ -33,20 +33,22 @@ QByteArray sidebarOrder(int round) {
   return json + R"(],"workspaces":[]})";
 }
 
-void fillUsualKeys(QSettings& file) {
-  for (int i = 0; i < 12; ++i) file.setValue(QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i));
-  file.sync();
-}
-
 // A folder on the disk the build is on, not a memory file system.
 QTemporaryDir benchFolder() {
   return QTemporaryDir(QCoreApplication::applicationDirPath() + QStringLiteral("/preferences-XXXXXX"));
 }
 
+// A file of the usual dozen keys in `folder`.
+QString usualFile(const QTemporaryDir& folder) {
+  const QString path = folder.filePath(QStringLiteral("Velmora.conf"));
+  QSettings file(path, QSettings::NativeFormat);
+  for (int i = 0; i < 12; ++i) file.setValue(QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i));
+  return path;
+}
+
 void BM_PreferenceChangeThroughQSettings(benchmark::State& state) {
-  QTemporaryDir folder = benchFolder();
-  QSettings file(folder.filePath(QStringLiteral("Velmora.conf")), QSettings::NativeFormat);
-  fillUsualKeys(file);
+  const QTemporaryDir folder = benchFolder();
+  QSettings file(usualFile(folder), QSettings::NativeFormat);
   int round = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
@@ -60,13 +62,8 @@ void BM_PreferenceChangeThroughQSettings(benchmark::State& state) {
 BENCHMARK(BM_PreferenceChangeThroughQSettings)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_PreferenceChangeThroughPreferences(benchmark::State& state) {
-  QTemporaryDir folder = benchFolder();
-  const QString path = folder.filePath(QStringLiteral("Velmora.conf"));
-  {
-    QSettings file(path, QSettings::NativeFormat);
-    fillUsualKeys(file);
-  }
-  Preferences preferences(path);
+  const QTemporaryDir folder = benchFolder();
+  Preferences preferences(usualFile(folder));
   int round = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
@@ -83,13 +80,8 @@ BENCHMARK(BM_PreferenceChangeThroughPreferences)->UseManualTime()->Iterations(20
 // The write itself, on the worker: what a change costs the disk, and how long
 // a quit waits for the last one.
 void BM_PreferenceWriteOnTheWorker(benchmark::State& state) {
-  QTemporaryDir folder = benchFolder();
-  const QString path = folder.filePath(QStringLiteral("Velmora.conf"));
-  {
-    QSettings file(path, QSettings::NativeFormat);
-    fillUsualKeys(file);
-  }
-  Preferences preferences(path);
+  const QTemporaryDir folder = benchFolder();
+  Preferences preferences(usualFile(folder));
   int round = 0;
   for (auto _ : state) {
     preferences.setValue(QStringLiteral("sidebarHistory"), sidebarOrder(++round));
