@@ -192,6 +192,9 @@ TEST_F(PreferencesFixture, TwoInstancesOverOneFileKeepEachOthersChanges) {
     existing.setValue(key("shared"), key("from last run"));
     existing.setValue(key("alsoShared"), key("from last run"));
   }
+  // The user's alone, and it stays so.
+  const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+  ASSERT_TRUE(QFile::setPermissions(path(), ownerOnly));
   Preferences first(path());
   Preferences second(path());
 
@@ -221,6 +224,7 @@ TEST_F(PreferencesFixture, TwoInstancesOverOneFileKeepEachOthersChanges) {
   EXPECT_EQ(reread.value(key("shared")).toString(), key("changed by the first"));
   EXPECT_FALSE(first.lastWriteError());
   EXPECT_FALSE(second.lastWriteError());
+  EXPECT_EQ(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
 }
 
 TEST_F(PreferencesFixture, TheFileWriterReportsAFileThatCannotBeMade) {
