@@ -7,6 +7,8 @@
 #include "Velmora/editor/document/EditorObjectPainter.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimeZone>
@@ -91,13 +93,10 @@ void DateChipAccessibility::drop() {
 void DateChipAccessibility::scheduleRebuild() {
   if (scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        scheduled_ = false;
-        elements();
-      },
-      Qt::QueuedConnection);
+  onNextTurn(this, [this] {
+    scheduled_ = false;
+    elements();
+  });
 }
 
 const std::vector<QPointer<DateChipElement>>& DateChipAccessibility::elements() {

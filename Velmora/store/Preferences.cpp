@@ -8,11 +8,15 @@
 #include <QSettings>
 
 #include <mutex>
+#include <utility>
 
 namespace velmora {
 
-// What the worker reports back; read from the GUI thread.
+// The worker's side of writing.
 struct Preferences::WriteState {
+  // Handed to the worker and not yet written; the worker's alone.
+  PreferenceChanges unwritten;
+  // Read from the GUI thread.
   mutable std::mutex mutex;
   std::optional<StorageError> lastError;
 };
@@ -46,29 +50,44 @@ void Preferences::setValue(QAnyStringView key, const QVariant& value) {
   const QString name = key.toString();
   if (const auto found = values_.constFind(name); found != values_.cend() && *found == value) return;
   values_.insert(name, value);
+  unposted_.set(name, value);
   changed();
 }
 
 void Preferences::remove(QAnyStringView key) {
-  if (values_.remove(key.toString()) > 0) changed();
+  const QString name = key.toString();
+  const QString under = name + QLatin1Char('/');
+  const auto removed =
+      values_.removeIf([&](const auto& entry) { return entry.key() == name || entry.key().startsWith(under); });
+  if (removed == 0) return;
+  unposted_.remove(name);
+  changed();
 }
 
 void Preferences::changed() {
-  ++revision_;
   if (scheduled_) return;
   scheduled_ = true;
   onNextTurn(this, [this] {
     scheduled_ = false;
-    writeIfUnwritten();
+    // A flush may have taken them already.
+    if (!unposted_.empty()) postWrite();
   });
 }
 
 void Preferences::writeIfUnwritten() {
-  if (revision_ == postedRevision_ && !lastWriteError()) return;
-  postedRevision_ = revision_;
-  worker_->post([writer = &writer_, values = values_, state = state_] {
-    StorageResult<void> written = (*writer)(values);
-    if (!written)
+  // A failed write left its changes with the worker: this tries them again.
+  if (!unposted_.empty() || lastWriteError()) postWrite();
+}
+
+void Preferences::postWrite() {
+  worker_->post([writer = &writer_, changes = std::exchange(unposted_, {}), state = state_] {
+    state->unwritten.append(changes);
+    // An earlier retry has written everything.
+    if (state->unwritten.empty()) return;
+    StorageResult<void> written = (*writer)(state->unwritten);
+    if (written)
+      state->unwritten.clear();
+    else
       qWarning().noquote()
           << QStringLiteral("Velmora: the preferences couldn\u2019t be saved: %1").arg(written.error().message);
     const std::lock_guard lock(state->mutex);
@@ -96,11 +115,17 @@ std::optional<StorageError> Preferences::lastWriteError() const {
 }
 
 Preferences::Writer Preferences::fileWriter(QString fileName) {
-  return [fileName = std::move(fileName)](const QVariantMap& values) -> StorageResult<void> {
+  return [fileName = std::move(fileName)](const PreferenceChanges& changes) -> StorageResult<void> {
     // A settings object of the worker's own: made, written and dropped here.
+    // Its sync takes the file's lock, reads it again if another process has
+    // written it since, and writes back that with these changes applied.
     QSettings file(fileName, QSettings::NativeFormat);
-    file.clear();
-    for (auto it = values.cbegin(); it != values.cend(); ++it) file.setValue(it.key(), it.value());
+    for (const PreferenceChange& change : changes.inOrder()) {
+      if (change.value)
+        file.setValue(change.key, *change.value);
+      else
+        file.remove(change.key);
+    }
     file.sync();
     if (file.status() == QSettings::NoError) return {};
     return std::unexpected(StorageError::fileSystem(

@@ -5,26 +5,34 @@
 // every change lands in memory at once, so the GUI thread never waits on the
 // disk.
 //
-// Writing: a change schedules a write of the whole set for the next turn of
-// the event loop, so the changes of one turn make one write. Writes run in
-// order on a worker thread of this object's own. A failed write is logged and
-// kept as `lastWriteError()`; the values stay in memory and the next change,
-// flush or the destructor writes them again.
+// Writing: a change schedules a write for the next turn of the event loop, so
+// the changes of one turn make one write. A write carries only the keys this
+// object set or removed since its last successful write, applied over the file
+// as it is on disk then: another instance sharing the file keeps the keys it
+// wrote meanwhile, and a value this one never touched is never put back to
+// what it read at the start. Writes run in order on a worker thread of this
+// object's own. A failed write is logged and kept as `lastWriteError()`; its
+// changes stay pending and the next change, flush or the destructor writes
+// them again.
 //
 // The destructor writes what is still unwritten and waits for the worker: a
 // change made just before the process ends is on disk when it exits.
+//
+// What another instance writes is not read back: this object's values are the
+// file as it was read, plus its own changes.
 //
 // Lives on the GUI thread; not thread-safe.
 
 #include "core/foundation/Pending.h"
 #include "core/storage/StorageError.h"
 
+#include "Velmora/store/PreferenceChanges.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,8 +44,8 @@ class TaskQueue;
 class Preferences final : public QObject {
   Q_OBJECT
 public:
-  // Puts the whole set in the file; runs on the worker thread.
-  using Writer = std::function<StorageResult<void>(const QVariantMap& values)>;
+  // Applies the changes, in order, to the file; runs on the worker thread.
+  using Writer = std::function<StorageResult<void>(const PreferenceChanges& changes)>;
 
   // Reads `fileName` and writes back to it.
   explicit Preferences(QString fileName, QObject* parent = nullptr);
@@ -50,6 +58,7 @@ public:
   // In key order.
   QStringList allKeys() const { return values_.keys(); }
   void setValue(QAnyStringView key, const QVariant& value);
+  // Removes `key` and the keys under it (`key/...`).
   void remove(QAnyStringView key);
 
   const QString& fileName() const { return fileName_; }
@@ -64,7 +73,8 @@ public:
   // The error of the latest finished write, if it failed.
   std::optional<StorageError> lastWriteError() const;
 
-  // The writer that puts the set in `fileName` through QSettings.
+  // The writer that applies the changes to `fileName` through QSettings,
+  // which merges them over the file under its lock.
   static Writer fileWriter(QString fileName);
 
 private:
@@ -72,13 +82,16 @@ private:
 
   void changed();
   void writeIfUnwritten();
+  // Hands the changes not yet handed over to the worker, which writes them
+  // with any that failed before.
+  void postWrite();
 
   QString fileName_;
   QVariantMap values_;
   Writer writer_;
   std::shared_ptr<WriteState> state_;
-  std::uint64_t revision_ = 0;
-  std::uint64_t postedRevision_ = 0;
+  // Changes not yet handed to the worker.
+  PreferenceChanges unposted_;
   bool scheduled_ = false;
   std::unique_ptr<TaskQueue> worker_;
 };

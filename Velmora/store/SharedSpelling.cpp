@@ -6,9 +6,10 @@ namespace velmora {
 
 SharedSpelling::SharedSpelling(Loader loader) : loader_(std::move(loader)) {}
 
-SharedSpelling::~SharedSpelling() {
-  thread_.reset();
-}
+// The thread, the last member, goes first: it finishes the load under way
+// before anything else goes, and the load holds only its own copy of the
+// loader.
+SharedSpelling::~SharedSpelling() = default;
 
 void SharedSpelling::load() {
   if (state_ != State::idle) return;

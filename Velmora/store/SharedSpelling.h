@@ -43,7 +43,7 @@ private:
   Loader loader_;
   State state_ = State::idle;
   std::shared_ptr<SpellChecker> checker_;
-  // Made at the first load.
+  // Made at the first load. Last, so it stops before the members above go.
   std::unique_ptr<TaskQueue> thread_;
 };
 

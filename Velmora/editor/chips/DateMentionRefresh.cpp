@@ -7,6 +7,8 @@
 #include "Velmora/editor/input/EditorKeys.h"
 #include "Velmora/store/DelayedCalls.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QGuiApplication>
 #include <QTextBlock>
 
@@ -42,23 +44,17 @@ DateMentionRefresh::~DateMentionRefresh() = default;
 void DateMentionRefresh::textChanged() {
   if (queued_) return;
   queued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        queued_ = false;
-        refresh(environment_.now());
-      },
-      Qt::QueuedConnection);
+  onNextTurn(this, [this] {
+    queued_ = false;
+    refresh(environment_.now());
+  });
 }
 
 void DateMentionRefresh::timeChanged() {
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        environment_ = source_();
-        refresh(environment_.now());
-      },
-      Qt::QueuedConnection);
+  onNextTurn(this, [this] {
+    environment_ = source_();
+    refresh(environment_.now());
+  });
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "Velmora/editor/input/EditorKeys.h"
 #include "Velmora/links/LinkMetadataStore.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QHash>
 #include <QTextBlock>
 
@@ -38,13 +40,10 @@ LinkChipRefresh::LinkChipRefresh(QTextDocument* document, LinkMetadataStore* sto
 void LinkChipRefresh::schedule() {
   if (queued_) return;
   queued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        queued_ = false;
-        refresh();
-      },
-      Qt::QueuedConnection);
+  onNextTurn(this, [this] {
+    queued_ = false;
+    refresh();
+  });
 }
 
 void LinkChipRefresh::widthChanged() {

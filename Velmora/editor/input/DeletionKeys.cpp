@@ -35,112 +35,115 @@ bool deletionInTable(const DocumentEditorText& text, qsizetype at) {
   return at >= 0 && at < text.length() && read::string(text.attributes(at), EditorKey::blockKind) == u"table";
 }
 
+// Extends the selection by the deletion's move.
+void selectByMove(QTextCursor& cursor, DeletionKeys::Deletion deletion) {
+  using enum DeletionKeys::Deletion;
+  switch (deletion) {
+  case wordBackward: cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor); break;
+  case wordForward: cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor); break;
+  case toLineStart: cursor.movePosition(QTextCursor::StartOfLine, QTextCursor::KeepAnchor); break;
+  case toLineEnd: cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor); break;
+  case backward:
+  case forward: break;
+  }
+}
+
 } // namespace
 
 void DeletionKeys::deleteBackward() {
+  deleteCharacter(Direction::backward);
+}
+
+void DeletionKeys::deleteForward() {
+  deleteCharacter(Direction::forward);
+}
+
+// Backspace and Delete share their rules but for the side they take from and
+// what keeps a caret with nothing selected from joining across a structure.
+void DeletionKeys::deleteCharacter(Direction direction) {
+  const bool forward = direction == Direction::forward;
   BlockEditorCoordinator* editor = input_.owner();
   if (editor && view_.structuralSelectionIDs()) {
     BlockActions::trashBlocks(*editor, *view_.structuralSelectionIDs(), false);
     return;
   }
-  if (deleteCodeBackward()) return;
+  if (deleteCodeCharacter(direction)) return;
   const TextRange selected = input_.selection();
   const DocumentEditorText& text = view_.editorText();
-  const TextRange range = !selected.isEmpty()     ? selected
-                          : selected.location > 0 ? TextRange{selected.location - 1, 1}
-                                                  : TextRange{0, 0};
+  const qsizetype at = selected.location;
+  const TextRange range = !selected.isEmpty() ? selected
+                          : forward           ? TextRange{at, at < text.length() ? 1 : 0}
+                          : at > 0            ? TextRange{at - 1, 1}
+                                              : TextRange{0, 0};
   if (input_.tablesAndCode().clearTableSelection()) return;
   QTextCursor cursor = view_.textCursor();
   const auto standard = [&] {
     if (cursor.hasSelection())
       cursor.removeSelectedText();
+    else if (forward)
+      cursor.deleteChar();
     else
       cursor.deletePreviousChar();
     view_.setTextCursor(cursor);
   };
   if (editor && deletionTouchesDate(text, range)) return input_.labelledBatch(InputLabels::kRemoveDate, standard);
-  if (selected.isEmpty() && selected.location > 0) {
-    if (deletionInTable(text, selected.location - 1) && !input_.tablesAndCode().cellContentRange(selected.location))
-      return;
-    if (const std::optional<TextRange> cell = input_.tablesAndCode().cellContentRange(selected.location);
-        cell && cell->location == selected.location)
-      return;
-    const Block* block = input_.currentBlock();
-    const std::optional<TextRange> found = block ? editor->range(block->id) : std::nullopt;
-    if (block && found && found->location == selected.location) {
-      if (block->kind == BlockKind::code) return;
-      if (isEmbedded(block->kind)) {
-        editor->setSelectedRange({selected.location, 1});
-        return;
-      }
-      if (block->indent > 0) return input_.indentation().insertBacktab();
-      if (block->kind != BlockKind::paragraph) return KindChanges::convert(*editor, BlockKind::paragraph);
-    }
-  }
+  if (selected.isEmpty() && (forward ? keptFromJoiningForward(at) : keptFromJoiningBackward(at))) return;
   standard();
 }
 
-void DeletionKeys::deleteForward() {
-  BlockEditorCoordinator* editor = input_.owner();
-  if (editor && view_.structuralSelectionIDs()) {
-    BlockActions::trashBlocks(*editor, *view_.structuralSelectionIDs(), false);
-    return;
-  }
-  if (deleteCodeForward()) return;
-  const TextRange selected = input_.selection();
+// A caret at the start of a cell or next to a table stays; at the start of a
+// block it selects an embedded block, outdents, or turns the block into a
+// paragraph before it would join the block above, and a code block never
+// joins.
+bool DeletionKeys::keptFromJoiningBackward(qsizetype at) {
+  if (at <= 0) return false;
   const DocumentEditorText& text = view_.editorText();
-  const TextRange range = !selected.isEmpty()                 ? selected
-                          : selected.location < text.length() ? TextRange{selected.location, 1}
-                                                              : TextRange{selected.location, 0};
-  if (input_.tablesAndCode().clearTableSelection()) return;
-  QTextCursor cursor = view_.textCursor();
-  const auto standard = [&] {
-    if (cursor.hasSelection())
-      cursor.removeSelectedText();
-    else
-      cursor.deleteChar();
-    view_.setTextCursor(cursor);
-  };
-  if (editor && deletionTouchesDate(text, range)) return input_.labelledBatch(InputLabels::kRemoveDate, standard);
-  if (selected.isEmpty()) {
-    const qsizetype at = selected.location;
-    if (at + 1 < text.length() && text.text({at, 1}) == u"\n" && deletionInTable(text, at + 1)) return;
-    if (const std::optional<TextRange> cell = input_.tablesAndCode().cellContentRange(at); cell && cell->end() == at)
-      return;
-    // The caret at the end of a cell's text stands on the cell's line end.
-    if (at > 0 && deletionInTable(text, at) && text.text({at, 1}) == u"\n") return;
+  if (deletionInTable(text, at - 1) && !input_.tablesAndCode().cellContentRange(at)) return true;
+  if (const std::optional<TextRange> cell = input_.tablesAndCode().cellContentRange(at); cell && cell->location == at)
+    return true;
+  BlockEditorCoordinator* editor = input_.owner();
+  const Block* block = input_.currentBlock();
+  const std::optional<TextRange> found = block ? editor->range(block->id) : std::nullopt;
+  if (!block || !found || found->location != at) return false;
+  if (block->kind == BlockKind::code) return true;
+  if (isEmbedded(block->kind)) {
+    editor->setSelectedRange({at, 1});
+    return true;
   }
-  standard();
+  if (block->indent > 0) {
+    input_.indentation().insertBacktab();
+    return true;
+  }
+  if (block->kind != BlockKind::paragraph) {
+    KindChanges::convert(*editor, BlockKind::paragraph);
+    return true;
+  }
+  return false;
+}
+
+// A caret at the end of a cell, or before a table, stays.
+bool DeletionKeys::keptFromJoiningForward(qsizetype at) {
+  const DocumentEditorText& text = view_.editorText();
+  if (at + 1 < text.length() && text.text({at, 1}) == u"\n" && deletionInTable(text, at + 1)) return true;
+  if (const std::optional<TextRange> cell = input_.tablesAndCode().cellContentRange(at); cell && cell->end() == at)
+    return true;
+  // The caret at the end of a cell's text stands on the cell's line end.
+  return at > 0 && deletionInTable(text, at) && text.text({at, 1}) == u"\n";
 }
 
 void DeletionKeys::deleteByMove(Deletion deletion) {
   if (deleteCodeSelection(deletion)) return;
   QTextCursor cursor = view_.textCursor();
-  if (!cursor.hasSelection()) {
-    switch (deletion) {
-    case Deletion::wordBackward: cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor); break;
-    case Deletion::wordForward: cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor); break;
-    case Deletion::toLineStart: cursor.movePosition(QTextCursor::StartOfLine, QTextCursor::KeepAnchor); break;
-    case Deletion::toLineEnd: cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor); break;
-    default: break;
-    }
-  }
+  if (!cursor.hasSelection()) selectByMove(cursor, deletion);
   view_.setTextCursor(cursor);
   // The wider selection goes through Backspace's rules (tables, dates).
   if (cursor.hasSelection()) deleteBackward();
 }
 
-bool DeletionKeys::deleteCodeBackward() {
-  return deleteCodeCharacter(false);
-}
-
-bool DeletionKeys::deleteCodeForward() {
-  return deleteCodeCharacter(true);
-}
-
 // Inside a code block one grapheme goes (its whole cluster); an empty block
 // turns into a paragraph and a selection is removed.
-bool DeletionKeys::deleteCodeCharacter(bool forward) {
+bool DeletionKeys::deleteCodeCharacter(Direction direction) {
+  const bool forward = direction == Direction::forward;
   if (input_.hasMarkedText()) return false;
   const std::optional<TableAndCodeKeys::SelectedCode> code = input_.tablesAndCode().selectedCode();
   BlockEditorCoordinator* editor = input_.owner();
@@ -183,13 +186,7 @@ bool DeletionKeys::deleteCodeSelection(Deletion deletion) {
   const TextRange saved = input_.selection();
   if (saved.isEmpty()) {
     QTextCursor cursor = view_.textCursor();
-    switch (deletion) {
-    case Deletion::wordBackward: cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor); break;
-    case Deletion::wordForward: cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor); break;
-    case Deletion::toLineStart: cursor.movePosition(QTextCursor::StartOfLine, QTextCursor::KeepAnchor); break;
-    case Deletion::toLineEnd: cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor); break;
-    default: break;
-    }
+    selectByMove(cursor, deletion);
     view_.setTextCursor(cursor);
   }
   const TextRange moved = input_.selection();

@@ -6,6 +6,8 @@
 // before it joins the block above, an embedded block is selected before it
 // goes, and removing a date chip is its own undo step. GUI thread only.
 
+#include <QtGlobal>
+
 namespace velmora {
 
 class BlockTextView;
@@ -22,9 +24,13 @@ public:
   void deleteByMove(Deletion deletion);
 
 private:
-  bool deleteCodeBackward();
-  bool deleteCodeForward();
-  bool deleteCodeCharacter(bool forward);
+  enum class Direction { backward, forward };
+  void deleteCharacter(Direction direction);
+  // Whether a caret with nothing selected is kept from deleting across a
+  // structure; the backward rule may act instead (outdent, change the kind).
+  bool keptFromJoiningBackward(qsizetype at);
+  bool keptFromJoiningForward(qsizetype at);
+  bool deleteCodeCharacter(Direction direction);
   bool deleteCodeSelection(Deletion deletion);
 
   EditorInput& input_;

@@ -8,6 +8,7 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/LinkTargets.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/interchange/LinkAddress.h"
 
 #include <QAccessibleWidget>
@@ -156,13 +157,10 @@ void LinkChipAccessibility::drop() {
 void LinkChipAccessibility::scheduleRebuild() {
   if (scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        scheduled_ = false;
-        elements();
-      },
-      Qt::QueuedConnection);
+  onNextTurn(this, [this] {
+    scheduled_ = false;
+    elements();
+  });
 }
 
 const std::vector<QPointer<LinkChipElement>>& LinkChipAccessibility::elements() {

@@ -9,6 +9,9 @@
 // - BM_PreferenceChangeThroughPreferences: the change in memory and the write
 //   handed to the worker on the next turn; the worker's write is waited for
 //   outside the timed part, so writes never pile up.
+// - BM_PreferenceWriteOnTheWorker: that write itself, the changed key merged
+//   over the file as it is on disk (under its lock, temporary file,
+//   fdatasync).
 #include "Velmora/store/Preferences.h"
 #include "bench/support/BenchMain.h"
 
@@ -30,20 +33,22 @@ QByteArray sidebarOrder(int round) {
   return json + R"(],"workspaces":[]})";
 }
 
-void fillUsualKeys(QSettings& file) {
-  for (int i = 0; i < 12; ++i) file.setValue(QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i));
-  file.sync();
-}
-
 // A folder on the disk the build is on, not a memory file system.
 QTemporaryDir benchFolder() {
   return QTemporaryDir(QCoreApplication::applicationDirPath() + QStringLiteral("/preferences-XXXXXX"));
 }
 
+// A file of the usual dozen keys in `folder`.
+QString usualFile(const QTemporaryDir& folder) {
+  const QString path = folder.filePath(QStringLiteral("Velmora.conf"));
+  QSettings file(path, QSettings::NativeFormat);
+  for (int i = 0; i < 12; ++i) file.setValue(QStringLiteral("key%1").arg(i), QStringLiteral("value %1").arg(i));
+  return path;
+}
+
 void BM_PreferenceChangeThroughQSettings(benchmark::State& state) {
-  QTemporaryDir folder = benchFolder();
-  QSettings file(folder.filePath(QStringLiteral("Velmora.conf")), QSettings::NativeFormat);
-  fillUsualKeys(file);
+  const QTemporaryDir folder = benchFolder();
+  QSettings file(usualFile(folder), QSettings::NativeFormat);
   int round = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
@@ -57,13 +62,8 @@ void BM_PreferenceChangeThroughQSettings(benchmark::State& state) {
 BENCHMARK(BM_PreferenceChangeThroughQSettings)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_PreferenceChangeThroughPreferences(benchmark::State& state) {
-  QTemporaryDir folder = benchFolder();
-  const QString path = folder.filePath(QStringLiteral("Velmora.conf"));
-  {
-    QSettings file(path, QSettings::NativeFormat);
-    fillUsualKeys(file);
-  }
-  Preferences preferences(path);
+  const QTemporaryDir folder = benchFolder();
+  Preferences preferences(usualFile(folder));
   int round = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
@@ -76,6 +76,23 @@ void BM_PreferenceChangeThroughPreferences(benchmark::State& state) {
   if (preferences.lastWriteError()) state.SkipWithError("the preferences were not written");
 }
 BENCHMARK(BM_PreferenceChangeThroughPreferences)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The write itself, on the worker: what a change costs the disk, and how long
+// a quit waits for the last one.
+void BM_PreferenceWriteOnTheWorker(benchmark::State& state) {
+  const QTemporaryDir folder = benchFolder();
+  Preferences preferences(usualFile(folder));
+  int round = 0;
+  for (auto _ : state) {
+    preferences.setValue(QStringLiteral("sidebarHistory"), sidebarOrder(++round));
+    QElapsedTimer timer;
+    timer.start();
+    preferences.flushAndWait();
+    state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+  }
+  if (preferences.lastWriteError()) state.SkipWithError("the preferences were not written");
+}
+BENCHMARK(BM_PreferenceWriteOnTheWorker)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -14,36 +14,43 @@
 
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <thread>
 #include <vector>
 
 namespace velmora {
+
+// Failures name the change.
+[[maybe_unused]] static void PrintTo(const PreferenceChange& change, std::ostream* out) {
+  *out << change.key.toStdString() << (change.value ? "=" + change.value->toString().toStdString() : " removed");
+}
+
 namespace {
 
 using testing::await;
 using testing::waitUntil;
 
-// A writer that keeps every set it is given, the thread it ran on, and fails
-// while `failing` is set.
+// A writer that keeps every list of changes it is given, the thread it ran
+// on, and fails while `failing` is set.
 struct RecordingWriter {
   struct Log {
     std::mutex mutex;
-    std::vector<QVariantMap> writes;
+    std::vector<std::vector<PreferenceChange>> writes;
     std::vector<std::thread::id> threads;
     bool failing = false;
   };
   std::shared_ptr<Log> log = std::make_shared<Log>();
 
   Preferences::Writer writer() const {
-    return [log = log](const QVariantMap& values) -> StorageResult<void> {
+    return [log = log](const PreferenceChanges& changes) -> StorageResult<void> {
       const std::lock_guard lock(log->mutex);
-      log->writes.push_back(values);
+      log->writes.push_back(changes.inOrder());
       log->threads.push_back(std::this_thread::get_id());
       if (log->failing) return std::unexpected(StorageError::fileSystem(QStringLiteral("The disk is full.")));
       return {};
     };
   }
-  std::vector<QVariantMap> writes() const {
+  std::vector<std::vector<PreferenceChange>> writes() const {
     const std::lock_guard lock(log->mutex);
     return log->writes;
   }
@@ -65,6 +72,7 @@ TEST_F(PreferencesFixture, ChangesOfOneTurnAreInMemoryAtOnceAndMakeOneWriteOffTh
     QSettings existing(path(), QSettings::IniFormat);
     existing.setValue(QStringLiteral("kept"), QStringLiteral("from last run"));
     existing.setValue(QStringLiteral("gone"), 1);
+    existing.setValue(QStringLiteral("gone/under"), 2);
   }
   Preferences preferences(path(), recorder.writer());
   preferences.setValue(QStringLiteral("libraryVisible"), false);
@@ -75,16 +83,18 @@ TEST_F(PreferencesFixture, ChangesOfOneTurnAreInMemoryAtOnceAndMakeOneWriteOffTh
   EXPECT_EQ(preferences.value(QStringLiteral("libraryVisible")), QVariant(false));
   EXPECT_EQ(preferences.value(QStringLiteral("libraryScope")), QVariant(QStringLiteral("thoughts")));
   EXPECT_FALSE(preferences.contains(QStringLiteral("gone")));
+  EXPECT_FALSE(preferences.contains(QStringLiteral("gone/under"))) << "the file loses it with its parent";
   EXPECT_TRUE(recorder.writes().empty()) << "written inside the call that changed it";
 
-  // The next turn writes, once; a flush after it finds nothing unwritten.
+  // The next turn writes, once, only what changed; a flush after it finds
+  // nothing unwritten.
   ASSERT_TRUE(waitUntil([&] { return !recorder.writes().empty(); }));
   await(preferences.flush());
-  const std::vector<QVariantMap> writes = recorder.writes();
+  const std::vector<std::vector<PreferenceChange>> writes = recorder.writes();
   ASSERT_EQ(writes.size(), 1U) << "one turn's changes made several writes";
-  const QVariantMap expected{{QStringLiteral("kept"), QStringLiteral("from last run")},
-                             {QStringLiteral("libraryVisible"), false},
-                             {QStringLiteral("libraryScope"), QStringLiteral("thoughts")}};
+  const std::vector<PreferenceChange> expected{{QStringLiteral("libraryVisible"), false},
+                                               {QStringLiteral("libraryScope"), QStringLiteral("thoughts")},
+                                               {QStringLiteral("gone"), std::nullopt}};
   EXPECT_EQ(writes.front(), expected);
   EXPECT_NE(recorder.log->threads.front(), std::this_thread::get_id());
 }
@@ -139,7 +149,8 @@ TEST_F(PreferencesFixture, TheFileWrittenReadsBackWithTheSameValues) {
     EXPECT_EQ(again.value(it.key()).toString(), reread.value(it.key()).toString()) << it.key().toStdString();
 }
 
-TEST_F(PreferencesFixture, AFailedWriteKeepsTheValuesAndIsReportedThenWrittenAgain) {
+TEST_F(PreferencesFixture, AFailedWriteKeepsTheChangesAndIsReportedThenWrittenAgain) {
+  const auto change = [](const char* key, QVariant value) { return PreferenceChange{QString::fromLatin1(key), value}; };
   Preferences preferences(path(), recorder.writer());
   recorder.setFailing(true);
   preferences.setValue(QStringLiteral("backupFolder"), QStringLiteral("/backups"));
@@ -152,9 +163,68 @@ TEST_F(PreferencesFixture, AFailedWriteKeepsTheValuesAndIsReportedThenWrittenAga
   recorder.setFailing(false);
   await(preferences.flush());
   EXPECT_FALSE(preferences.lastWriteError());
-  const std::vector<QVariantMap> writes = recorder.writes();
-  ASSERT_EQ(writes.size(), 2U);
-  EXPECT_EQ(writes.back().value(QStringLiteral("backupFolder")).toString(), QStringLiteral("/backups"));
+  // A change after a failed write goes with the change that failed.
+  recorder.setFailing(true);
+  preferences.setValue(QStringLiteral("libraryVisible"), true);
+  await(preferences.flush());
+  recorder.setFailing(false);
+  preferences.setValue(QStringLiteral("tasksVisible"), false);
+  await(preferences.flush());
+  // What was written is not written again.
+  preferences.setValue(QStringLiteral("libraryVisible"), false);
+  await(preferences.flush());
+
+  using Changes = std::vector<PreferenceChange>;
+  const Changes failedFirst{change("backupFolder", QStringLiteral("/backups"))};
+  const Changes failedSecond{change("libraryVisible", true)};
+  const Changes carried{change("libraryVisible", true), change("tasksVisible", false)};
+  const Changes last{change("libraryVisible", false)};
+  EXPECT_EQ(recorder.writes(), (std::vector<Changes>{failedFirst, failedFirst, failedSecond, carried, last}));
+}
+
+// The program runs once per library folder, and every instance shares the
+// one preferences file: each writes only what it changed, over what the other
+// wrote.
+TEST_F(PreferencesFixture, TwoInstancesOverOneFileKeepEachOthersChanges) {
+  const auto key = [](const char* name) { return QString::fromLatin1(name); };
+  {
+    QSettings existing(path(), QSettings::IniFormat);
+    existing.setValue(key("shared"), key("from last run"));
+    existing.setValue(key("alsoShared"), key("from last run"));
+  }
+  // The user's alone, and it stays so.
+  const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+  ASSERT_TRUE(QFile::setPermissions(path(), ownerOnly));
+  Preferences first(path());
+  Preferences second(path());
+
+  first.setValue(key("firstOnly"), 1);
+  first.setValue(key("shared"), key("changed by the first"));
+  first.flushAndWait();
+  second.setValue(key("secondOnly"), 2);
+  second.flushAndWait();
+  {
+    const QSettings reread(path(), QSettings::IniFormat);
+    EXPECT_EQ(reread.allKeys().size(), 4);
+    EXPECT_EQ(reread.value(key("firstOnly")).toInt(), 1);
+    EXPECT_EQ(reread.value(key("secondOnly")).toInt(), 2);
+    EXPECT_EQ(reread.value(key("shared")).toString(), key("changed by the first"))
+        << "a value the second never touched was put back to what it read";
+  }
+
+  // A removal takes that key alone, and a later write of the other instance
+  // doesn't bring it back.
+  second.remove(key("alsoShared"));
+  second.flushAndWait();
+  first.setValue(key("firstOnly"), 3);
+  first.flushAndWait();
+  const QSettings reread(path(), QSettings::IniFormat);
+  EXPECT_EQ(reread.allKeys(), (QStringList{key("firstOnly"), key("secondOnly"), key("shared")}));
+  EXPECT_EQ(reread.value(key("firstOnly")).toInt(), 3);
+  EXPECT_EQ(reread.value(key("shared")).toString(), key("changed by the first"));
+  EXPECT_FALSE(first.lastWriteError());
+  EXPECT_FALSE(second.lastWriteError());
+  EXPECT_EQ(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser), ownerOnly);
 }
 
 TEST_F(PreferencesFixture, TheFileWriterReportsAFileThatCannotBeMade) {
@@ -189,10 +259,11 @@ TEST(PreferencesOfTheStore, ARememberedThoughtIsWrittenOffTheGuiThread) {
   EXPECT_EQ(recorder.writes().size(), before) << "written inside the store's change";
 
   await(library.preferences().flush());
-  const std::vector<QVariantMap> writes = recorder.writes();
+  const std::vector<std::vector<PreferenceChange>> writes = recorder.writes();
   ASSERT_EQ(writes.size(), before + 1);
-  EXPECT_TRUE(
-      writes.back().value(QLatin1String(SidebarHistory::kPreferenceKey)).toByteArray().contains(thought.toUtf8()));
+  ASSERT_EQ(writes.back().size(), 1U);
+  EXPECT_EQ(writes.back().front().key, QLatin1String(SidebarHistory::kPreferenceKey));
+  EXPECT_TRUE(writes.back().front().value.value_or(QVariant()).toByteArray().contains(thought.toUtf8()));
   for (const std::thread::id thread : recorder.log->threads) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
