@@ -116,24 +116,16 @@ bool LibraryBrowsing::pageUncovered() const {
 }
 
 void LibraryBrowsing::moveHighlight(int offset) {
-  // PaletteSelection::move's rule, over the rows themselves.
+  // Over the rows themselves, making only the id landed on.
   const std::vector<SearchMatch>& shown = rows();
   PaletteSelection selection = session_.selection();
-  if (shown.empty()) {
-    selection.id.reset();
-  } else {
-    auto found = shown.end();
-    if (selection.id)
-      found = std::find_if(shown.begin(), shown.end(),
-                           [&](const SearchMatch& row) { return searchMatchHasID(row, *selection.id); });
-    if (found == shown.end()) {
-      selection.id = shown.front().id();
-    } else {
-      const auto last = static_cast<std::ptrdiff_t>(shown.size()) - 1;
-      const std::ptrdiff_t target = std::clamp<std::ptrdiff_t>((found - shown.begin()) + offset, 0, last);
-      selection.id = shown[static_cast<std::size_t>(target)].id();
-    }
-  }
+  auto found = shown.end();
+  if (selection.id)
+    found = std::ranges::find_if(shown, [&](const SearchMatch& row) { return searchMatchHasID(row, *selection.id); });
+  const std::optional<std::size_t> at =
+      found == shown.end() ? std::nullopt : std::optional(static_cast<std::size_t>(found - shown.begin()));
+  const std::optional<std::size_t> target = PaletteSelection::step(at, shown.size(), offset);
+  selection.id = target ? std::optional(shown[*target].id()) : std::nullopt;
   session_.setSelection(selection);
   if (selection.id) Q_EMIT highlightMoved(*selection.id);
 }

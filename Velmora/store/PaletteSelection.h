@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,6 +20,11 @@ struct PaletteSelection {
   // Without a highlight, or with one no longer listed, any move highlights
   // the first row; otherwise it moves by `offset`, saturating at the ends.
   void move(std::int64_t offset, const std::vector<QString>& ids);
+  // The same rule by position, for lists that find their highlighted row
+  // without making every row's id: where a move by `offset` from row `at`
+  // (none: no highlight, or one no longer listed) lands among `count` rows;
+  // none when there are no rows.
+  static std::optional<std::size_t> step(std::optional<std::size_t> at, std::size_t count, std::int64_t offset);
   // Keeps a listed highlight; otherwise the first row, or none.
   void reconcile(const std::vector<QString>& ids);
 

@@ -586,17 +586,11 @@ std::vector<QString> SearchPalette::headers() const {
 }
 
 void SearchPalette::moveSelection(int by) {
+  // Making only the id landed on.
   const std::vector<SearchMatch>& matches = model_->matches();
   PaletteSelection selection = session_.selection();
-  if (matches.empty()) {
-    selection.id.reset();
-  } else {
-    // PaletteSelection::move's rule, making only the id landed on.
-    const std::optional<std::size_t> at = model_->indexOf(selection.id);
-    const auto last = static_cast<std::int64_t>(matches.size()) - 1;
-    const std::int64_t target = at ? std::clamp(static_cast<std::int64_t>(*at) + by, std::int64_t(0), last) : 0;
-    selection.id = matches[static_cast<std::size_t>(target)].id();
-  }
+  const std::optional<std::size_t> target = PaletteSelection::step(model_->indexOf(selection.id), matches.size(), by);
+  selection.id = target ? std::optional(matches[*target].id()) : std::nullopt;
   session_.setSelection(selection);
 }
 
