@@ -24,7 +24,9 @@
 //   one after the other for five seconds (a click into the text, a key,
 //   Return, Ctrl+Z, the palette and a word, a scroll), each timed;
 //   `longestMs` is the longest wait. A click is timed until the caret is
-//   drawn where it was clicked.
+//   drawn where it was clicked; Qt's text editing draws a caret moved by the
+//   pointer only when it next blinks on (a bare QTextEdit too), so a click's
+//   wait holds up to half the blink period whatever the program does.
 //
 // VELMORA_BENCH_BLOCKS sets the library's size (100k blocks by default;
 // thoughts a tenth of it); VELMORA_BENCH_HOGS=<n> runs n busy processes
