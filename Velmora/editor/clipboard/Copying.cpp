@@ -318,10 +318,14 @@ QMimeData* EditorClipboard::deferredCopy(const BlockTextView& view) {
 }
 
 bool EditorClipboard::offersPaste(const QMimeData& source) {
+  // The formats asked for once: another program's clipboard answers each
+  // question with a round trip to the display server, and the menus ask on
+  // every chorded key.
+  const QStringList offered = source.formats();
   for (const QString& type :
        {ClipboardTypes::kPlain, ClipboardTypes::kHTML, ClipboardTypes::kRichText, ClipboardTypes::kMarkdown,
         ClipboardBlocks::kMimeType, ClipboardTypes::kFiles, ClipboardTypes::kPNG, ClipboardTypes::kTIFF})
-    if (source.hasFormat(type)) return true;
+    if (offered.contains(type)) return true;
   return false;
 }
 

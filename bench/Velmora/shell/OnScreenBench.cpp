@@ -23,7 +23,10 @@
 // - BM_FirstSecondsAfterOpening: from the root view's first paint, actions
 //   one after the other for five seconds (a click into the text, a key,
 //   Return, Ctrl+Z, the palette and a word, a scroll), each timed;
-//   `longestMs` is the longest wait.
+//   `longestMs` is the longest wait. A click is timed until the caret is
+//   drawn where it was clicked; Qt's text editing draws a caret moved by the
+//   pointer only when it next blinks on (a bare QTextEdit too), so a click's
+//   wait holds up to half the blink period whatever the program does.
 //
 // VELMORA_BENCH_BLOCKS sets the library's size (100k blocks by default;
 // thoughts a tenth of it); VELMORA_BENCH_HOGS=<n> runs n busy processes
@@ -269,6 +272,24 @@ std::function<bool(const ScreenProbe::Update&)> writingIn(const QRect& area) {
 // the sidebar, a third of the way down.
 QPoint intoTheWriting(const QRect& window) {
   return window.topLeft() + QPoint(window.width() * 62 / 100, window.height() * 30 / 100);
+}
+
+// Another line of the first screen, for a click that moves the caret from
+// where the one before put it.
+QPoint lowerInTheWriting(const QRect& window) {
+  return window.topLeft() + QPoint(window.width() * 62 / 100, window.height() * 45 / 100);
+}
+
+// An update that draws the caret on the line clicked at `point`: a sliver
+// (narrower than a block's handles beside the text) a line high. What a
+// click shows is only that, and where the line ends before the point, the
+// caret stands at its end; the window's other updates (a late layout, the
+// spelling's underlines, the handles shown on hovering) are not its result.
+std::function<bool(const ScreenProbe::Update&)> caretOnTheLineOf(const QPoint& point) {
+  return [point](const ScreenProbe::Update& update) {
+    return update.area.width() <= 16 && update.area.height() <= 60 && update.area.top() - 8 <= point.y() &&
+           point.y() <= update.area.bottom() + 8 && update.area.left() <= point.x() + 8;
+  };
 }
 
 // VELMORA_BENCH_SCREENSHOT names a file for what the screen shows when a
@@ -579,9 +600,15 @@ void BM_FirstSecondsAfterOpening(benchmark::State& state) {
     const auto span = smokeRun() ? std::chrono::seconds(1) : std::chrono::seconds(5);
     const auto within = [&] { return Clock::now() - opened < span; };
     const auto writing = writingIn(window->area);
+    // The keyboard given as a window manager gives it to a window shown,
+    // and the window's repaint on becoming active over before the first click.
     probe.giveKeyboard(*window);
-    while (within()) {
-      timed("click", probe.click(intoTheWriting(window->area)), writing);
+    probe.settle(milliseconds(50), milliseconds(1000));
+    for (int round = 0; within(); ++round) {
+      // Each round's click is on another line than the last one's, so that
+      // the caret moves and shows where it was clicked.
+      const QPoint clicked = round % 2 == 0 ? intoTheWriting(window->area) : lowerInTheWriting(window->area);
+      timed("click", probe.click(clicked), caretOnTheLineOf(clicked));
       if (!within()) break;
       timed("key", probe.press('x'), writing);
       if (!within()) break;

@@ -138,6 +138,40 @@ TEST(ClipboardCopy, ThePrimarySelectionsCopyIsMadeWhenReadAndOnlyWhileCurrent) {
 
 // ---- the paste command ----
 
+// Offers the given flavours and counts the questions asked of it (another
+// program's clipboard answers each with a round trip to the display server).
+class CountedOffer final : public QMimeData {
+public:
+  explicit CountedOffer(QStringList offered) : offered_(std::move(offered)) {}
+  QStringList formats() const override {
+    ++asked;
+    return offered_;
+  }
+  mutable int asked = 0;
+
+private:
+  QStringList offered_;
+};
+
+TEST(ClipboardPaste, WhetherAPasteIsOfferedIsOneQuestionToTheClipboard) {
+  struct Case {
+    QStringList offered;
+    bool pastes;
+  };
+  const std::vector<Case> cases = {
+      {{"text/plain"}, true},
+      {{"image/tiff"}, true},
+      {{"application/x-other", "text/uri-list"}, true},
+      {{"application/x-other"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    const CountedOffer offer(c.offered);
+    EXPECT_EQ(EditorClipboard::offersPaste(offer), c.pastes) << c.offered.join(u',').toStdString();
+    EXPECT_EQ(offer.asked, 1) << c.offered.join(u',').toStdString();
+  }
+}
+
 TEST(ClipboardPaste, ThePrecedenceOfTheOfferedFlavours) {
   const QByteArray own = *ClipboardBlocks::encode(std::vector<Block>{Block::make("X", BlockKind::heading2, "own")});
   const QByteArray html = "<h3>from html</h3>";
