@@ -102,6 +102,7 @@ public:
                bool enabled, std::optional<QString> selected, QString requestID) {
     beginResetModel();
     matches_ = std::move(matches);
+    lastFound_.reset();
     rows_ = std::move(rows);
     whole_ = whole;
     enabled_ = enabled;
@@ -126,12 +127,17 @@ public:
     return true;
   }
   // The row of the result with `id` (found without making every row's id).
+  // A change asks for the highlighted row several times: the last row found
+  // is tried first, so only the first look walks the rows.
   std::optional<std::size_t> indexOf(const std::optional<QString>& id) const {
     if (!id) return std::nullopt;
+    if (lastFound_ && *lastFound_ < matches_->size() && searchMatchHasID((*matches_)[*lastFound_], *id))
+      return lastFound_;
     const auto found =
         std::ranges::find_if(*matches_, [&](const SearchMatch& match) { return searchMatchHasID(match, *id); });
     if (found == matches_->end()) return std::nullopt;
-    return static_cast<std::size_t>(found - matches_->begin());
+    lastFound_ = static_cast<std::size_t>(found - matches_->begin());
+    return lastFound_;
   }
   const std::vector<SearchMatch>& matches() const { return *matches_; }
   bool lists(const std::shared_ptr<const std::vector<SearchMatch>>& matches) const { return matches_ == matches; }
@@ -168,6 +174,7 @@ public:
 private:
   std::shared_ptr<const std::vector<SearchMatch>> matches_ = std::make_shared<const std::vector<SearchMatch>>();
   std::vector<Row> rows_;
+  mutable std::optional<std::size_t> lastFound_;
   std::size_t whole_ = 0;
   bool enabled_ = true;
   std::optional<QString> selected_;
