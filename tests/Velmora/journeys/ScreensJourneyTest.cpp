@@ -115,10 +115,11 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
 
   ASSERT_TRUE(step(QStringLiteral("the tasks screen: a task composed, then checked off with Ctrl+Return")));
   ASSERT_TRUE(clickSidebarRow(QStringLiteral("sidebar-tasks"))) << where() << describe();
-  // The screen takes its keys once the window says it shows; the composer
-  // Ctrl+Shift+N opens has the keyboard for the words after it.
+  // The screen takes its keys once the window says it shows; the words go in
+  // once the composer Ctrl+Shift+N opens says it has the keyboard.
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"))) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+n")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("task composer took the keyboard"))) << where() << describe();
   ASSERT_TRUE(type(QStringLiteral("Mend the harbour rope")));
   ASSERT_TRUE(key(QStringLiteral("Return")));
   QString task;

@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -12,6 +13,8 @@
 #include <cmath>
 
 namespace velmora {
+
+Q_LOGGING_CATEGORY(captureLog, "velmora.window", QtWarningMsg)
 
 namespace {
 
@@ -87,7 +90,10 @@ void TaskCaptureField::measure() {
 void TaskCaptureField::takeFocus() {
   QPointer<TaskCaptureField> self(this);
   onNextTurn(this, [self] {
-    if (self && self->window() && self->isVisible()) self->setFocus(Qt::OtherFocusReason);
+    if (!self || !self->window() || !self->isVisible()) return;
+    self->setFocus(Qt::OtherFocusReason);
+    // What is typed next goes to the field: the journeys wait for this line.
+    if (self->hasFocus()) qCInfo(captureLog, "task composer took the keyboard");
   });
 }
 
