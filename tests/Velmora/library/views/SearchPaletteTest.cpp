@@ -165,6 +165,39 @@ TEST_F(SearchPaletteTest, OpensOnRecentsWithHeadersAndStatus) {
   EXPECT_FALSE(palette->scopeTab(1)->style().selected);
 }
 
+// Telling a thought from same-titled ones reads every thought's title (a
+// million blocks' library holds 100,000): the palette opens on its recent
+// rows at once and their labels, made by a worker, come into them after.
+TEST_F(SearchPaletteTest, RecentRowsShowAtOnceAndTheirLabelsFollow) {
+  LibraryOpening opening = libraryOf({QStringLiteral("Garden"), QStringLiteral("Kitchen"), QStringLiteral("Garden")});
+  opening.archive.session.focused.reset();
+  makeStore(std::move(opening));
+  session = static_cast<SearchSession*>(&store->searchSession());
+  palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
+  store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
+  palette->show();
+  const auto labelled = [&] {
+    return std::ranges::count_if(palette->results(), [](const SearchMatch& row) { return row.context.has_value(); });
+  };
+  ASSERT_EQ(palette->results().size(), 3u);
+  EXPECT_EQ(labelled(), 0) << "the opening waited for the labels";
+  EXPECT_EQ(session->selection().id, palette->results()[0].id());
+
+  ASSERT_TRUE(testing::spinUntil([&] { return labelled() == 2; }));
+  ASSERT_EQ(palette->results().size(), 3u);
+  for (const SearchMatch& row : palette->results())
+    if (row.title == QStringLiteral("Garden")) {
+      ASSERT_TRUE(row.context);
+      EXPECT_TRUE(row.context->startsWith(QStringLiteral("Created "))) << row.context->toStdString();
+    }
+  EXPECT_EQ(session->selection().id, palette->results()[0].id());
+
+  // Reopened over the same library, the labels are there at once.
+  palette->hide();
+  palette->show();
+  EXPECT_EQ(labelled(), 2);
+}
+
 TEST_F(SearchPaletteTest, EmptyStatesByScope) {
   open({});
   EXPECT_TRUE(palette->emptyState()->isVisible());
