@@ -55,6 +55,10 @@ struct LocalSearchCatalog::Revision {
   std::optional<ThoughtMentionIndex> thoughts;
   // The catalogue while it is being made: its titles can answer first.
   std::optional<ThoughtMentionBuild> building;
+  // The context labels the catalogue was made with, and the workspaces
+  // they name, until the labels are asked for.
+  std::optional<DestinationContexts> labels;
+  Collection::Workspaces labelledWorkspaces;
   std::optional<AvailabilityTable> availability;
   std::optional<std::vector<LocalSearchTask>> tasks;
   // By the thought's place in the catalogue: its shown blocks in list
@@ -86,8 +90,19 @@ const DestinationContexts& LocalSearchCatalog::contexts(const Collection& librar
                                                         std::int64_t workspaceRevision) {
   const std::pair revisions{writingRevision, workspaceRevision};
   if (!contexts_ || contextRevisions_ != revisions) {
-    contexts_ = DestinationContexts::build(library, false);
     contextRevisions_ = revisions;
+    // The catalogue's own labels serve while the workspaces are the same:
+    // the labels of a large library are not made twice over.
+    Revision* revision = revision_ && revision_->writing == writingRevision ? revision_.get() : nullptr;
+    if (revision && revision->building && revision->building->titlesMade() &&
+        revision->building->library().workspaces == library.workspaces) {
+      contexts_ = revision->building->contexts();
+    } else if (revision && revision->labels && revision->labelledWorkspaces == library.workspaces) {
+      contexts_ = std::move(revision->labels);
+      revision->labels.reset();
+    } else {
+      contexts_ = DestinationContexts::build(library, false);
+    }
   }
   return *contexts_;
 }
@@ -112,6 +127,8 @@ bool LocalSearchCatalog::makeBodies(const std::atomic<bool>* cancel, const std::
   if (!revision.building->makeBodies([&] { return stopped(cancel) || (pause && pause()); }, ThreadedParts()))
     return false;
   revision.thoughts = revision.building->finish();
+  revision.labelledWorkspaces = revision.building->library().workspaces;
+  revision.labels = revision.building->takeContexts();
   revision.building.reset();
   ++builds_;
   return true;

@@ -59,7 +59,7 @@ ThoughtMentionBuild::ThoughtMentionBuild(Collection library, std::optional<QStri
 bool ThoughtMentionBuild::makeTitles(const std::function<bool()>& stop, const PartRunner& runner) {
   if (titlesMade_) return true;
   const Collection& library = library_;
-  const DestinationContexts contexts = DestinationContexts::build(library, false);
+  DestinationContexts contexts = DestinationContexts::build(library, false);
   if (stop()) return false;
   std::vector<const Thought*> order;
   order.reserve(library.thoughts.size());
@@ -103,6 +103,7 @@ bool ThoughtMentionBuild::makeTitles(const std::function<bool()>& stop, const Pa
   });
   if (stopped || stop()) return false;
   order_ = std::move(order);
+  contexts_ = std::move(contexts);
   index_.documents_ = std::move(documents);
   bodies_.assign(order_.size(), std::string());
   titlesMade_ = true;

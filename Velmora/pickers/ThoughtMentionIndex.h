@@ -12,6 +12,7 @@
 // catalogue): an excerpt reads its thought's text from the library value
 // the search is given.
 
+#include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/SearchMatch.h"
 
 #include "core/foundation/ReadingParts.h"
@@ -127,6 +128,11 @@ public:
   bool titlesMade() const { return titlesMade_; }
   // The catalogue of titles alone; only once makeTitles() succeeded.
   const ThoughtMentionIndex& titles() const { return index_; }
+  // The context labels the titles were made with (of the library value's
+  // thoughts and workspaces), from then on; finish() leaves them.
+  const DestinationContexts& contexts() const { return contexts_; }
+  DestinationContexts takeContexts() { return std::move(contexts_); }
+  const Collection& library() const { return library_; }
 
   // Makes the bodies not made yet, `run` thoughts at a time; true once all
   // are made, false when `stop` said so first. The titles must be made.
@@ -139,6 +145,7 @@ private:
   Collection library_;
   std::optional<QString> excluded_;
   bool titlesMade_ = false;
+  DestinationContexts contexts_;
   std::vector<const Thought*> order_;
   ThoughtMentionIndex index_;
   // Each document's folded body, joined into the catalogue's buffer at the
