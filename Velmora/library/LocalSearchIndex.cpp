@@ -94,7 +94,7 @@ const DestinationContexts& LocalSearchCatalog::contexts(const Collection& librar
     // The catalogue's own labels serve while the workspaces are the same:
     // the labels of a large library are not made twice over.
     Revision* revision = revision_ && revision_->writing == writingRevision ? revision_.get() : nullptr;
-    if (revision && revision->building && revision->building->titlesMade() &&
+    if (revision && revision->building && revision->building->contextsMade() &&
         revision->building->library().workspaces == library.workspaces) {
       contexts_ = revision->building->contexts();
     } else if (revision && revision->labels && revision->labelledWorkspaces == library.workspaces) {
@@ -228,7 +228,7 @@ LocalSearchCatalog::search(QStringView query, SearchScope scope, const Collectio
 
   constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
   if (!makeTitles(library, writingRevision, cancel)) return std::nullopt;
-  if (revision_->building && titlesFirst && excerpts == PassageExcerpts::later) {
+  if (revision_->building && titlesFirst && excerpts == PassageExcerpts::later && !folded.words.empty()) {
     // The writing is still being read: the hits in titles come first. The
     // whole list begins with them, in this order (they outscore every hit
     // in the writing), and tasks come last.
@@ -302,6 +302,17 @@ const AvailabilityTable* tableFor(LocalSearchCatalog& catalog, const LocalSearch
   return &catalog.availability(request.library, request.writingRevision);
 }
 
+// The context labels of the rows a first answer makes whole: the catalogue's
+// labels of every thought may still be in the making.
+DestinationContexts labelsOfWholeRows(const std::vector<SearchMatch>& matches, const LocalSearchRequest& request) {
+  QSet<QString> thoughts;
+  for (const SearchMatch& match : matches) {
+    if (std::size_t(thoughts.size()) >= request.wholeRows) break;
+    if (match.ref && match.ref->isThought()) thoughts.insert(match.ref->rawID);
+  }
+  return DestinationContexts::buildFor(thoughts, request.library, false);
+}
+
 } // namespace
 
 LocalSearchIndex::LocalSearchIndex()
@@ -356,10 +367,8 @@ Pending<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
     const auto titlesFirst = [&](std::vector<SearchMatch> titled) {
       if (stopped(cancel) || titled.empty()) return;
       auto first = std::make_shared<LocalSearchAnswer>();
-      PresentedRows rows =
-          presentSearchRows(titled, request.library, request.query,
-                            catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
-                            nullptr, PassagePreviews::found, request.wholeRows);
+      PresentedRows rows = presentSearchRows(titled, request.library, request.query, labelsOfWholeRows(titled, request),
+                                             nullptr, PassagePreviews::found, request.wholeRows);
       first->matches = std::move(titled);
       first->presented = std::move(rows.rows);
       first->whole = rows.whole;

@@ -59,8 +59,6 @@ ThoughtMentionBuild::ThoughtMentionBuild(Collection library, std::optional<QStri
 bool ThoughtMentionBuild::makeTitles(const std::function<bool()>& stop, const PartRunner& runner) {
   if (titlesMade_) return true;
   const Collection& library = library_;
-  DestinationContexts contexts = DestinationContexts::build(library, false);
-  if (stop()) return false;
   std::vector<const Thought*> order;
   order.reserve(library.thoughts.size());
   library.thoughts.forEach([&](const QString&, const Thought& thought) {
@@ -88,22 +86,18 @@ bool ThoughtMentionBuild::makeTitles(const std::function<bool()>& stop, const Pa
       const ContentRef ref = ContentRef::thought(thought.id);
       MentionDocument& document = documents[i];
       document.id = thought.id;
+      // An untitled thought is never a hit in titles: its preview in place
+      // of a title waits for the bodies.
       const std::optional<QString> title = generatedTitle(library, ref);
       document.generated = title.has_value();
       if (title) {
         document.title = *title;
-      } else {
-        const QString preview = velmora::preview(library, ref, kPreviewLimit);
-        document.title = preview.isEmpty() ? QStringLiteral("Untitled thought") : preview;
+        document.foldedTitle = foldedForMention(*title).toStdString();
       }
-      if (const auto context = contexts.thoughts.constFind(thought.id); context != contexts.thoughts.cend())
-        document.context = *context;
-      if (title) document.foldedTitle = foldedForMention(*title).toStdString();
     }
   });
   if (stopped || stop()) return false;
   order_ = std::move(order);
-  contexts_ = std::move(contexts);
   index_.documents_ = std::move(documents);
   bodies_.assign(order_.size(), std::string());
   titlesMade_ = true;
@@ -112,6 +106,11 @@ bool ThoughtMentionBuild::makeTitles(const std::function<bool()>& stop, const Pa
 
 bool ThoughtMentionBuild::makeBodies(const std::function<bool()>& stop, const PartRunner& runner, std::size_t run) {
   const Collection& library = library_;
+  if (!contextsMade_) {
+    // The labels go into the bodies (a search finds a thought by its label).
+    contexts_ = DestinationContexts::build(library, false);
+    contextsMade_ = true;
+  }
   // Every run is cut into as many parts as the whole pass would be.
   const std::size_t partCount = ReadingParts(runner, static_cast<qsizetype>(order_.size())).count();
   run = std::max<std::size_t>(run, 1);
@@ -128,10 +127,15 @@ bool ThoughtMentionBuild::makeBodies(const std::function<bool()>& stop, const Pa
           stopped = true;
           return;
         }
-        const MentionDocument& document = index_.documents_[i];
-        bodies_[i] = foldedForMention(text(library, ContentRef::thought(order_[i]->id)) + u' ' +
-                                      document.context.value_or(QString()))
-                         .toStdString();
+        MentionDocument& document = index_.documents_[i];
+        const ContentRef ref = ContentRef::thought(order_[i]->id);
+        if (!document.generated) {
+          const QString preview = velmora::preview(library, ref, kPreviewLimit);
+          document.title = preview.isEmpty() ? QStringLiteral("Untitled thought") : preview;
+        }
+        if (const auto context = contexts_.thoughts.constFind(document.id); context != contexts_.thoughts.cend())
+          document.context = *context;
+        bodies_[i] = foldedForMention(text(library, ref) + u' ' + document.context.value_or(QString())).toStdString();
       }
     });
     if (stopped) return false;

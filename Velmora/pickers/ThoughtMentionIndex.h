@@ -126,10 +126,14 @@ public:
   // (it is asked at every thought, from the parts' threads).
   bool makeTitles(const std::function<bool()>& stop, const PartRunner& runner);
   bool titlesMade() const { return titlesMade_; }
-  // The catalogue of titles alone; only once makeTitles() succeeded.
+  // The catalogue of titles alone, once makeTitles() succeeded: the hits
+  // in titles, without their context labels (an untitled thought, never
+  // such a hit, lists with an empty title until its body is made).
   const ThoughtMentionIndex& titles() const { return index_; }
-  // The context labels the titles were made with (of the library value's
-  // thoughts and workspaces), from then on; finish() leaves them.
+  // The context labels the bodies are made with (of the library value's
+  // thoughts and workspaces), once makeBodies() was called; finish() leaves
+  // them.
+  bool contextsMade() const { return contextsMade_; }
   const DestinationContexts& contexts() const { return contexts_; }
   DestinationContexts takeContexts() { return std::move(contexts_); }
   const Collection& library() const { return library_; }
@@ -145,6 +149,7 @@ private:
   Collection library_;
   std::optional<QString> excluded_;
   bool titlesMade_ = false;
+  bool contextsMade_ = false;
   DestinationContexts contexts_;
   std::vector<const Thought*> order_;
   ThoughtMentionIndex index_;

@@ -185,11 +185,18 @@ TEST_F(LocalSearchTest, ACancelledSearchAnswersNothingAndKeepsNoCatalogue) {
 // A search that comes while the catalogue is being made (its preparation
 // made way at some point of the titles or of the bodies) answers as one
 // over a finished catalogue, which is built once; the hits in titles it
-// gives first are that answer's first rows, every hit in a title among them.
+// gives first are that answer's first rows (their context labels left to
+// presentation), every hit in a title among them.
 TEST_F(LocalSearchTest, ASearchDuringTheCataloguesBuildAnswersAsOneAfterIt) {
   opening.archive.collection = generateLibrary(
       {.thoughts = 300, .blocks = 2400, .workspaces = 3, .cardsPerWorkspace = 2, .firstThoughtBlocks = 10, .seed = 7});
+  // Thoughts of one title: their hits carry labels in the whole answer.
+  for (int i = 0; i < 2; ++i) addThoughtOf(QStringLiteral("Lantern plan"), {QStringLiteral("Lantern plan")}, 90 + i);
   const Collection& library = opening.archive.collection;
+  const auto unlabelled = [](std::vector<SearchMatch> matches) {
+    for (SearchMatch& match : matches) match.context.reset();
+    return matches;
+  };
   LocalSearchCatalog finished;
   for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor plan"), QStringLiteral("PLAN")}) {
     const std::vector<SearchMatch> expected =
@@ -198,6 +205,8 @@ TEST_F(LocalSearchTest, ASearchDuringTheCataloguesBuildAnswersAsOneAfterIt) {
         expected, [](const SearchMatch& match) { return match.workspaceID || (match.ref && match.score >= 2.3); });
     ASSERT_GT(titleHits, 0) << query.toStdString();
     ASSERT_GT(expected.size(), std::size_t(titleHits)) << query.toStdString();
+    EXPECT_GE(std::ranges::count_if(expected, [](const SearchMatch& match) { return match.context.has_value(); }), 2)
+        << query.toStdString();
     // Looks at whether to make way: one per thought in either step.
     for (const int madeWayAfter : {0, 5, 150, 310, 450, 1000000}) {
       LocalSearchCatalog made;
@@ -215,7 +224,9 @@ TEST_F(LocalSearchTest, ASearchDuringTheCataloguesBuildAnswersAsOneAfterIt) {
       ASSERT_EQ(first.has_value(), !prepared) << point;
       if (!first) continue;
       ASSERT_EQ(first->size(), std::size_t(titleHits)) << point;
-      EXPECT_TRUE(std::equal(first->begin(), first->end(), found->begin())) << point;
+      EXPECT_EQ(unlabelled(*first),
+                unlabelled(std::vector<SearchMatch>(found->begin(), found->begin() + std::ptrdiff_t(titleHits))))
+          << point;
     }
   }
 }
