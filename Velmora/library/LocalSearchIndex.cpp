@@ -107,6 +107,16 @@ const DestinationContexts& LocalSearchCatalog::contexts(const Collection& librar
   return *contexts_;
 }
 
+const DestinationContexts* LocalSearchCatalog::contextsAtHand(const Collection& library, std::int64_t writingRevision,
+                                                              std::int64_t workspaceRevision) {
+  const bool made = contexts_ && contextRevisions_ == std::pair{writingRevision, workspaceRevision};
+  const Revision* revision = revision_ && revision_->writing == writingRevision ? revision_.get() : nullptr;
+  const bool catalogued = revision && ((revision->building && revision->building->contextsMade() &&
+                                        revision->building->library().workspaces == library.workspaces) ||
+                                       (revision->labels && revision->labelledWorkspaces == library.workspaces));
+  return made || catalogued ? &contexts(library, writingRevision, workspaceRevision) : nullptr;
+}
+
 bool LocalSearchCatalog::prepare(const Collection& library, std::int64_t writingRevision,
                                  const std::atomic<bool>* cancel, const std::function<bool()>& pause) {
   return makeTitles(library, writingRevision, cancel, pause) && makeBodies(cancel, pause);
@@ -367,8 +377,11 @@ Pending<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
     const auto titlesFirst = [&](std::vector<SearchMatch> titled) {
       if (stopped(cancel) || titled.empty()) return;
       auto first = std::make_shared<LocalSearchAnswer>();
-      PresentedRows rows = presentSearchRows(titled, request.library, request.query, labelsOfWholeRows(titled, request),
-                                             nullptr, PassagePreviews::found, request.wholeRows);
+      const DestinationContexts* atHand =
+          catalog.contextsAtHand(request.library, request.writingRevision, request.workspaceRevision);
+      PresentedRows rows = presentSearchRows(titled, request.library, request.query,
+                                             atHand ? *atHand : labelsOfWholeRows(titled, request), nullptr,
+                                             PassagePreviews::found, request.wholeRows);
       first->matches = std::move(titled);
       first->presented = std::move(rows.rows);
       first->whole = rows.whole;

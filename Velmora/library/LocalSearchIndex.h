@@ -76,6 +76,10 @@ public:
   const AvailabilityTable& availability(const Collection& library, std::int64_t writingRevision);
   const DestinationContexts& contexts(const Collection& library, std::int64_t writingRevision,
                                       std::int64_t workspaceRevision);
+  // The same labels when they are at hand without a pass over the library
+  // (made, or made with the thought catalogue); else none.
+  const DestinationContexts* contextsAtHand(const Collection& library, std::int64_t writingRevision,
+                                            std::int64_t workspaceRevision);
 
   // Builds the thought catalogue of this writing revision now, unless it
   // is there; false when cancelled, or when `pause` said so between two
