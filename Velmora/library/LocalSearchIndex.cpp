@@ -53,6 +53,12 @@ Letters lettersOf(QStringView text) {
 struct LocalSearchCatalog::Revision {
   std::int64_t writing = 0;
   std::optional<ThoughtMentionIndex> thoughts;
+  // The catalogue while it is being made: its titles can answer first.
+  std::optional<ThoughtMentionBuild> building;
+  // The context labels the catalogue was made with, and the workspaces
+  // they name, until the labels are asked for.
+  std::optional<DestinationContexts> labels;
+  Collection::Workspaces labelledWorkspaces;
   std::optional<AvailabilityTable> availability;
   std::optional<std::vector<LocalSearchTask>> tasks;
   // By the thought's place in the catalogue: its shown blocks in list
@@ -84,20 +90,56 @@ const DestinationContexts& LocalSearchCatalog::contexts(const Collection& librar
                                                         std::int64_t workspaceRevision) {
   const std::pair revisions{writingRevision, workspaceRevision};
   if (!contexts_ || contextRevisions_ != revisions) {
-    contexts_ = DestinationContexts::build(library, false);
     contextRevisions_ = revisions;
+    // The catalogue's own labels serve while the workspaces are the same:
+    // the labels of a large library are not made twice over.
+    Revision* revision = revision_ && revision_->writing == writingRevision ? revision_.get() : nullptr;
+    if (revision && revision->building && revision->building->contextsMade() &&
+        revision->building->library().workspaces == library.workspaces) {
+      contexts_ = revision->building->contexts();
+    } else if (revision && revision->labels && revision->labelledWorkspaces == library.workspaces) {
+      contexts_ = std::move(revision->labels);
+      revision->labels.reset();
+    } else {
+      contexts_ = DestinationContexts::build(library, false);
+    }
   }
   return *contexts_;
 }
 
+const DestinationContexts* LocalSearchCatalog::contextsAtHand(const Collection& library, std::int64_t writingRevision,
+                                                              std::int64_t workspaceRevision) {
+  const bool made = contexts_ && contextRevisions_ == std::pair{writingRevision, workspaceRevision};
+  const Revision* revision = revision_ && revision_->writing == writingRevision ? revision_.get() : nullptr;
+  const bool catalogued = revision && ((revision->building && revision->building->contextsMade() &&
+                                        revision->building->library().workspaces == library.workspaces) ||
+                                       (revision->labels && revision->labelledWorkspaces == library.workspaces));
+  return made || catalogued ? &contexts(library, writingRevision, workspaceRevision) : nullptr;
+}
+
 bool LocalSearchCatalog::prepare(const Collection& library, std::int64_t writingRevision,
-                                 const std::atomic<bool>* cancel) {
+                                 const std::atomic<bool>* cancel, const std::function<bool()>& pause) {
+  return makeTitles(library, writingRevision, cancel, pause) && makeBodies(cancel, pause);
+}
+
+bool LocalSearchCatalog::makeTitles(const Collection& library, std::int64_t writingRevision,
+                                    const std::atomic<bool>* cancel, const std::function<bool()>& pause) {
   follow(library, writingRevision);
   Revision& revision = *revision_;
   if (revision.thoughts) return true;
-  std::optional<ThoughtMentionIndex> built = ThoughtMentionIndex::build(library, std::nullopt, cancel, ThreadedParts());
-  if (!built || stopped(cancel)) return false;
-  revision.thoughts = std::move(built);
+  if (!revision.building) revision.building.emplace(library, std::nullopt);
+  return revision.building->makeTitles([&] { return stopped(cancel) || (pause && pause()); }, ThreadedParts());
+}
+
+bool LocalSearchCatalog::makeBodies(const std::atomic<bool>* cancel, const std::function<bool()>& pause) {
+  Revision& revision = *revision_;
+  if (revision.thoughts) return true;
+  if (!revision.building->makeBodies([&] { return stopped(cancel) || (pause && pause()); }, ThreadedParts()))
+    return false;
+  revision.thoughts = revision.building->finish();
+  revision.labelledWorkspaces = revision.building->library().workspaces;
+  revision.labels = revision.building->takeContexts();
+  revision.building.reset();
   ++builds_;
   return true;
 }
@@ -158,7 +200,8 @@ bool LocalSearchCatalog::placeAll(std::span<SearchMatch> thoughts, const std::ve
 
 std::optional<std::vector<SearchMatch>>
 LocalSearchCatalog::search(QStringView query, SearchScope scope, const Collection& library,
-                           std::int64_t writingRevision, const std::atomic<bool>* cancel, PassageExcerpts excerpts) {
+                           std::int64_t writingRevision, const std::atomic<bool>* cancel, PassageExcerpts excerpts,
+                           const std::function<void(std::vector<SearchMatch>)>& titlesFirst) {
   if (stopped(cancel)) return std::nullopt;
   const FoldedQuery folded = FoldedQuery::of(query);
   std::vector<SearchMatch> found;
@@ -193,9 +236,22 @@ LocalSearchCatalog::search(QStringView query, SearchScope scope, const Collectio
     }
   }
 
-  if (!prepare(library, writingRevision, cancel)) return std::nullopt;
-  Revision& revision = *revision_;
   constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
+  if (!makeTitles(library, writingRevision, cancel)) return std::nullopt;
+  if (revision_->building && titlesFirst && excerpts == PassageExcerpts::later && !folded.words.empty()) {
+    // The writing is still being read: the hits in titles come first. The
+    // whole list begins with them, in this order (they outscore every hit
+    // in the writing), and tasks come last.
+    std::vector<const MentionDocument*> documents;
+    std::optional<std::vector<SearchMatch>> titled =
+        revision_->building->titles().search(query, library, kEvery, kEvery, cancel, documents, found);
+    if (!titled) return std::nullopt;
+    for (SearchMatch& match : *titled)
+      if (match.ref) match.passagePending = true;
+    titlesFirst(std::move(*titled));
+  }
+  if (!makeBodies(cancel)) return std::nullopt;
+  Revision& revision = *revision_;
   // Hits come without excerpts: most get their passage's, made below; the
   // others get their body's.
   std::vector<const MentionDocument*> documents;
@@ -256,6 +312,17 @@ const AvailabilityTable* tableFor(LocalSearchCatalog& catalog, const LocalSearch
   return &catalog.availability(request.library, request.writingRevision);
 }
 
+// The context labels of the rows a first answer makes whole: the catalogue's
+// labels of every thought may still be in the making.
+DestinationContexts labelsOfWholeRows(const std::vector<SearchMatch>& matches, const LocalSearchRequest& request) {
+  QSet<QString> thoughts;
+  for (const SearchMatch& match : matches) {
+    if (std::size_t(thoughts.size()) >= request.wholeRows) break;
+    if (match.ref && match.ref->isThought()) thoughts.insert(match.ref->rawID);
+  }
+  return DestinationContexts::buildFor(thoughts, request.library, false);
+}
+
 } // namespace
 
 LocalSearchIndex::LocalSearchIndex()
@@ -278,17 +345,28 @@ void LocalSearchIndex::prepare(const Collection& library, std::int64_t writingRe
   stopPreparing();
   preparing_ = std::make_shared<std::atomic<bool>>(false);
   preparedRevision_ = writingRevision;
-  worker_->post([this, library, writingRevision, cancel = preparing_] {
+  postPreparation(library, writingRevision, preparing_);
+}
+
+void LocalSearchIndex::postPreparation(const Collection& library, std::int64_t writingRevision,
+                                       std::shared_ptr<std::atomic<bool>> cancel) {
+  worker_->post([this, library, writingRevision, cancel] {
     if (closing_ || stopped(cancel.get())) return;
-    catalog_->prepare(library, writingRevision, cancel.get());
+    // A search asked meanwhile goes first (it answers from the titles, then
+    // goes on with what was made here); the rest is made after it.
+    const bool made =
+        catalog_->prepare(library, writingRevision, cancel.get(), [this] { return searchesWaiting_.load() > 0; });
     builds_ = catalog_->builds();
+    if (!made && !closing_ && !stopped(cancel.get())) postPreparation(library, writingRevision, cancel);
   });
 }
 
 Pending<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) {
   // A preparation for another revision would only make the search wait.
   if (preparing_ && preparedRevision_ != request.writingRevision) preparing_->store(true);
+  ++searchesWaiting_;
   return runOnQueue(*worker_, [this, request = std::move(request)]() -> LocalSearchResult {
+    --searchesWaiting_;
     auto result = std::make_shared<LocalSearchAnswer>();
     LocalSearchAnswer& answer = *result;
     const std::atomic<bool>* cancel = request.cancel.get();
@@ -296,8 +374,23 @@ Pending<LocalSearchResult> LocalSearchIndex::search(LocalSearchRequest request) 
     LocalSearchCatalog& catalog = *catalog_;
     // Rows arranged afterwards are all made whole.
     const bool allWhole = request.wholeRows == kEveryRow || request.arrange;
-    answer.matches = catalog.search(request.query, request.scope, request.library, request.writingRevision, cancel,
-                                    allWhole ? PassageExcerpts::now : PassageExcerpts::later);
+    const auto titlesFirst = [&](std::vector<SearchMatch> titled) {
+      if (stopped(cancel) || titled.empty()) return;
+      auto first = std::make_shared<LocalSearchAnswer>();
+      const DestinationContexts* atHand =
+          catalog.contextsAtHand(request.library, request.writingRevision, request.workspaceRevision);
+      PresentedRows rows = presentSearchRows(titled, request.library, request.query,
+                                             atHand ? *atHand : labelsOfWholeRows(titled, request), nullptr,
+                                             PassagePreviews::found, request.wholeRows);
+      first->matches = std::move(titled);
+      first->presented = std::move(rows.rows);
+      first->whole = rows.whole;
+      request.titlesFirst(std::move(first));
+    };
+    answer.matches =
+        catalog.search(request.query, request.scope, request.library, request.writingRevision, cancel,
+                       allWhole ? PassageExcerpts::now : PassageExcerpts::later,
+                       request.titlesFirst ? std::function<void(std::vector<SearchMatch>)>(titlesFirst) : nullptr);
     builds_ = catalog.builds();
     if (!answer.matches || closing_ || stopped(cancel)) {
       answer.matches.reset();

@@ -9,7 +9,9 @@
 // one thread at a time: the thought catalogue, the folded block texts, the
 // standalone tasks, the availability table and the context labels of one
 // writing revision. Any other revision replaces them all; nothing is
-// patched. A cancelled search answers none and keeps nothing half built.
+// patched. A cancelled search answers none; of the thought catalogue it
+// keeps the steps made whole (its titles, runs of bodies), and the next
+// search of the revision goes on from there.
 //
 // LocalSearchIndex is that memory behind a worker thread of its own: each
 // request carries its library value (persistent maps: safe to read there),
@@ -58,20 +60,33 @@ public:
   // excerpt of it, any other its thought's text around the query; with
   // `PassageExcerpts::later` a hit for a query carries neither yet but is
   // marked pending (presentation places the rows it makes whole).
+  //
+  // While the thought catalogue is still being made, `titlesFirst` (with
+  // `PassageExcerpts::later`) is given the hits found in titles alone once
+  // those are read: the workspaces' hits, then the thoughts whose title
+  // holds the query, which the whole answer then begins with.
   std::optional<std::vector<SearchMatch>> search(QStringView query, SearchScope scope, const Collection& library,
                                                  std::int64_t writingRevision,
                                                  const std::atomic<bool>* cancel = nullptr,
-                                                 PassageExcerpts excerpts = PassageExcerpts::now);
+                                                 PassageExcerpts excerpts = PassageExcerpts::now,
+                                                 const std::function<void(std::vector<SearchMatch>)>& titlesFirst = {});
 
   // The table and labels of the writing revision last searched, made for it
   // when missing (the labels also follow the workspace revision).
   const AvailabilityTable& availability(const Collection& library, std::int64_t writingRevision);
   const DestinationContexts& contexts(const Collection& library, std::int64_t writingRevision,
                                       std::int64_t workspaceRevision);
+  // The same labels when they are at hand without a pass over the library
+  // (made, or made with the thought catalogue); else none.
+  const DestinationContexts* contextsAtHand(const Collection& library, std::int64_t writingRevision,
+                                            std::int64_t workspaceRevision);
 
   // Builds the thought catalogue of this writing revision now, unless it
-  // is there; false when cancelled.
-  bool prepare(const Collection& library, std::int64_t writingRevision, const std::atomic<bool>* cancel = nullptr);
+  // is there; false when cancelled, or when `pause` said so between two
+  // thoughts: what was made is kept, and the next call or search of the same
+  // revision goes on from there.
+  bool prepare(const Collection& library, std::int64_t writingRevision, const std::atomic<bool>* cancel = nullptr,
+               const std::function<bool()>& pause = {});
 
   // How many thought catalogues were built; read by tests and benchmarks.
   int builds() const { return builds_; }
@@ -79,6 +94,11 @@ public:
 private:
   struct Revision;
   void follow(const Collection& library, std::int64_t writingRevision);
+  // The catalogue's two steps (see ThoughtMentionBuild); makeBodies() only
+  // after makeTitles() succeeded.
+  bool makeTitles(const Collection& library, std::int64_t writingRevision, const std::atomic<bool>* cancel,
+                  const std::function<bool()>& pause = {});
+  bool makeBodies(const std::atomic<bool>* cancel, const std::function<bool()>& pause = {});
   // Finds and excerpts each thought hit's passage (`documents` are the hits'
   // own); false when cancelled.
   bool placeAll(std::span<SearchMatch> thoughts, const std::vector<const MentionDocument*>& documents,
@@ -89,6 +109,8 @@ private:
   std::optional<DestinationContexts> contexts_;
   int builds_ = 0;
 };
+
+struct LocalSearchAnswer;
 
 // One search, and what it is searched in.
 struct LocalSearchRequest {
@@ -105,6 +127,11 @@ struct LocalSearchRequest {
   // Runs on the worker after presentation, over the presented rows and the
   // request's library value (the Library page orders a blank filter so).
   std::function<void(std::vector<SearchMatch>& presented, const Collection& library)> arrange;
+  // When set (and not `arrange`), called on the worker with a first answer
+  // while the thought catalogue is still being made: the rows of the hits
+  // in titles (see LocalSearchCatalog::search), presented as the whole
+  // answer's first rows will be. None when there are no such rows.
+  std::function<void(std::shared_ptr<LocalSearchAnswer>)> titlesFirst;
 };
 
 struct LocalSearchAnswer {
@@ -151,9 +178,16 @@ public:
   int builds() const { return builds_.load(); }
 
 private:
+  // Queues the preparation; one that made way for a search queues itself
+  // again behind it.
+  void postPreparation(const Collection& library, std::int64_t writingRevision,
+                       std::shared_ptr<std::atomic<bool>> cancel);
+
   std::unique_ptr<LocalSearchCatalog> catalog_; // touched only on the worker
   std::atomic<bool> closing_ = false;
   std::atomic<int> builds_ = 0;
+  // Searches posted and not started: a preparation makes way for them.
+  std::atomic<int> searchesWaiting_ = 0;
   // The preparation under way or queued, and its revision (GUI thread).
   std::shared_ptr<std::atomic<bool>> preparing_;
   std::int64_t preparedRevision_ = 0;

@@ -12,6 +12,8 @@ struct SearchRetrieval::Run {
   QString id;
   LocalSearchRequest search;
   std::vector<SearchMatch> local;
+  // The whole text answer came (a first answer from titles is then late).
+  bool answered = false;
   // Abandons the search by meaning once it was asked for.
   std::function<void()> abandonMeaning = [] {};
 };
@@ -71,9 +73,21 @@ void SearchRetrieval::load(const SearchRequest& request) {
   run->search.writingRevision = store_.revisions().canvasWriting;
   run->search.workspaceRevision = store_.revisions().workspaceSearch;
   run->search.wholeRows = kWholeRows;
+  // While the catalogue is being made, the rows of the hits in titles come
+  // first (still searching); the whole answer replaces them.
+  auto titles = std::make_shared<Promise<LocalSearchResult>>();
+  // (The run holds the promise: the receiver must not hold the run.)
+  titles->pending().then(this, [this, weak = std::weak_ptr<Run>(run)](const LocalSearchResult& result) {
+    const std::shared_ptr<Run> titled = weak.lock();
+    if (!titled || !result || !result->matches || titled->answered || !current(*titled)) return;
+    session_.publish(std::move(*result->matches), std::move(result->presented), titled->request.contentRevision,
+                     result->whole);
+  });
+  run->search.titlesFirst = [titles](LocalSearchResult result) { titles->fulfil(std::move(result)); };
   // The rows are moved out of the answer, not copied: a common word can
   // bring thousands.
   local_.search(run->search).then(this, [this, run](const LocalSearchResult& result) {
+    run->answered = true;
     if (!result) return;
     LocalSearchAnswer& answer = *result;
     if (!answer.matches) {

@@ -3,7 +3,9 @@
 // request each time it changes; a request already answered, or no longer the
 // one the store would make, starts nothing. A run marks itself in the
 // session (a fresh request id), searches on the index's worker, publishes
-// the text hits with their rows, then, when search by meaning is set up and
+// the text hits with their rows (first, while the index's catalogue is still
+// being made, the rows of the hits in titles, which the whole list begins
+// with; still searching), then, when search by meaning is set up and
 // the key is not still being read, waits 300 ms, asks for hits by meaning
 // and publishes the merged list; finally it marks the request completed.
 //

@@ -47,22 +47,29 @@ std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& 
   // Cancelling is checked between the whole-library steps too, so a build
   // told to stop (the program ending) is not waited for step after step.
   if (cancelled(cancel)) return std::nullopt;
-  const DestinationContexts contexts = DestinationContexts::build(library, false);
-  if (cancelled(cancel)) return std::nullopt;
+  ThoughtMentionBuild build(library, excluded);
+  const auto stop = [cancel] { return cancelled(cancel); };
+  if (!build.makeTitles(stop, runner) || !build.makeBodies(stop, runner)) return std::nullopt;
+  return build.finish();
+}
+
+ThoughtMentionBuild::ThoughtMentionBuild(Collection library, std::optional<QString> excluded)
+    : library_(std::move(library)), excluded_(std::move(excluded)) {}
+
+bool ThoughtMentionBuild::makeTitles(const std::function<bool()>& stop, const PartRunner& runner) {
+  if (titlesMade_) return true;
+  const Collection& library = library_;
   std::vector<const Thought*> order;
   order.reserve(library.thoughts.size());
   library.thoughts.forEach([&](const QString&, const Thought& thought) {
-    if (!thought.trashed && !(excluded && thought.id == *excluded)) order.push_back(&thought);
+    if (!thought.trashed && !(excluded_ && thought.id == *excluded_)) order.push_back(&thought);
   });
   std::ranges::sort(order, [](const Thought* a, const Thought* b) {
     if (a->opened != b->opened) return a->opened > b->opened;
     return a->id < b->id;
   });
-  if (cancelled(cancel)) return std::nullopt;
-  ThoughtMentionIndex index;
-  index.documents_.resize(order.size());
-  // Each document's folded body, joined into the index's buffer below.
-  std::vector<std::string> bodies(order.size());
+  if (stop()) return false;
+  std::vector<MentionDocument> documents(order.size());
   std::atomic<bool> stopped = false;
   // Each part makes the documents of one run of the order, in place.
   const ReadingParts parts(runner, static_cast<qsizetype>(order.size()));
@@ -71,41 +78,88 @@ std::optional<ThoughtMentionIndex> ThoughtMentionIndex::build(const Collection& 
     const std::size_t first = count * part / parts.count();
     const std::size_t end = count * (part + 1) / parts.count();
     for (std::size_t i = first; i < end; ++i) {
-      if (stopped || cancelled(cancel)) {
+      if (stopped || stop()) {
         stopped = true;
         return;
       }
       const Thought& thought = *order[i];
       const ContentRef ref = ContentRef::thought(thought.id);
-      MentionDocument& document = index.documents_[i];
+      MentionDocument& document = documents[i];
       document.id = thought.id;
+      // An untitled thought is never a hit in titles: its preview in place
+      // of a title waits for the bodies.
       const std::optional<QString> title = generatedTitle(library, ref);
       document.generated = title.has_value();
       if (title) {
         document.title = *title;
-      } else {
-        const QString preview = velmora::preview(library, ref, kPreviewLimit);
-        document.title = preview.isEmpty() ? QStringLiteral("Untitled thought") : preview;
+        document.foldedTitle = foldedForMention(*title).toStdString();
       }
-      if (const auto context = contexts.thoughts.constFind(thought.id); context != contexts.thoughts.cend())
-        document.context = *context;
-      if (title) document.foldedTitle = foldedForMention(*title).toStdString();
-      bodies[i] = foldedForMention(text(library, ref) + u' ' + document.context.value_or(QString())).toStdString();
     }
   });
-  if (stopped || cancelled(cancel)) return std::nullopt;
+  if (stopped || stop()) return false;
+  order_ = std::move(order);
+  index_.documents_ = std::move(documents);
+  bodies_.assign(order_.size(), std::string());
+  titlesMade_ = true;
+  return true;
+}
+
+bool ThoughtMentionBuild::makeBodies(const std::function<bool()>& stop, const PartRunner& runner, std::size_t run) {
+  const Collection& library = library_;
+  if (!contextsMade_) {
+    // The labels go into the bodies (a search finds a thought by its label).
+    contexts_ = DestinationContexts::build(library, false);
+    contextsMade_ = true;
+  }
+  // Every run is cut into as many parts as the whole pass would be.
+  const std::size_t partCount = ReadingParts(runner, static_cast<qsizetype>(order_.size())).count();
+  run = std::max<std::size_t>(run, 1);
+  while (bodiesMade_ < order_.size()) {
+    if (stop()) return false;
+    const std::size_t from = bodiesMade_;
+    const std::size_t count = std::min(run, order_.size() - from);
+    std::atomic<bool> stopped = false;
+    runner.run(partCount, [&](std::size_t part) {
+      const std::size_t first = from + count * part / partCount;
+      const std::size_t end = from + count * (part + 1) / partCount;
+      for (std::size_t i = first; i < end; ++i) {
+        if (stopped || stop()) {
+          stopped = true;
+          return;
+        }
+        MentionDocument& document = index_.documents_[i];
+        const ContentRef ref = ContentRef::thought(order_[i]->id);
+        if (!document.generated) {
+          const QString preview = velmora::preview(library, ref, kPreviewLimit);
+          document.title = preview.isEmpty() ? QStringLiteral("Untitled thought") : preview;
+        }
+        if (const auto context = contexts_.thoughts.constFind(document.id); context != contexts_.thoughts.cend())
+          document.context = *context;
+        bodies_[i] = foldedForMention(text(library, ref) + u' ' + document.context.value_or(QString())).toStdString();
+      }
+    });
+    if (stopped) return false;
+    bodiesMade_ = from + count;
+  }
+  return true;
+}
+
+ThoughtMentionIndex ThoughtMentionBuild::finish() {
+  ThoughtMentionIndex index = std::move(index_);
   std::size_t size = 0;
-  for (const std::string& body : bodies) size += body.size() + 1;
+  for (const std::string& body : bodies_) size += body.size() + 1;
   index.bodies_.reserve(size);
-  for (const std::string& body : bodies) {
+  for (const std::string& body : bodies_) {
     index.bodies_.insert(index.bodies_.end(), body.begin(), body.end());
     index.bodies_.push_back('\0');
   }
   std::size_t at = 0;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    index.documents_[i].foldedBody = std::string_view(index.bodies_.data() + at, bodies[i].size());
-    at += bodies[i].size() + 1;
+  for (std::size_t i = 0; i < bodies_.size(); ++i) {
+    index.documents_[i].foldedBody = std::string_view(index.bodies_.data() + at, bodies_[i].size());
+    at += bodies_[i].size() + 1;
   }
+  bodies_ = {};
+  order_ = {};
   return index;
 }
 

@@ -12,6 +12,7 @@
 // catalogue): an excerpt reads its thought's text from the library value
 // the search is given.
 
+#include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/SearchMatch.h"
 
 #include "core/foundation/ReadingParts.h"
@@ -21,6 +22,7 @@
 #include <QStringView>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +93,8 @@ public:
   const std::vector<MentionDocument>& documents() const { return documents_; }
 
 private:
+  friend class ThoughtMentionBuild;
+
   std::optional<std::vector<SearchMatch>> find(QStringView query, const Collection& library, qsizetype limit,
                                                qsizetype recentLimit, const std::atomic<bool>* cancel,
                                                std::vector<const MentionDocument*>* documents,
@@ -103,6 +107,56 @@ private:
   std::vector<MentionDocument> documents_;
   // Every document's folded body in order, each followed by a NUL.
   std::vector<char> bodies_;
+};
+
+// A catalogue made in steps, so that a search need not wait for all of it:
+// the titles first (every document without its body; searched, they give
+// exactly the hits in titles, in the order the whole catalogue gives them),
+// then the bodies a run of thoughts at a time. A step told to stop leaves the
+// runs made before it, and the next call goes on from there. It holds a copy
+// of the library value (persistent maps: cheap), whose thoughts it reads.
+class ThoughtMentionBuild {
+public:
+  // Thoughts whose bodies are made between two looks at `stop`.
+  static constexpr std::size_t kBodiesAtATime = 4096;
+
+  ThoughtMentionBuild(Collection library, std::optional<QString> excluded);
+
+  // Makes the titles' catalogue unless made; false when `stop` said so first
+  // (it is asked at every thought, from the parts' threads).
+  bool makeTitles(const std::function<bool()>& stop, const PartRunner& runner);
+  bool titlesMade() const { return titlesMade_; }
+  // The catalogue of titles alone, once makeTitles() succeeded: the hits
+  // in titles, without their context labels (an untitled thought, never
+  // such a hit, lists with an empty title until its body is made).
+  const ThoughtMentionIndex& titles() const { return index_; }
+  // The context labels the bodies are made with (of the library value's
+  // thoughts and workspaces), once makeBodies() was called; finish() leaves
+  // them.
+  bool contextsMade() const { return contextsMade_; }
+  const DestinationContexts& contexts() const { return contexts_; }
+  DestinationContexts takeContexts() { return std::move(contexts_); }
+  const Collection& library() const { return library_; }
+
+  // Makes the bodies not made yet, `run` thoughts at a time; true once all
+  // are made, false when `stop` said so first. The titles must be made.
+  bool makeBodies(const std::function<bool()>& stop, const PartRunner& runner, std::size_t run = kBodiesAtATime);
+  // The whole catalogue, once makeBodies() returned true; the build is then
+  // spent.
+  ThoughtMentionIndex finish();
+
+private:
+  Collection library_;
+  std::optional<QString> excluded_;
+  bool titlesMade_ = false;
+  bool contextsMade_ = false;
+  DestinationContexts contexts_;
+  std::vector<const Thought*> order_;
+  ThoughtMentionIndex index_;
+  // Each document's folded body, joined into the catalogue's buffer at the
+  // end; the first `bodiesMade_` are made.
+  std::vector<std::string> bodies_;
+  std::size_t bodiesMade_ = 0;
 };
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
 #include "Velmora/library/LibrarySession.h"
+#include "Velmora/library/PaletteRecentLabels.h"
 #include "Velmora/library/PaletteRecents.h"
 #include "Velmora/library/PaletteTexts.h"
 #include "Velmora/library/SearchPresentation.h"
@@ -265,7 +266,8 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
     : QWidget(parent),
       store_(store),
       session_(session),
-      retrieval_(std::make_unique<SearchRetrieval>(store, session, local, meaning, delays)) {
+      retrieval_(std::make_unique<SearchRetrieval>(store, session, local, meaning, delays)),
+      recentLabels_(new PaletteRecentLabels(this)) {
   setObjectName(QStringLiteral("search-palette-content"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +281,10 @@ SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearc
   column->addLayout(buildFooter(appearance));
   watchSession();
   watchLibrary();
+  connect(recentLabels_, &PaletteRecentLabels::ready, this, [this] {
+    recentsRevision_.reset();
+    if (isVisible()) refresh();
+  });
   // Made hidden, it fills its rows when it shows (showEvent).
 }
 
@@ -477,9 +483,13 @@ std::shared_ptr<const std::vector<SearchMatch>> SearchPalette::currentResults() 
       QSet<QString> thoughts;
       for (const SearchMatch& match : recents)
         if (match.ref) thoughts.insert(match.ref->rawID);
-      recents_ = std::make_shared<const std::vector<SearchMatch>>(presentSearchResults(
-          recents, library, session_.query(), DestinationContexts::buildFor(thoughts, library, false)));
+      // Without their labels yet (being made), the rows are made again when
+      // they come.
+      const DestinationContexts* labels = recentLabels_->labelsFor(thoughts, library);
+      recents_ = std::make_shared<const std::vector<SearchMatch>>(
+          presentSearchResults(recents, library, session_.query(), labels ? *labels : DestinationContexts()));
       recentsRevision_ = store_.revisions().collection;
+      ++recentsMade_;
     }
     return recents_;
   }
@@ -513,7 +523,7 @@ void SearchPalette::refresh() {
   // The rows are made again only when they changed: a highlight moved by a
   // key or a status change keeps them (a common word lists thousands).
   const ListedRows listed{overview,
-                          overview ? 0 : session_.presentationRevision(),
+                          overview ? recentsMade_ : session_.presentationRevision(),
                           store_.revisions().collection,
                           current,
                           scope,

@@ -44,6 +44,7 @@ class DelayedCalls;
 class LocalSearch;
 class MeaningSearch;
 class PaletteInput;
+class PaletteRecentLabels;
 class PaletteResultModel;
 class SearchRetrieval;
 class SearchSession;
@@ -122,8 +123,11 @@ private:
   std::optional<ListedRows> listed_;
   // The highlight the list was last scrolled to.
   std::optional<QString> shownSelection_;
-  // The recents of the blank overview, for one library revision.
+  // The recents of the blank overview, for one library revision, and how
+  // many times they were made.
   std::optional<std::int64_t> recentsRevision_;
+  std::uint64_t recentsMade_ = 0;
+  PaletteRecentLabels* recentLabels_ = nullptr;
   std::shared_ptr<const std::vector<SearchMatch>> recents_ = std::make_shared<const std::vector<SearchMatch>>();
   bool refreshing_ = false;
   // The request whose rows were last said to be listed.

@@ -28,6 +28,8 @@
 #include "core/foundation/Pending.h"
 #include "core/model/Availability.h"
 
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -154,6 +156,32 @@ void BM_PaletteFirstKeystrokeWorker(benchmark::State& state) {
   state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_PaletteFirstKeystrokeWorker)->Unit(benchmark::kMillisecond);
+
+// The same keystroke as the palette meets it: the rows of the hits in
+// titles come first, presented, while the writing is still being read; the
+// time to them is the figure (the whole list follows, untimed).
+void BM_PaletteFirstRowsWorker(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  const QString query = QStringLiteral("lantern");
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    LocalSearchCatalog catalog;
+    const auto typed = std::chrono::steady_clock::now();
+    std::chrono::duration<double> wait{};
+    catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later,
+                   [&](std::vector<SearchMatch> titled) {
+                     const PresentedRows presented =
+                         presentSearchRows(titled, library, query, catalog.contexts(library, 1, 1), nullptr,
+                                           PassagePreviews::found, SearchRetrieval::kWholeRows);
+                     rows = presented.rows.size();
+                     wait = std::chrono::steady_clock::now() - typed;
+                   });
+    state.SetIterationTime(wait.count());
+    catalog = LocalSearchCatalog();
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_PaletteFirstRowsWorker)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The rows the palette asks for as it scrolls: the next 100 listed rows of
 // a common word made whole on the worker.

@@ -182,6 +182,78 @@ TEST_F(LocalSearchTest, ACancelledSearchAnswersNothingAndKeepsNoCatalogue) {
   EXPECT_EQ(search(QStringLiteral("garden"), SearchScope::all).size(), 1u);
 }
 
+// A search that comes while the catalogue is being made (its preparation
+// made way at some point of the titles or of the bodies) answers as one
+// over a finished catalogue, which is built once; the hits in titles it
+// gives first are that answer's first rows (their context labels left to
+// presentation), every hit in a title among them.
+TEST_F(LocalSearchTest, ASearchDuringTheCataloguesBuildAnswersAsOneAfterIt) {
+  opening.archive.collection = generateLibrary(
+      {.thoughts = 300, .blocks = 2400, .workspaces = 3, .cardsPerWorkspace = 2, .firstThoughtBlocks = 10, .seed = 7});
+  // Thoughts of one title: their hits carry labels in the whole answer.
+  for (int i = 0; i < 2; ++i) addThoughtOf(QStringLiteral("Lantern plan"), {QStringLiteral("Lantern plan")}, 90 + i);
+  const Collection& library = opening.archive.collection;
+  const auto unlabelled = [](std::vector<SearchMatch> matches) {
+    for (SearchMatch& match : matches) match.context.reset();
+    return matches;
+  };
+  LocalSearchCatalog finished;
+  for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor plan"), QStringLiteral("PLAN")}) {
+    const std::vector<SearchMatch> expected =
+        *finished.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
+    const auto titleHits = std::ranges::count_if(
+        expected, [](const SearchMatch& match) { return match.workspaceID || (match.ref && match.score >= 2.3); });
+    ASSERT_GT(titleHits, 0) << query.toStdString();
+    ASSERT_GT(expected.size(), std::size_t(titleHits)) << query.toStdString();
+    EXPECT_GE(std::ranges::count_if(expected, [](const SearchMatch& match) { return match.context.has_value(); }), 2)
+        << query.toStdString();
+    // Looks at whether to make way: one per thought in either step.
+    for (const int madeWayAfter : {0, 5, 150, 310, 450, 1000000}) {
+      LocalSearchCatalog made;
+      std::atomic<int> looks = 0;
+      const bool prepared = made.prepare(library, 1, nullptr, [&] { return ++looks > madeWayAfter; });
+      std::optional<std::vector<SearchMatch>> first;
+      const std::optional<std::vector<SearchMatch>> found =
+          made.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later,
+                      [&](std::vector<SearchMatch> titled) { first = std::move(titled); });
+      const std::string point = query.toStdString() + " after " + std::to_string(madeWayAfter);
+      ASSERT_TRUE(found) << point;
+      EXPECT_EQ(*found, expected) << point;
+      EXPECT_EQ(made.builds(), 1) << point;
+      EXPECT_EQ(prepared, madeWayAfter == 1000000) << point;
+      ASSERT_EQ(first.has_value(), !prepared) << point;
+      if (!first) continue;
+      ASSERT_EQ(first->size(), std::size_t(titleHits)) << point;
+      EXPECT_EQ(unlabelled(*first),
+                unlabelled(std::vector<SearchMatch>(found->begin(), found->begin() + std::ptrdiff_t(titleHits))))
+          << point;
+    }
+  }
+}
+
+// A search cancelled as its hits in titles come answers none; the next goes
+// on from what was made and answers in full: no hit lost or doubled.
+TEST_F(LocalSearchTest, ASearchCancelledDuringTheBuildAnswersNoneAndTheNextAnswersInFull) {
+  opening.archive.collection = generateLibrary(
+      {.thoughts = 300, .blocks = 2400, .workspaces = 3, .cardsPerWorkspace = 2, .firstThoughtBlocks = 10, .seed = 7});
+  const Collection& library = opening.archive.collection;
+  const QString query = QStringLiteral("lantern");
+  const std::vector<SearchMatch> expected =
+      *LocalSearchCatalog().search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later);
+  std::atomic<bool> cancel = false;
+  EXPECT_FALSE(catalog.search(query, SearchScope::all, library, 1, &cancel, PassageExcerpts::later,
+                              [&](std::vector<SearchMatch>) { cancel = true; }));
+  EXPECT_EQ(catalog.builds(), 0);
+  int firsts = 0;
+  const std::optional<std::vector<SearchMatch>> found =
+      catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later,
+                     [&](std::vector<SearchMatch>) { ++firsts; });
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, expected);
+  EXPECT_EQ(firsts, 1) << "the bodies were still to be made";
+  EXPECT_EQ(catalog.builds(), 1);
+}
+
 TEST_F(LocalSearchTest, TheContextLabelAloneGivesNoPassage) {
   // Two thoughts of the same title are told apart by their creation dates;
   // a query matching only that label finds the thought without a passage.

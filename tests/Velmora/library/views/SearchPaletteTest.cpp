@@ -165,6 +165,91 @@ TEST_F(SearchPaletteTest, OpensOnRecentsWithHeadersAndStatus) {
   EXPECT_FALSE(palette->scopeTab(1)->style().selected);
 }
 
+// Telling a thought from same-titled ones reads every thought's title (a
+// million blocks' library holds 100,000): the palette opens on its recent
+// rows at once and their labels, made by a worker, come into them after.
+TEST_F(SearchPaletteTest, RecentRowsShowAtOnceAndTheirLabelsFollow) {
+  LibraryOpening opening = libraryOf({QStringLiteral("Garden"), QStringLiteral("Kitchen"), QStringLiteral("Garden")});
+  opening.archive.session.focused.reset();
+  makeStore(std::move(opening));
+  session = static_cast<SearchSession*>(&store->searchSession());
+  palette = std::make_unique<SearchPalette>(*store, *session, local, meaning, delays, Appearance::light);
+  store->updateInterface([](InterfaceState& ui) { ui.showSearch = true; });
+  palette->show();
+  const auto labelled = [&] {
+    return std::ranges::count_if(palette->results(), [](const SearchMatch& row) { return row.context.has_value(); });
+  };
+  ASSERT_EQ(palette->results().size(), 3u);
+  EXPECT_EQ(labelled(), 0) << "the opening waited for the labels";
+  EXPECT_EQ(session->selection().id, palette->results()[0].id());
+
+  ASSERT_TRUE(testing::spinUntil([&] { return labelled() == 2; }));
+  ASSERT_EQ(palette->results().size(), 3u);
+  for (const SearchMatch& row : palette->results())
+    if (row.title == QStringLiteral("Garden")) {
+      ASSERT_TRUE(row.context);
+      EXPECT_TRUE(row.context->startsWith(QStringLiteral("Created "))) << row.context->toStdString();
+    }
+  EXPECT_EQ(session->selection().id, palette->results()[0].id());
+
+  // Reopened over the same library, the labels are there at once.
+  palette->hide();
+  palette->show();
+  EXPECT_EQ(labelled(), 2);
+}
+
+// While the catalogue is being made, the rows of the hits in titles come
+// first, still searching; the whole answer replaces them, and a first
+// answer that comes after the whole one is dropped.
+TEST_F(SearchPaletteTest, RowsFromTitlesComeFirstAndTheWholeAnswerReplacesThem) {
+  open({QStringLiteral("Garden plans"), QStringLiteral("Kitchen"), QStringLiteral("Garden tools")});
+  local.held = true;
+  typeQuery(QStringLiteral("garden"));
+  // One search per letter; the last is the one still wanted.
+  ASSERT_FALSE(local.pending.empty());
+  LocalSearchRequest request = local.pending.back();
+  ASSERT_TRUE(request.titlesFirst);
+  const auto titlesFirst = request.titlesFirst;
+  request.titlesFirst = nullptr;
+  const LocalSearchResult whole = local.index.search(request).result();
+  // (The palette moves the rows out of the answer it takes.)
+  const std::vector<SearchMatch> rows = whole->presented;
+  ASSERT_EQ(rows.size(), 2u);
+
+  const auto firstRow = [&] {
+    auto first = std::make_shared<LocalSearchAnswer>(*whole);
+    first->matches->resize(1);
+    first->presented.resize(1);
+    return first;
+  };
+  titlesFirst(firstRow());
+  ASSERT_TRUE(testing::spinUntil([&] { return palette->results().size() == 1; }));
+  EXPECT_TRUE(palette->searchingShown());
+  EXPECT_EQ(palette->results()[0].id(), rows[0].id());
+  EXPECT_EQ(session->selection().id, rows[0].id());
+
+  local.promises.back()->fulfil(whole);
+  ASSERT_TRUE(searched());
+  EXPECT_EQ(palette->results(), rows);
+
+  // A first answer that comes after the whole one changes nothing.
+  typeQuery(QStringLiteral(" tools"));
+  LocalSearchRequest narrower = local.pending.back();
+  const auto narrowerFirst = narrower.titlesFirst;
+  narrower.titlesFirst = nullptr;
+  const LocalSearchResult narrowerWhole = local.index.search(narrower).result();
+  const std::vector<SearchMatch> narrowerRows = narrowerWhole->presented;
+  ASSERT_EQ(narrowerRows.size(), 1u);
+  local.promises.back()->fulfil(narrowerWhole);
+  ASSERT_TRUE(searched());
+  auto late = std::make_shared<LocalSearchAnswer>();
+  late->matches = rows;
+  late->presented = rows;
+  narrowerFirst(late);
+  settle();
+  EXPECT_EQ(palette->results(), narrowerRows);
+}
+
 TEST_F(SearchPaletteTest, EmptyStatesByScope) {
   open({});
   EXPECT_TRUE(palette->emptyState()->isVisible());
