@@ -347,7 +347,19 @@ void BlockTextView::platformInputMethodEvent(QInputMethodEvent& event) {
 void BlockTextView::mousePressEvent(QMouseEvent* event) {
   if (input_->mousePress(*event)) return;
   QTextEdit::mousePressEvent(event);
+  showCaretNow();
   input_->afterMousePress();
+}
+
+void BlockTextView::showCaretNow() {
+  // Qt draws a caret the pointer moved only when its blinking next turns
+  // on, up to half a blink period later. Making the text uneditable and
+  // editable again starts the blinking afresh with the caret on; it sends
+  // no focus event, so nothing else hears of it.
+  const Qt::TextInteractionFlags flags = textInteractionFlags();
+  if (!hasFocus() || !flags.testFlag(Qt::TextEditable)) return;
+  setTextInteractionFlags(flags & ~Qt::TextEditable);
+  setTextInteractionFlags(flags);
 }
 
 void BlockTextView::mouseMoveEvent(QMouseEvent* event) {

@@ -261,6 +261,8 @@ protected:
 
 private:
   void applyGeometry();
+  // The caret drawn where it stands now, its blinking started again.
+  void showCaretNow();
   // The page's layout again after this event-loop turn (once however often
   // asked).
   void scheduleLayout();

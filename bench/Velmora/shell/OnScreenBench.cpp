@@ -23,10 +23,11 @@
 // - BM_FirstSecondsAfterOpening: from the root view's first paint, actions
 //   one after the other for five seconds (a click into the text, a key,
 //   Return, Ctrl+Z, the palette and a word, a scroll), each timed;
-//   `longestMs` is the longest wait. A click is timed until the caret is
-//   drawn where it was clicked; Qt's text editing draws a caret moved by the
-//   pointer only when it next blinks on (a bare QTextEdit too), so a click's
-//   wait holds up to half the blink period whatever the program does.
+//   `longestMs` is the longest wait. A click is timed until the screen
+//   shows the caret where it was clicked: its own sliver drawn there, or
+//   the pixels of that stretch of the line changed by a wider update. Qt's
+//   text editing draws a caret moved by the pointer only when it next blinks
+//   on (a bare QTextEdit too) unless the program starts the blinking again.
 //
 // VELMORA_BENCH_BLOCKS sets the library's size (100k blocks by default;
 // thoughts a tenth of it); VELMORA_BENCH_HOGS=<n> runs n busy processes
@@ -280,15 +281,28 @@ QPoint lowerInTheWriting(const QRect& window) {
   return window.topLeft() + QPoint(window.width() * 62 / 100, window.height() * 45 / 100);
 }
 
+// The stretch of the screen where a click at `point` puts the caret: the
+// line clicked, or the next one up or down where the point falls between
+// paragraphs, from well left of the point (where the line ends before it,
+// the caret stands at its end) to just right of it. The block handles that
+// hovering shows stand further left, beside the text.
+QRect caretStretchOf(const QPoint& point) {
+  return QRect(point.x() - 240, point.y() - 12, 249, 25);
+}
+
 // An update that draws the caret on the line clicked at `point`: a sliver
-// (narrower than a block's handles beside the text) a line high. What a
-// click shows is only that, and where the line ends before the point, the
-// caret stands at its end; the window's other updates (a late layout, the
-// spelling's underlines, the handles shown on hovering) are not its result.
-std::function<bool(const ScreenProbe::Update&)> caretOnTheLineOf(const QPoint& point) {
-  return [point](const ScreenProbe::Update& update) {
-    return update.area.width() <= 16 && update.area.height() <= 60 && update.area.top() - 8 <= point.y() &&
-           point.y() <= update.area.bottom() + 8 && update.area.left() <= point.x() + 8;
+// (narrower than a block's handles beside the text) a line high, or any
+// update after which that stretch of the screen (caretStretchOf) differs
+// from `before`, grabbed before the click: a caret drawn as the writing is
+// painted again. The text stays as it was, so what changes there is the
+// caret; the window's other updates (the spelling's underlines, the handles
+// shown on hovering) are not the click's result.
+std::function<bool(const ScreenProbe::Update&)> caretOnTheLineOf(const QPoint& point, const QImage& before) {
+  const QRect stretch = caretStretchOf(point);
+  return [point, stretch, before](const ScreenProbe::Update& update) {
+    const bool sliver = update.area.width() <= 16 && update.area.height() <= 60 && update.area.top() - 8 <= point.y() &&
+                        point.y() <= update.area.bottom() + 8 && update.area.left() <= point.x() + 8;
+    return sliver || (update.area.intersects(stretch) && screen().probe->grab(stretch) != before);
   };
 }
 
@@ -608,7 +622,8 @@ void BM_FirstSecondsAfterOpening(benchmark::State& state) {
       // Each round's click is on another line than the last one's, so that
       // the caret moves and shows where it was clicked.
       const QPoint clicked = round % 2 == 0 ? intoTheWriting(window->area) : lowerInTheWriting(window->area);
-      timed("click", probe.click(clicked), caretOnTheLineOf(clicked));
+      const QImage before = probe.grab(caretStretchOf(clicked));
+      timed("click", probe.click(clicked), caretOnTheLineOf(clicked, before));
       if (!within()) break;
       timed("key", probe.press('x'), writing);
       if (!within()) break;
