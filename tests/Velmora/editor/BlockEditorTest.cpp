@@ -351,6 +351,21 @@ TEST(LiveEditor, KeptBlockRangesAreTheOnesANewReadingGives) {
   }
 }
 
+// A key at a random place: typing, Return, Backspace joining blocks, Tab,
+// or a Markdown shortcut turning the kind.
+void pressAnyKeyAnywhere(LiveEditor& live, std::mt19937& random) {
+  const qsizetype length = live.view()->editorText().length();
+  live.caretAt(static_cast<qsizetype>(random() % static_cast<unsigned>(length + 1)));
+  switch (random() % 6) {
+  case 0: keyClick(live.view(), Qt::Key_Backspace); break;
+  case 1: keyClick(live.view(), Qt::Key_Return, QStringLiteral("\r")); break;
+  case 2: keyClick(live.view(), Qt::Key_Tab, QStringLiteral("\t")); break;
+  case 3: keyClicks(live.view(), QStringLiteral("# ")); break;
+  default: keyClicks(live.view(), QStringLiteral("k")); break;
+  }
+  live.settle();
+}
+
 // Controls keep the ids of shown blocks by kind while the list's shape
 // generation stands: after random keys (typing, Return, Backspace joining
 // blocks, Tab, Markdown shortcuts turning kinds), whenever the generation
@@ -371,22 +386,42 @@ TEST(LiveEditor, TheShapeGenerationMovesWheneverTheShownBlocksChangeShape) {
     auto shape = shapeOf(coordinator.projectedBlocks());
     std::uint64_t generation = coordinator.shapeGeneration();
     for (int key = 0; key < 30; ++key) {
-      const qsizetype length = live.view()->editorText().length();
-      live.caretAt(static_cast<qsizetype>(random() % static_cast<unsigned>(length + 1)));
-      switch (random() % 6) {
-      case 0: keyClick(live.view(), Qt::Key_Backspace); break;
-      case 1: keyClick(live.view(), Qt::Key_Return, QStringLiteral("\r")); break;
-      case 2: keyClick(live.view(), Qt::Key_Tab, QStringLiteral("\t")); break;
-      case 3: keyClicks(live.view(), QStringLiteral("# ")); break;
-      default: keyClicks(live.view(), QStringLiteral("k")); break;
-      }
-      live.settle();
+      pressAnyKeyAnywhere(live, random);
       const auto now = shapeOf(coordinator.projectedBlocks());
       if (coordinator.shapeGeneration() == generation) {
         ASSERT_EQ(now, shape) << "seed " << seed << ", key " << key;
       }
       shape = now;
       generation = coordinator.shapeGeneration();
+    }
+  }
+}
+
+// The editor finds a block of its list by id through an index kept while
+// the list's shape stands: after random keys, every block is found where it
+// stands and a block gone is found no more.
+TEST(LiveEditor, EveryBlockIsFoundByItsIdWhereItStands) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    ListMaker maker(seed);
+    LiveEditor live(maker.list());
+    live.open();
+    std::mt19937 random(seed);
+    BlockEditorCoordinator& coordinator = live.coordinator();
+    QSet<QString> seen;
+    for (int key = 0; key < 30; ++key) {
+      pressAnyKeyAnywhere(live, random);
+      const std::vector<Block>& blocks = coordinator.lastBlocks();
+      QSet<QString> present;
+      for (const Block& block : blocks) {
+        present.insert(block.id);
+        ASSERT_EQ(coordinator.lastBlock(block.id), &block) << "seed " << seed << ", key " << key;
+      }
+      for (const QString& id : seen) {
+        if (!present.contains(id)) {
+          ASSERT_EQ(coordinator.lastBlock(id), nullptr) << "seed " << seed << ", key " << key;
+        }
+      }
+      seen |= present;
     }
   }
 }
