@@ -13,8 +13,6 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 
-#include <algorithm>
-
 namespace velmora {
 
 namespace {
@@ -53,11 +51,8 @@ CodeBlockControls::~CodeBlockControls() {
 const Block* CodeBlockControls::codeBlock(const QString& id) const {
   BlockTextView* view = controls_.view();
   BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
-  if (!editor) return nullptr;
-  const std::vector<Block>& blocks = editor->lastBlocks();
-  const auto found =
-      std::ranges::find_if(blocks, [&](const Block& block) { return block.id == id && block.kind == BlockKind::code; });
-  return found == blocks.end() ? nullptr : &*found;
+  const Block* block = editor ? editor->lastBlock(id) : nullptr;
+  return block && block->kind == BlockKind::code ? block : nullptr;
 }
 
 CodeBlockHeader* CodeBlockControls::make(const QString& id) {

@@ -64,11 +64,8 @@ BlockSymbol symbolOf(const QString& key) {
 }
 
 const Block* tableBlock(const BlockEditorCoordinator* editor, const QString& id) {
-  if (!editor) return nullptr;
-  const std::vector<Block>& blocks = editor->lastBlocks();
-  const auto found = std::ranges::find_if(
-      blocks, [&](const Block& block) { return block.id == id && block.kind == BlockKind::table; });
-  return found == blocks.end() ? nullptr : &*found;
+  const Block* block = editor ? editor->lastBlock(id) : nullptr;
+  return block && block->kind == BlockKind::table ? block : nullptr;
 }
 
 // Clears a flag however the scope is left.

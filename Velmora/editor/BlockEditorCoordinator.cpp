@@ -187,13 +187,16 @@ std::optional<QString> BlockEditorCoordinator::currentID() const {
 }
 
 const Block* BlockEditorCoordinator::lastBlock(const QString& id) const {
-  if (lastFound_ < lastBlocks_.size() && lastBlocks_[lastFound_].id == id) return &lastBlocks_[lastFound_];
-  for (std::size_t index = 0; index < lastBlocks_.size(); ++index)
-    if (lastBlocks_[index].id == id) {
-      lastFound_ = index;
-      return &lastBlocks_[index];
-    }
-  return nullptr;
+  if (indexedShape_ != shapeGeneration_) {
+    positions_.clear();
+    positions_.reserve(qsizetype(lastBlocks_.size()));
+    // From the end, so that the first of two equal ids is the one found.
+    for (std::size_t index = lastBlocks_.size(); index > 0; --index)
+      positions_.insert(lastBlocks_[index - 1].id, index - 1);
+    indexedShape_ = shapeGeneration_;
+  }
+  const auto found = positions_.constFind(id);
+  return found == positions_.constEnd() ? nullptr : &lastBlocks_[*found];
 }
 
 const Block* BlockEditorCoordinator::currentBlock() const {

@@ -147,8 +147,9 @@ public:
   TextRange selectedRange() const;
   void setSelectedRange(TextRange range);
   std::optional<QString> currentID() const;
-  // The block of the editor's list with `id`, or null. It looks first where
-  // it last found one: the caret's block is asked for several times a key.
+  // The block of the editor's list with `id`, or null. Found by an index of
+  // the list made again only when its shape changes (typing keeps it): the
+  // caret's and the hovered block are asked for on every key.
   const Block* lastBlock(const QString& id) const;
   // The block of the editor's list the caret is in, or null.
   const Block* currentBlock() const;
@@ -227,7 +228,9 @@ private:
   QPointer<BlockTextView> textView_;
   QSet<QString> collapsedBlocks_;
   std::vector<Block> lastBlocks_;
-  mutable std::size_t lastFound_ = 0;
+  // Where each block of lastBlocks_ stands, as of shape generation indexedShape_.
+  mutable QHash<QString, std::size_t> positions_;
+  mutable std::optional<std::uint64_t> indexedShape_;
   std::uint64_t blocksGeneration_ = 0;
   std::uint64_t shapeGeneration_ = 0;
   // The shown list while toggles are folded (or while a change of the

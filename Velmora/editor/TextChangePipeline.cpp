@@ -101,9 +101,9 @@ BlockRange BlockEditorCoordinator::applyDecoded(Decoded& decoded) {
     const Block& was = decoded.blocks.front();
     const QString& id = now.id;
     storedCheck_.noteEdited(id, blocksGeneration_);
-    // Typing keeps a block's kind and depth, and so which blocks show: the
-    // shown list takes the one block instead of being worked out again.
-    const bool sameShape = now.kind == was.kind && now.indent == was.indent;
+    // Typing keeps a block's id, kind and depth, and so which blocks show:
+    // the shown list takes the one block instead of being worked out again.
+    const bool sameShape = now.id == was.id && now.kind == was.kind && now.indent == was.indent;
     if (!sameShape) ++shapeGeneration_;
     if (projected_) {
       const auto shown = std::ranges::find(projectedStorage_, id, &Block::id);

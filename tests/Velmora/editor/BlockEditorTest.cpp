@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
 
 namespace velmora::testing {
 namespace {
@@ -351,26 +353,19 @@ TEST(LiveEditor, KeptBlockRangesAreTheOnesANewReadingGives) {
   }
 }
 
-// Controls keep the ids of shown blocks by kind while the list's shape
-// generation stands: after random keys (typing, Return, Backspace joining
-// blocks, Tab, Markdown shortcuts turning kinds), whenever the generation
-// did not move, the shown blocks are the same ids of the same kinds and
-// depths in the same order.
-TEST(LiveEditor, TheShapeGenerationMovesWheneverTheShownBlocksChangeShape) {
-  const auto shapeOf = [](const std::vector<Block>& blocks) {
-    std::vector<std::tuple<QString, BlockKind, int>> shape;
-    for (const Block& block : blocks) shape.emplace_back(block.id, block.kind, block.indent);
-    return shape;
-  };
+// Twelve seeded lists of every kind, each edited by 30 keys at random
+// places (typing, Return, Backspace joining blocks, Tab, a Markdown shortcut
+// turning the kind): `opened` is told each editor before its first key,
+// `check` after every key.
+void afterEachRandomKey(const std::function<void(BlockEditorCoordinator&)>& opened,
+                        const std::function<void(BlockEditorCoordinator&, const std::string& where)>& check) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     ListMaker maker(seed);
     LiveEditor live(maker.list());
     live.open();
     std::mt19937 random(seed);
-    BlockEditorCoordinator& coordinator = live.coordinator();
-    auto shape = shapeOf(coordinator.projectedBlocks());
-    std::uint64_t generation = coordinator.shapeGeneration();
-    for (int key = 0; key < 30; ++key) {
+    opened(live.coordinator());
+    for (int key = 0; key < 30 && !::testing::Test::HasFatalFailure(); ++key) {
       const qsizetype length = live.view()->editorText().length();
       live.caretAt(static_cast<qsizetype>(random() % static_cast<unsigned>(length + 1)));
       switch (random() % 6) {
@@ -381,14 +376,57 @@ TEST(LiveEditor, TheShapeGenerationMovesWheneverTheShownBlocksChangeShape) {
       default: keyClicks(live.view(), QStringLiteral("k")); break;
       }
       live.settle();
-      const auto now = shapeOf(coordinator.projectedBlocks());
-      if (coordinator.shapeGeneration() == generation) {
-        ASSERT_EQ(now, shape) << "seed " << seed << ", key " << key;
-      }
-      shape = now;
-      generation = coordinator.shapeGeneration();
+      check(live.coordinator(), "seed " + std::to_string(seed) + ", key " + std::to_string(key));
     }
   }
+}
+
+// Controls keep the ids of shown blocks by kind while the list's shape
+// generation stands: after random keys, whenever the generation did not
+// move, the shown blocks are the same ids of the same kinds and depths in
+// the same order.
+TEST(LiveEditor, TheShapeGenerationMovesWheneverTheShownBlocksChangeShape) {
+  const auto shapeOf = [](const std::vector<Block>& blocks) {
+    std::vector<std::tuple<QString, BlockKind, int>> shape;
+    for (const Block& block : blocks) shape.emplace_back(block.id, block.kind, block.indent);
+    return shape;
+  };
+  std::vector<std::tuple<QString, BlockKind, int>> shape;
+  std::uint64_t generation = 0;
+  afterEachRandomKey(
+      [&](BlockEditorCoordinator& coordinator) {
+        shape = shapeOf(coordinator.projectedBlocks());
+        generation = coordinator.shapeGeneration();
+      },
+      [&](BlockEditorCoordinator& coordinator, const std::string& where) {
+        const auto now = shapeOf(coordinator.projectedBlocks());
+        if (coordinator.shapeGeneration() == generation) {
+          ASSERT_EQ(now, shape) << where;
+        }
+        shape = now;
+        generation = coordinator.shapeGeneration();
+      });
+}
+
+// The editor finds a block of its list by id through an index kept while
+// the list's shape stands: after random keys, every block is found where it
+// stands and a block gone is found no more.
+TEST(LiveEditor, EveryBlockIsFoundByItsIdWhereItStands) {
+  QSet<QString> seen;
+  afterEachRandomKey([&](BlockEditorCoordinator&) { seen.clear(); },
+                     [&](BlockEditorCoordinator& coordinator, const std::string& where) {
+                       QSet<QString> present;
+                       for (const Block& block : coordinator.lastBlocks()) {
+                         present.insert(block.id);
+                         ASSERT_EQ(coordinator.lastBlock(block.id), &block) << where;
+                       }
+                       for (const QString& id : seen) {
+                         if (!present.contains(id)) {
+                           ASSERT_EQ(coordinator.lastBlock(id), nullptr) << where;
+                         }
+                       }
+                       seen |= present;
+                     });
 }
 
 // A thought longer than the editor lays out at once (more than two million
