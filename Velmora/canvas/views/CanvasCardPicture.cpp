@@ -517,6 +517,19 @@ bool CanvasCardPicture::hasPictureFor(double scale, bool readOnly, bool restingB
   });
 }
 
+std::optional<CanvasCardPicture::KeptPicture> CanvasCardPicture::nearestPicture(double scale, bool readOnly,
+                                                                                bool restingBorder) const {
+  const Picture* nearest = nullptr;
+  // Larger pictures rank before smaller ones, then by how near they are.
+  const auto rank = [scale](const Picture& p) {
+    return std::pair(sameScale(p.scale, scale) ? 0 : p.scale > scale ? 1 : 2, std::abs(std::log(p.scale / scale)));
+  };
+  for (const Picture& p : pictures_)
+    if (p.readOnly == readOnly && p.border == restingBorder && (!nearest || rank(p) < rank(*nearest))) nearest = &p;
+  if (!nearest) return std::nullopt;
+  return KeptPicture{&nearest->pixels, nearest->scale};
+}
+
 const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly, CanvasCardBackdrops& backdrops,
                                           bool restingBorder) const {
   const auto kept = std::ranges::find_if(pictures_, [&](const Picture& p) {

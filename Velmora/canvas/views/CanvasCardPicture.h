@@ -219,6 +219,14 @@ public:
   bool hasPicture() const { return !pictures_.empty(); }
   // Whether picture() would not draw anew for these.
   bool hasPictureFor(double scale, bool readOnly, bool restingBorder = false) const;
+  // A kept picture to stand in, scaled, while a zoom moves: the one at
+  // `scale` if kept, else the nearest larger one (scaled down it stays
+  // sharp), else the nearest smaller one. Draws nothing.
+  struct KeptPicture {
+    const QPixmap* pixels = nullptr;
+    double scale = 0;
+  };
+  std::optional<KeptPicture> nearestPicture(double scale, bool readOnly, bool restingBorder = false) const;
   void dropPicture() const { pictures_.clear(); }
   // The bytes of the pictures kept, of those at scales other than `scale`,
   // and dropping these.

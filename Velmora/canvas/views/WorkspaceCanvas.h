@@ -142,6 +142,8 @@ public:
   // Read by tests and benchmarks: the zoom has settled and the pictures of
   // the cards in view are made at it, so frames draw them unscaled.
   bool zoomSettled() const { return pictureZoom_ == viewport().zoom; }
+  // Read by tests: how many card pictures were drawn so far.
+  std::uint64_t picturesMade() const { return picturesMade_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -201,6 +203,8 @@ private:
   // Makes the pictures of the cards in view at the zoom that settled, a
   // slice per turn of the event loop, and draws them once all are made.
   void makeSettledPictures();
+  // A card's picture at `scale`, drawn unless it is kept.
+  const QPixmap& pictureOf(const CanvasCardPicture& face, double scale, bool readOnly, bool rest);
   // Paints the background, the lines and the cards that reach `area` (view
   // coordinates), clipped to it.
   void paintScene(QPainter& painter, const QRegion& area, const std::vector<DrawnCard>& order,
@@ -269,6 +273,7 @@ private:
   double settledZoom_ = 0;
   QTimer* zoomSettled_ = nullptr;
   QTimer* pictureWork_ = nullptr;
+  std::uint64_t picturesMade_ = 0;
   // The cards' shadows and paper at the picture zoom, shared by cards of a size.
   CanvasCardBackdrops backdrops_;
   // A refresh asked for by cards that grew, not yet run.

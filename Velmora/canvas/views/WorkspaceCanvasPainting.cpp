@@ -247,7 +247,12 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     const CanvasCardLook look = cardLook(*card, base);
     const bool rest = CanvasCardPicture::atRest(look);
     const double scale = pictureZoom_ * ratio;
-    const QPixmap& body = face->picture(scale, ratio, base.readOnly, backdrops_, rest);
+    // While the zoom moves, a card stands in with any picture it keeps,
+    // scaled: its pictures at the zoom are made once the zoom settles.
+    const std::optional<CanvasCardPicture::KeptPicture> standIn =
+        exact ? std::nullopt : face->nearestPicture(scale, base.readOnly, rest);
+    const QPixmap& body = standIn ? *standIn->pixels : pictureOf(*face, scale, base.readOnly, rest);
+    const double bodyScale = standIn ? standIn->scale : scale;
     const QRectF outer = rect.adjusted(-margin, -margin, margin, margin);
     const QRectF placed = transform.mapRect(outer);
     painter.resetTransform();
@@ -264,7 +269,7 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
       // out to threads.
       painter.setRenderHint(QPainter::Antialiasing, false);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawPixmap(placed, body, QRectF(QPointF(), outer.size() * scale));
+      painter.drawPixmap(placed, body, QRectF(QPointF(), outer.size() * bodyScale));
     }
     painter.setTransform(transform * QTransform::fromTranslate(snapped.x(), snapped.y()));
     if (!rest) {
@@ -275,6 +280,11 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     }
   }
   painter.restore();
+}
+
+const QPixmap& WorkspaceCanvas::pictureOf(const CanvasCardPicture& face, double scale, bool readOnly, bool rest) {
+  if (!face.hasPictureFor(scale, readOnly, rest)) ++picturesMade_;
+  return face.picture(scale, devicePixelRatioF(), readOnly, backdrops_, rest);
 }
 
 void WorkspaceCanvas::makeSettledPictures() {
@@ -301,7 +311,7 @@ void WorkspaceCanvas::makeSettledPictures() {
     const bool rest = CanvasCardPicture::atRest(cardLook(*drawn.card, base));
     if (drawn.face->hasPictureFor(scale, base.readOnly, rest)) continue;
     if (spent.nsecsElapsed() >= slice) break;
-    drawn.face->picture(scale, ratio, base.readOnly, backdrops_, rest);
+    pictureOf(*drawn.face, scale, base.readOnly, rest);
     made = true;
   }
   // The frame that draws every card anew takes a turn of its own.

@@ -663,6 +663,48 @@ TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelLooksLikeAFreshDraw) {
   }
 }
 
+// A zoom out that brings back cards drawn at an earlier zoom shows them from
+// those pictures, scaled, while it moves: a frame per wheel notch draws no
+// card's writing. Once it settles, their pictures at it are made and the
+// frame looks like a fresh draw.
+TEST_F(WorkspaceCanvasTest, CardsBroughtBackByAMovingZoomStandInWithTheirKeptPictures) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
+  canvas->setReduceMotion(true);
+  canvas->activateWindow();
+  settle();
+  drawn(*canvas);
+  // Above A's centre, so that C, below it, leaves the view too.
+  const QPointF aboutA = QPointF(centreOf("A")) - QPointF(canvas->width(), canvas->height()) / 2 - QPointF(0, 60);
+  const auto zoomBy = [&](double factor) {
+    store->moveCanvasCamera(QStringLiteral("W"), CanvasCamera::magnified(canvas->viewport(), factor, aboutA));
+  };
+  // In until only A shows, settled there: B and C keep only their pictures
+  // at the zoom before.
+  zoomBy(3);
+  drawn(*canvas);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000));
+  drawn(*canvas);
+  const QRectF view(QPointF(), QSizeF(canvas->size()));
+  ASSERT_FALSE(canvas->cardViewRect(ref("B")).intersects(view));
+  ASSERT_FALSE(canvas->cardViewRect(ref("C")).intersects(view));
+
+  const std::uint64_t before = canvas->picturesMade();
+  for (const double notch : {0.8, 0.6}) {
+    zoomBy(notch);
+    drawn(*canvas);
+    EXPECT_FALSE(canvas->zoomSettled());
+  }
+  EXPECT_TRUE(canvas->cardViewRect(ref("B")).intersects(view));
+  EXPECT_TRUE(canvas->cardViewRect(ref("C")).intersects(view));
+  EXPECT_EQ(canvas->picturesMade(), before);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000));
+  EXPECT_EQ(canvas->picturesMade(), before + 3);
+  const QRect differs = differenceFromFresh(drawn(*canvas));
+  EXPECT_TRUE(differs.isEmpty()) << "pixels differ in " << differs.x() << "," << differs.y() << " " << differs.width()
+                                 << "x" << differs.height();
+}
+
 TEST_F(WorkspaceCanvasTest, ACanvasShownAgainTakesBackItsCardsAsMeasuredSaveOneWhoseWritingChanged) {
   open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
   const auto shownAgain = [&] {
