@@ -531,10 +531,14 @@ void WorkspaceCanvas::refreshScene() {
   std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures;
   std::map<QString, CanvasCardReading> readings;
   MeasuredCards measured;
-  for (const Card& card : workspace->cards) {
+  // Asked for all the cards at once: the readings check their batch once.
+  const std::vector<CanvasCardReading> cardReadings =
+      readings_ ? readings_->readings(*workspace) : std::vector<CanvasCardReading>();
+  for (std::size_t index = 0; index < workspace->cards.size(); ++index) {
+    const Card& card = workspace->cards[index];
     const QString id = card.id();
     if (pictures.contains(id) || !isAvailable(library, card.ref)) continue;
-    CanvasCardReading reading = readings_ ? readings_->reading(card.ref, *workspace) : CanvasCardReading();
+    CanvasCardReading reading = readings_ ? cardReadings[index] : CanvasCardReading();
     if (preferOverview_.contains(id)) reading.focus.reset();
     const auto shown = shownReadings_.find(id);
     const bool sameReading = shown != shownReadings_.end() ? shown->second == reading : reading == CanvasCardReading();
