@@ -78,8 +78,16 @@ struct CanvasCardMedia {
 class CanvasCardBackdrops {
 public:
   // The backdrop of a card of `size` points at `scale` device pixels a point,
-  // sized as the card's picture (the card grown by the shadow margin).
-  const QPixmap& backdrop(QSizeF size, double scale, Appearance appearance);
+  // sized as the card's picture (the card grown by the shadow margin); with
+  // `border`, the border of a card at rest drawn over the paper (in the
+  // stronger ink for increased contrast).
+  struct Kind {
+    Appearance appearance = Appearance::light;
+    bool border = false;
+    bool increasedContrast = false;
+    auto operator<=>(const Kind&) const = default;
+  };
+  const QPixmap& backdrop(QSizeF size, double scale, Kind kind);
 
   static constexpr std::size_t kScales = 6;
   static constexpr qint64 kEarlierScalesBytes = 16 << 20;
@@ -87,7 +95,7 @@ public:
 private:
   struct AtScale {
     double scale = 0;
-    std::map<std::pair<double, Appearance>, QPixmap> drawn;
+    std::map<std::pair<double, Kind>, QPixmap> drawn;
   };
   // The most recent scale first.
   std::vector<AtScale> scales_;

@@ -841,6 +841,42 @@ TEST(CanvasCardPreviewMarks, ListsAndCheckBoxesAreMarkedBesideTheirFirstLines) {
   EXPECT_LT(marks[3].rect.right(), 30);
 }
 
+// A card's picture at rest, made from its backdrop, looks as the card
+// drawn whole (shadow, paper, writing, then its border) at that scale, for a
+// kept card and for a suggestion's action row, in both contrasts.
+TEST(CanvasCardBorder, APictureAtRestLooksLikeTheCardDrawnWhole) {
+  widgetApplication();
+  for (const bool kept : {true, false})
+    for (const bool contrast : {false, true}) {
+      CanvasCardFace face;
+      face.ref = ContentRef::thought(QStringLiteral("T"));
+      face.kept = kept;
+      face.title = QStringLiteral("Packing list");
+      face.status = QStringLiteral("From \u201CTrips\u201D");
+      face.preview.blocks = {Block::make(QStringLiteral("p"), BlockKind::paragraph, QStringLiteral("Books first.")),
+                             Block::make(QStringLiteral("b"), BlockKind::bullet, QStringLiteral("Then the lamps"))};
+      CanvasCardPicture card(face, Appearance::light);
+      card.setIncreasedContrast(contrast);
+      constexpr double scale = 1.37;
+      CanvasCardBackdrops backdrops;
+      const QImage picture = card.picture(scale, 1, false, backdrops, true).toImage();
+      QImage whole(picture.size(), picture.format());
+      whole.fill(Qt::transparent);
+      {
+        QPainter painter(&whole);
+        painter.scale(scale, scale);
+        painter.translate(CanvasCardPicture::kShadowMargin, CanvasCardPicture::kShadowMargin);
+        CanvasCardLook rest;
+        rest.increasedContrast = contrast;
+        card.paint(painter, rest);
+      }
+      int differing = 0;
+      for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) differing += picture.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+      EXPECT_EQ(differing, 0) << "kept " << kept << ", contrast " << contrast;
+    }
+}
+
 TEST(CanvasCardBorder, FollowsSelectionHoverWindowAndContrast) {
   struct Case {
     bool selected, hovered, active, contrast;
