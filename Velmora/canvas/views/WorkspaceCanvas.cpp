@@ -577,9 +577,11 @@ void WorkspaceCanvas::refreshScene() {
   for (const Card& card : scene_.displayed()) {
     const CanvasCardPicture* face = picture(card);
     const auto serial = face ? faceSerials_.find(face) : faceSerials_.end();
-    displayedFaces_.push_back(
-        {&card, face, serial != faceSerials_.end() ? serial->second : 0, CanvasLayout::size(card, scene_.measured())});
+    displayedFaces_.push_back({&card, face, serial != faceSerials_.end() ? serial->second : 0,
+                               CanvasLayout::size(card, scene_.measured()), qHash(card.ref)});
   }
+  // The lines may have moved with their cards.
+  lineItems_.clear();
   // A card that left takes its drag with it.
   if (drag_.movement() && !scene_.displayedCard(drag_.movement()->ref)) drag_.reset();
   refreshControls();

@@ -142,8 +142,10 @@ public:
   // Read by tests and benchmarks: the zoom has settled and the pictures of
   // the cards in view are made at it, so frames draw them unscaled.
   bool zoomSettled() const { return pictureZoom_ == viewport().zoom; }
-  // Read by tests: how many card pictures were drawn so far.
+  // Read by tests: how many card pictures were drawn so far, and how many
+  // times the lines' pieces were worked out for a frame's comparison.
   std::uint64_t picturesMade() const { return picturesMade_; }
+  std::uint64_t lineItemsWorkedOut() const { return lineItemsWorkedOut_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -191,6 +193,8 @@ private:
     std::uint64_t serial;
     // As the scene measured it, so a frame looks up no sizes.
     QSizeF size;
+    // Which card it is to the frame's comparison, worked out once.
+    std::size_t key = 0;
   };
   // How a displayed card is drawn now, apart from its place.
   CanvasCardLook cardLook(const Card& card, const CanvasCardLook& base) const;
@@ -295,6 +299,10 @@ private:
     CanvasFrameItems items;
   };
   KeptFrame kept_;
+  // The lines' pieces as the frame compares them, without their emphasis,
+  // for the scene as it is; emptied when it changes.
+  mutable CanvasFrameItems lineItems_;
+  mutable std::uint64_t lineItemsWorkedOut_ = 0;
   // Tells card faces apart: a new face draws differently from the one
   // before it under the same id.
   std::unordered_map<const CanvasCardPicture*, std::uint64_t> faceSerials_;

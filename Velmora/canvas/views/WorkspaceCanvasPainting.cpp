@@ -145,35 +145,55 @@ private:
 
 } // namespace
 
+namespace {
+
+// A line's pieces as the frame compares them, apart from its emphasis.
+void addLinePieces(CanvasFrameItems& items, const CanvasConnectionEdge& edge) {
+  std::size_t look = 0;
+  for (const QPointF& point : edge.curve()) {
+    CanvasFrameDiff::mixLook(look, hashOf(point.x()));
+    CanvasFrameDiff::mixLook(look, hashOf(point.y()));
+  }
+  std::size_t key = 1;
+  CanvasFrameDiff::mixLook(key, qHash(edge.connection.a));
+  CanvasFrameDiff::mixLook(key, qHash(edge.connection.b));
+  // A long line crosses much of the canvas: in pieces, a change to it
+  // draws again only the strips it runs through.
+  std::array<QPointF, 4> rest = edge.curve();
+  for (int piece = 0; piece < kLinePieces; ++piece) {
+    const auto [head, tail] = splitCurve(rest, 1.0 / (kLinePieces - piece));
+    std::size_t pieceKey = key;
+    CanvasFrameDiff::mixLook(pieceKey, static_cast<std::size_t>(piece));
+    items.push_back({pieceKey, hullBounds(head), look});
+    rest = tail;
+  }
+}
+
+} // namespace
+
 CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order, const CanvasCardLook& base) const {
   CanvasFrameItems items;
-  items.reserve(scene_.edges().size() + order.size());
+  items.reserve(scene_.edges().size() * kLinePieces + order.size());
   const std::optional<CanvasDragState::Movement>& movement = drag_.movement();
+  // The lines' pieces change only with the scene, or while a drag shifts
+  // them: a frame that only moves the camera works none of them out again.
+  if (movement || lineItems_.size() != scene_.edges().size() * kLinePieces) {
+    lineItems_.clear();
+    for (const CanvasConnectionEdge& drawn : scene_.edges())
+      addLinePieces(lineItems_, movement ? drawn.shifted(movement->ref, movement->translation) : drawn);
+    ++lineItemsWorkedOut_;
+  }
   const LineEmphasis emphasized(hoveredConnection_, store_.interface().selectedConnection);
-  for (const CanvasConnectionEdge& drawn : scene_.edges()) {
-    // Copied only when a drag shifts it: most frames copy no line.
-    std::optional<CanvasConnectionEdge> shifted;
-    const CanvasConnectionEdge& edge =
-        movement ? shifted.emplace(drawn.shifted(movement->ref, movement->translation)) : drawn;
-    std::size_t look = emphasized(edge.connection) ? 1 : 0;
-    for (const QPointF& point : edge.curve()) {
-      CanvasFrameDiff::mixLook(look, hashOf(point.x()));
-      CanvasFrameDiff::mixLook(look, hashOf(point.y()));
-    }
-    std::size_t key = 1;
-    CanvasFrameDiff::mixLook(key, qHash(edge.connection.a));
-    CanvasFrameDiff::mixLook(key, qHash(edge.connection.b));
-    // A long line crosses much of the canvas: in pieces, a change to it
-    // draws again only the strips it runs through.
-    std::array<QPointF, 4> rest = edge.curve();
+  for (std::size_t edge = 0; edge < scene_.edges().size(); ++edge) {
+    const bool strong = emphasized(scene_.edges()[edge].connection);
     for (int piece = 0; piece < kLinePieces; ++piece) {
-      const auto [head, tail] = splitCurve(rest, 1.0 / (kLinePieces - piece));
-      std::size_t pieceKey = key;
-      CanvasFrameDiff::mixLook(pieceKey, static_cast<std::size_t>(piece));
-      items.push_back({pieceKey, hullBounds(head), look});
-      rest = tail;
+      CanvasFrameItem item = lineItems_[edge * kLinePieces + piece];
+      CanvasFrameDiff::mixLook(item.look, strong ? 1 : 0);
+      items.push_back(item);
     }
   }
+  // Pieces shifted by a drag are worked out again next frame.
+  if (movement) lineItems_.clear();
   const QRectF visible = cameraTransform(viewport(), size()).inverted().mapRect(QRectF(0, 0, width(), height()));
   std::size_t rank = 0;
   for (const DrawnCard& drawn : order) {
@@ -192,7 +212,7 @@ CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order
     // A card on screen keeps its picture: the kept frame may need it for
     // any part of it that changes.
     if (rect.intersects(visible)) drawn.face->lastFrame = frame_;
-    items.push_back({qHash(card->ref), rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach), hash});
+    items.push_back({drawn.key, rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach), hash});
   }
   return items;
 }

@@ -689,6 +689,7 @@ TEST_F(WorkspaceCanvasTest, CardsBroughtBackByAMovingZoomStandInWithTheirKeptPic
   ASSERT_FALSE(canvas->cardViewRect(ref("C")).intersects(view));
 
   const std::uint64_t before = canvas->picturesMade();
+  const std::uint64_t linesBefore = canvas->lineItemsWorkedOut();
   for (const double notch : {0.8, 0.6}) {
     zoomBy(notch);
     drawn(*canvas);
@@ -700,6 +701,9 @@ TEST_F(WorkspaceCanvasTest, CardsBroughtBackByAMovingZoomStandInWithTheirKeptPic
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000));
   EXPECT_EQ(canvas->picturesMade(), before + 3);
+  // Nor did any of those frames work out the line's pieces again: only the
+  // camera moved.
+  EXPECT_EQ(canvas->lineItemsWorkedOut(), linesBefore);
   const QRect differs = differenceFromFresh(drawn(*canvas));
   EXPECT_TRUE(differs.isEmpty()) << "pixels differ in " << differs.x() << "," << differs.y() << " " << differs.width()
                                  << "x" << differs.height();
