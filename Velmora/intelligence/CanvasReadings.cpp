@@ -182,7 +182,7 @@ void CanvasReadings::settle(const std::shared_ptr<Preparation>& preparation) {
   for (Preparation::Waiter& waiter : waiters) waiter.done();
 }
 
-const CanvasPreparedCard* CanvasReadings::card(const ContentRef& ref, const Workspace& workspace) const {
+const CanvasPreparedBatch* CanvasReadings::fittingBatch(const Workspace& workspace) const {
   const std::optional<Workspace> current = liveWorkspace(workspace.id);
   if (!current) return nullptr;
   const auto batch = prepared_.find(workspace.id);
@@ -190,8 +190,17 @@ const CanvasPreparedCard* CanvasReadings::card(const ContentRef& ref, const Work
   const std::int64_t revision = host_.canvasWritingRevision();
   if (!batch->second.request.fits(workspace, revision, false) || !batch->second.request.fits(*current, revision, false))
     return nullptr;
-  const auto found = batch->second.cards.find(ref);
-  return found == batch->second.cards.end() ? nullptr : &found->second;
+  return &batch->second;
+}
+
+const CanvasPreparedCard* CanvasReadings::card(const ContentRef& ref, const Workspace& workspace) const {
+  return preparedCard(fittingBatch(workspace), ref);
+}
+
+const CanvasPreparedCard* CanvasReadings::preparedCard(const CanvasPreparedBatch* batch, const ContentRef& ref) {
+  if (!batch) return nullptr;
+  const auto found = batch->cards.find(ref);
+  return found == batch->cards.end() ? nullptr : &found->second;
 }
 
 std::optional<QString> CanvasReadings::title(const ContentRef& ref, const Workspace& workspace) const {
@@ -386,11 +395,25 @@ void CanvasReadings::endTurn(const std::shared_ptr<Run>& run) {
 // ---- what a card shows ----
 
 CanvasCardReading CanvasReadings::reading(const ContentRef& ref, const Workspace& workspace) const {
+  return readingFrom(fittingBatch(workspace), ref, workspace);
+}
+
+std::vector<CanvasCardReading> CanvasReadings::readings(const Workspace& workspace) const {
+  // The batch is checked against the workspace once, not once per card.
+  const CanvasPreparedBatch* batch = fittingBatch(workspace);
+  std::vector<CanvasCardReading> all;
+  all.reserve(workspace.cards.size());
+  for (const Card& card : workspace.cards) all.push_back(readingFrom(batch, card.ref, workspace));
+  return all;
+}
+
+CanvasCardReading CanvasReadings::readingFrom(const CanvasPreparedBatch* batch, const ContentRef& ref,
+                                              const Workspace& workspace) const {
   CanvasCardReading shown;
   const QString key = canvasReadingKey(workspace.id, ref);
   shown.loading = loading_.contains(key);
   if (const auto failure = failures_.constFind(key); failure != failures_.cend()) shown.failure = *failure;
-  if (const CanvasPreparedCard* prepared = card(ref, workspace)) {
+  if (const CanvasPreparedCard* prepared = preparedCard(batch, ref)) {
     if (prepared->record)
       shown.overview = prepared->record->decision.overview;
     else if (prepared->overview)

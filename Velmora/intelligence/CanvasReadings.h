@@ -109,6 +109,7 @@ public:
 
   // CanvasReadingsSeam
   CanvasCardReading reading(const ContentRef& ref, const Workspace& workspace) const override;
+  std::vector<CanvasCardReading> readings(const Workspace& workspace) const override;
   void retry(const QString& workspaceID) override;
 
 Q_SIGNALS:
@@ -120,6 +121,12 @@ private:
   struct Writer;
 
   std::optional<Workspace> liveWorkspace(const QString& id) const;
+  // The workspace's batch when it fits both the given workspace value and
+  // the library's copy, and the current writing.
+  const CanvasPreparedBatch* fittingBatch(const Workspace& workspace) const;
+  static const CanvasPreparedCard* preparedCard(const CanvasPreparedBatch* batch, const ContentRef& ref);
+  CanvasCardReading readingFrom(const CanvasPreparedBatch* batch, const ContentRef& ref,
+                                const Workspace& workspace) const;
   CanvasReadingRequest currentRequest(const Workspace& workspace) const;
   void touchPrepared(const QString& workspaceID);
   void settle(const std::shared_ptr<Preparation>& preparation);

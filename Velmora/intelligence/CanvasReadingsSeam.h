@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -29,6 +30,13 @@ class CanvasReadingsSeam {
 public:
   virtual ~CanvasReadingsSeam() = default;
   virtual CanvasCardReading reading(const ContentRef& /*ref*/, const Workspace& /*workspace*/) const { return {}; }
+  // The reading of each of the workspace's cards, in their order.
+  virtual std::vector<CanvasCardReading> readings(const Workspace& workspace) const {
+    std::vector<CanvasCardReading> all;
+    all.reserve(workspace.cards.size());
+    for (const Card& card : workspace.cards) all.push_back(reading(card.ref, workspace));
+    return all;
+  }
   // Reads the workspace's missing readings again ("Retry overview").
   virtual void retry(const QString& /*workspaceID*/) {}
 };

@@ -492,6 +492,25 @@ double borderOpacityAtRest(const CanvasCardLook& look, bool hovered) {
   return look.increasedContrast ? 0.4 : 0.055;
 }
 
+CanvasCardLook restingLook(Appearance appearance, bool increasedContrast) {
+  CanvasCardLook rest;
+  rest.appearance = appearance;
+  rest.increasedContrast = increasedContrast;
+  return rest;
+}
+
+void paintBorder(QPainter& painter, const QRectF& card, const CanvasCardLook& look) {
+  const double lineWidth = look.selected || look.connectionEnd ? 1.5 : 1;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(
+      QPen(withAlpha(primaryLabelColor(look.appearance), CanvasCardPicture::borderOpacity(look)), lineWidth));
+  painter.setBrush(Qt::NoBrush);
+  const double inset = lineWidth / 2;
+  painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset, kCornerRadius - inset);
+  painter.restore();
+}
+
 } // namespace
 
 double CanvasCardPicture::borderOpacity(const CanvasCardLook& look) {
@@ -517,6 +536,19 @@ bool CanvasCardPicture::hasPictureFor(double scale, bool readOnly, bool restingB
   });
 }
 
+std::optional<CanvasCardPicture::KeptPicture> CanvasCardPicture::nearestPicture(double scale, bool readOnly,
+                                                                                bool restingBorder) const {
+  const Picture* nearest = nullptr;
+  // Larger pictures rank before smaller ones, then by how near they are.
+  const auto rank = [scale](const Picture& p) {
+    return std::pair(sameScale(p.scale, scale) ? 0 : p.scale > scale ? 1 : 2, std::abs(std::log(p.scale / scale)));
+  };
+  for (const Picture& p : pictures_)
+    if (p.readOnly == readOnly && p.border == restingBorder && (!nearest || rank(p) < rank(*nearest))) nearest = &p;
+  if (!nearest) return std::nullopt;
+  return KeptPicture{&nearest->pixels, nearest->scale};
+}
+
 const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readOnly, CanvasCardBackdrops& backdrops,
                                           bool restingBorder) const {
   const auto kept = std::ranges::find_if(pictures_, [&](const Picture& p) {
@@ -527,18 +559,16 @@ const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readO
     return pictures_.back().pixels;
   }
   layOut();
-  QPixmap drawn = backdrops.backdrop(size_, scale, appearance_);
+  // A kept card's writing stays clear of its border, which its backdrop
+  // may hold; a card not kept fills its action row over the border.
+  const bool borderUnder = restingBorder && face_.kept;
+  QPixmap drawn = backdrops.backdrop(size_, scale, {appearance_, borderUnder, increasedContrast_});
   {
     QPainter painter(&drawn);
     painter.scale(scale, scale);
     painter.translate(kShadowMargin, kShadowMargin);
     paintWriting(painter, appearance_, readOnly);
-    if (restingBorder) {
-      CanvasCardLook rest;
-      rest.appearance = appearance_;
-      rest.increasedContrast = increasedContrast_;
-      paintOverlay(painter, rest);
-    }
+    if (restingBorder && !borderUnder) paintOverlay(painter, restingLook(appearance_, increasedContrast_));
   }
   drawn.setDevicePixelRatio(ratio);
   if (pictures_.size() >= kPictureScales) pictures_.erase(pictures_.begin());
@@ -571,7 +601,7 @@ void CanvasCardPicture::dropOtherPictures(double scale) const {
   std::erase_if(pictures_, [scale](const Picture& p) { return !sameScale(p.scale, scale); });
 }
 
-const QPixmap& CanvasCardBackdrops::backdrop(QSizeF size, double scale, Appearance appearance) {
+const QPixmap& CanvasCardBackdrops::backdrop(QSizeF size, double scale, Kind kind) {
   auto at = std::ranges::find_if(scales_, [scale](const AtScale& s) { return sameScale(s.scale, scale); });
   if (at == scales_.end()) {
     scales_.insert(scales_.begin(), AtScale{scale, {}});
@@ -587,7 +617,7 @@ const QPixmap& CanvasCardBackdrops::backdrop(QSizeF size, double scale, Appearan
   } else {
     std::rotate(scales_.begin(), at, at + 1);
   }
-  QPixmap& drawn = scales_.front().drawn[{size.height(), appearance}];
+  QPixmap& drawn = scales_.front().drawn[{size.height(), kind}];
   if (!drawn.isNull()) return drawn;
   const QSizeF outer = size + QSizeF(2 * CanvasCardPicture::kShadowMargin, 2 * CanvasCardPicture::kShadowMargin);
   drawn = QPixmap(
@@ -596,7 +626,8 @@ const QPixmap& CanvasCardBackdrops::backdrop(QSizeF size, double scale, Appearan
   QPainter painter(&drawn);
   painter.scale(scale, scale);
   painter.translate(CanvasCardPicture::kShadowMargin, CanvasCardPicture::kShadowMargin);
-  paintShadowAndPaper(painter, QRectF(QPointF(), size), appearance);
+  paintShadowAndPaper(painter, QRectF(QPointF(), size), kind.appearance);
+  if (kind.border) paintBorder(painter, QRectF(QPointF(), size), restingLook(kind.appearance, kind.increasedContrast));
   return drawn;
 }
 
@@ -617,10 +648,9 @@ void CanvasCardPicture::paintWriting(QPainter& painter, Appearance appearance, b
   // now or over a backdrop drawn before.
   painter.setPen(Qt::NoPen);
   painter.setBrush(kShadowInk);
-  QPainterPath shape;
-  shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
-  painter.setClipPath(shape);
-
+  // Everything but the action row keeps to rectangles well inside the
+  // card's rounded shape: only the row is clipped to it, so text is not
+  // drawn through a clip path.
   double y = kPadding;
   if (shownTitle_) {
     painter.setFont(titleFont());
@@ -682,7 +712,12 @@ void CanvasCardPicture::paintWriting(QPainter& painter, Appearance appearance, b
 
   if (!face_.kept) {
     const QRectF row(0, size_.height() - kActionRowHeight, kWidth, kActionRowHeight);
+    QPainterPath shape;
+    shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
+    painter.save();
+    painter.setClipPath(shape);
     painter.fillRect(row, paletteColor(PaletteColor::inset, appearance));
+    painter.restore();
     if (std::optional<QRectF> why = buttonRect(CardButton::why)) {
       painter.setFont(whyFont());
       painter.setPen(ink);
@@ -712,7 +747,6 @@ void CanvasCardPicture::paintWriting(QPainter& painter, Appearance appearance, b
 void CanvasCardPicture::paintOverlay(QPainter& painter, const CanvasCardLook& look) const {
   layOut();
   const QRectF card(QPointF(), size_);
-  const QColor ink = primaryLabelColor(look.appearance);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   // Only a hovered or pressed button shows a surface: the others are not
@@ -735,11 +769,7 @@ void CanvasCardPicture::paintOverlay(QPainter& painter, const CanvasCardLook& lo
     shape.addRoundedRect(card, kCornerRadius, kCornerRadius);
     painter.drawPath(outside.subtracted(shape));
   }
-  const double lineWidth = look.selected || look.connectionEnd ? 1.5 : 1;
-  painter.setPen(QPen(withAlpha(ink, borderOpacity(look)), lineWidth));
-  painter.setBrush(Qt::NoBrush);
-  const double inset = lineWidth / 2;
-  painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset, kCornerRadius - inset);
+  paintBorder(painter, card, look);
   if (look.focusRing) {
     painter.setPen(QPen(keyboardFocusColor(), 2));
     painter.drawRoundedRect(card.adjusted(-2, -2, 2, 2), kCornerRadius + 2, kCornerRadius + 2);

@@ -78,8 +78,16 @@ struct CanvasCardMedia {
 class CanvasCardBackdrops {
 public:
   // The backdrop of a card of `size` points at `scale` device pixels a point,
-  // sized as the card's picture (the card grown by the shadow margin).
-  const QPixmap& backdrop(QSizeF size, double scale, Appearance appearance);
+  // sized as the card's picture (the card grown by the shadow margin); with
+  // `border`, the border of a card at rest drawn over the paper (in the
+  // stronger ink for increased contrast).
+  struct Kind {
+    Appearance appearance = Appearance::light;
+    bool border = false;
+    bool increasedContrast = false;
+    auto operator<=>(const Kind&) const = default;
+  };
+  const QPixmap& backdrop(QSizeF size, double scale, Kind kind);
 
   static constexpr std::size_t kScales = 6;
   static constexpr qint64 kEarlierScalesBytes = 16 << 20;
@@ -87,7 +95,7 @@ public:
 private:
   struct AtScale {
     double scale = 0;
-    std::map<std::pair<double, Appearance>, QPixmap> drawn;
+    std::map<std::pair<double, Kind>, QPixmap> drawn;
   };
   // The most recent scale first.
   std::vector<AtScale> scales_;
@@ -219,6 +227,14 @@ public:
   bool hasPicture() const { return !pictures_.empty(); }
   // Whether picture() would not draw anew for these.
   bool hasPictureFor(double scale, bool readOnly, bool restingBorder = false) const;
+  // A kept picture to stand in, scaled, while a zoom moves: the one at
+  // `scale` if kept, else the nearest larger one (scaled down it stays
+  // sharp), else the nearest smaller one. Draws nothing.
+  struct KeptPicture {
+    const QPixmap* pixels = nullptr;
+    double scale = 0;
+  };
+  std::optional<KeptPicture> nearestPicture(double scale, bool readOnly, bool restingBorder = false) const;
   void dropPicture() const { pictures_.clear(); }
   // The bytes of the pictures kept, of those at scales other than `scale`,
   // and dropping these.

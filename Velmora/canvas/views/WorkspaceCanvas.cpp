@@ -531,10 +531,14 @@ void WorkspaceCanvas::refreshScene() {
   std::map<QString, std::unique_ptr<CanvasCardPicture>> pictures;
   std::map<QString, CanvasCardReading> readings;
   MeasuredCards measured;
-  for (const Card& card : workspace->cards) {
+  // Asked for all the cards at once: the readings check their batch once.
+  const std::vector<CanvasCardReading> cardReadings =
+      readings_ ? readings_->readings(*workspace) : std::vector<CanvasCardReading>();
+  for (std::size_t index = 0; index < workspace->cards.size(); ++index) {
+    const Card& card = workspace->cards[index];
     const QString id = card.id();
     if (pictures.contains(id) || !isAvailable(library, card.ref)) continue;
-    CanvasCardReading reading = readings_ ? readings_->reading(card.ref, *workspace) : CanvasCardReading();
+    CanvasCardReading reading = readings_ ? cardReadings[index] : CanvasCardReading();
     if (preferOverview_.contains(id)) reading.focus.reset();
     const auto shown = shownReadings_.find(id);
     const bool sameReading = shown != shownReadings_.end() ? shown->second == reading : reading == CanvasCardReading();
@@ -573,9 +577,11 @@ void WorkspaceCanvas::refreshScene() {
   for (const Card& card : scene_.displayed()) {
     const CanvasCardPicture* face = picture(card);
     const auto serial = face ? faceSerials_.find(face) : faceSerials_.end();
-    displayedFaces_.push_back(
-        {&card, face, serial != faceSerials_.end() ? serial->second : 0, CanvasLayout::size(card, scene_.measured())});
+    displayedFaces_.push_back({&card, face, serial != faceSerials_.end() ? serial->second : 0,
+                               CanvasLayout::size(card, scene_.measured()), qHash(card.ref)});
   }
+  // The lines may have moved with their cards.
+  lineItems_.clear();
   // A card that left takes its drag with it.
   if (drag_.movement() && !scene_.displayedCard(drag_.movement()->ref)) drag_.reset();
   refreshControls();

@@ -142,6 +142,10 @@ public:
   // Read by tests and benchmarks: the zoom has settled and the pictures of
   // the cards in view are made at it, so frames draw them unscaled.
   bool zoomSettled() const { return pictureZoom_ == viewport().zoom; }
+  // Read by tests: how many card pictures were drawn so far, and how many
+  // times the lines' pieces were worked out for a frame's comparison.
+  std::uint64_t picturesMade() const { return picturesMade_; }
+  std::uint64_t lineItemsWorkedOut() const { return lineItemsWorkedOut_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -189,6 +193,8 @@ private:
     std::uint64_t serial;
     // As the scene measured it, so a frame looks up no sizes.
     QSizeF size;
+    // Which card it is to the frame's comparison, worked out once.
+    std::size_t key = 0;
   };
   // How a displayed card is drawn now, apart from its place.
   CanvasCardLook cardLook(const Card& card, const CanvasCardLook& base) const;
@@ -201,6 +207,8 @@ private:
   // Makes the pictures of the cards in view at the zoom that settled, a
   // slice per turn of the event loop, and draws them once all are made.
   void makeSettledPictures();
+  // A card's picture at `scale`, drawn unless it is kept.
+  const QPixmap& pictureOf(const CanvasCardPicture& face, double scale, bool readOnly, bool rest);
   // Paints the background, the lines and the cards that reach `area` (view
   // coordinates), clipped to it.
   void paintScene(QPainter& painter, const QRegion& area, const std::vector<DrawnCard>& order,
@@ -269,6 +277,7 @@ private:
   double settledZoom_ = 0;
   QTimer* zoomSettled_ = nullptr;
   QTimer* pictureWork_ = nullptr;
+  std::uint64_t picturesMade_ = 0;
   // The cards' shadows and paper at the picture zoom, shared by cards of a size.
   CanvasCardBackdrops backdrops_;
   // A refresh asked for by cards that grew, not yet run.
@@ -290,6 +299,10 @@ private:
     CanvasFrameItems items;
   };
   KeptFrame kept_;
+  // The lines' pieces as the frame compares them, without their emphasis,
+  // for the scene as it is; emptied when it changes.
+  mutable CanvasFrameItems lineItems_;
+  mutable std::uint64_t lineItemsWorkedOut_ = 0;
   // Tells card faces apart: a new face draws differently from the one
   // before it under the same id.
   std::unordered_map<const CanvasCardPicture*, std::uint64_t> faceSerials_;

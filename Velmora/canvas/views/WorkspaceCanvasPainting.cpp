@@ -145,35 +145,55 @@ private:
 
 } // namespace
 
+namespace {
+
+// A line's pieces as the frame compares them, apart from its emphasis.
+void addLinePieces(CanvasFrameItems& items, const CanvasConnectionEdge& edge) {
+  std::size_t look = 0;
+  for (const QPointF& point : edge.curve()) {
+    CanvasFrameDiff::mixLook(look, hashOf(point.x()));
+    CanvasFrameDiff::mixLook(look, hashOf(point.y()));
+  }
+  std::size_t key = 1;
+  CanvasFrameDiff::mixLook(key, qHash(edge.connection.a));
+  CanvasFrameDiff::mixLook(key, qHash(edge.connection.b));
+  // A long line crosses much of the canvas: in pieces, a change to it
+  // draws again only the strips it runs through.
+  std::array<QPointF, 4> rest = edge.curve();
+  for (int piece = 0; piece < kLinePieces; ++piece) {
+    const auto [head, tail] = splitCurve(rest, 1.0 / (kLinePieces - piece));
+    std::size_t pieceKey = key;
+    CanvasFrameDiff::mixLook(pieceKey, static_cast<std::size_t>(piece));
+    items.push_back({pieceKey, hullBounds(head), look});
+    rest = tail;
+  }
+}
+
+} // namespace
+
 CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order, const CanvasCardLook& base) const {
   CanvasFrameItems items;
-  items.reserve(scene_.edges().size() + order.size());
+  items.reserve(scene_.edges().size() * kLinePieces + order.size());
   const std::optional<CanvasDragState::Movement>& movement = drag_.movement();
+  // The lines' pieces change only with the scene, or while a drag shifts
+  // them: a frame that only moves the camera works none of them out again.
+  if (movement || lineItems_.size() != scene_.edges().size() * kLinePieces) {
+    lineItems_.clear();
+    for (const CanvasConnectionEdge& drawn : scene_.edges())
+      addLinePieces(lineItems_, movement ? drawn.shifted(movement->ref, movement->translation) : drawn);
+    ++lineItemsWorkedOut_;
+  }
   const LineEmphasis emphasized(hoveredConnection_, store_.interface().selectedConnection);
-  for (const CanvasConnectionEdge& drawn : scene_.edges()) {
-    // Copied only when a drag shifts it: most frames copy no line.
-    std::optional<CanvasConnectionEdge> shifted;
-    const CanvasConnectionEdge& edge =
-        movement ? shifted.emplace(drawn.shifted(movement->ref, movement->translation)) : drawn;
-    std::size_t look = emphasized(edge.connection) ? 1 : 0;
-    for (const QPointF& point : edge.curve()) {
-      CanvasFrameDiff::mixLook(look, hashOf(point.x()));
-      CanvasFrameDiff::mixLook(look, hashOf(point.y()));
-    }
-    std::size_t key = 1;
-    CanvasFrameDiff::mixLook(key, qHash(edge.connection.a));
-    CanvasFrameDiff::mixLook(key, qHash(edge.connection.b));
-    // A long line crosses much of the canvas: in pieces, a change to it
-    // draws again only the strips it runs through.
-    std::array<QPointF, 4> rest = edge.curve();
+  for (std::size_t edge = 0; edge < scene_.edges().size(); ++edge) {
+    const bool strong = emphasized(scene_.edges()[edge].connection);
     for (int piece = 0; piece < kLinePieces; ++piece) {
-      const auto [head, tail] = splitCurve(rest, 1.0 / (kLinePieces - piece));
-      std::size_t pieceKey = key;
-      CanvasFrameDiff::mixLook(pieceKey, static_cast<std::size_t>(piece));
-      items.push_back({pieceKey, hullBounds(head), look});
-      rest = tail;
+      CanvasFrameItem item = lineItems_[edge * kLinePieces + piece];
+      CanvasFrameDiff::mixLook(item.look, strong ? 1 : 0);
+      items.push_back(item);
     }
   }
+  // Pieces shifted by a drag are worked out again next frame.
+  if (movement) lineItems_.clear();
   const QRectF visible = cameraTransform(viewport(), size()).inverted().mapRect(QRectF(0, 0, width(), height()));
   std::size_t rank = 0;
   for (const DrawnCard& drawn : order) {
@@ -192,7 +212,7 @@ CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order
     // A card on screen keeps its picture: the kept frame may need it for
     // any part of it that changes.
     if (rect.intersects(visible)) drawn.face->lastFrame = frame_;
-    items.push_back({qHash(card->ref), rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach), hash});
+    items.push_back({drawn.key, rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach), hash});
   }
   return items;
 }
@@ -247,7 +267,12 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     const CanvasCardLook look = cardLook(*card, base);
     const bool rest = CanvasCardPicture::atRest(look);
     const double scale = pictureZoom_ * ratio;
-    const QPixmap& body = face->picture(scale, ratio, base.readOnly, backdrops_, rest);
+    // While the zoom moves, a card stands in with any picture it keeps,
+    // scaled: its pictures at the zoom are made once the zoom settles.
+    const std::optional<CanvasCardPicture::KeptPicture> standIn =
+        exact ? std::nullopt : face->nearestPicture(scale, base.readOnly, rest);
+    const QPixmap& body = standIn ? *standIn->pixels : pictureOf(*face, scale, base.readOnly, rest);
+    const double bodyScale = standIn ? standIn->scale : scale;
     const QRectF outer = rect.adjusted(-margin, -margin, margin, margin);
     const QRectF placed = transform.mapRect(outer);
     painter.resetTransform();
@@ -264,7 +289,7 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
       // out to threads.
       painter.setRenderHint(QPainter::Antialiasing, false);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawPixmap(placed, body, QRectF(QPointF(), outer.size() * scale));
+      painter.drawPixmap(placed, body, QRectF(QPointF(), outer.size() * bodyScale));
     }
     painter.setTransform(transform * QTransform::fromTranslate(snapped.x(), snapped.y()));
     if (!rest) {
@@ -275,6 +300,11 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     }
   }
   painter.restore();
+}
+
+const QPixmap& WorkspaceCanvas::pictureOf(const CanvasCardPicture& face, double scale, bool readOnly, bool rest) {
+  if (!face.hasPictureFor(scale, readOnly, rest)) ++picturesMade_;
+  return face.picture(scale, devicePixelRatioF(), readOnly, backdrops_, rest);
 }
 
 void WorkspaceCanvas::makeSettledPictures() {
@@ -301,7 +331,7 @@ void WorkspaceCanvas::makeSettledPictures() {
     const bool rest = CanvasCardPicture::atRest(cardLook(*drawn.card, base));
     if (drawn.face->hasPictureFor(scale, base.readOnly, rest)) continue;
     if (spent.nsecsElapsed() >= slice) break;
-    drawn.face->picture(scale, ratio, base.readOnly, backdrops_, rest);
+    pictureOf(*drawn.face, scale, base.readOnly, rest);
     made = true;
   }
   // The frame that draws every card anew takes a turn of its own.

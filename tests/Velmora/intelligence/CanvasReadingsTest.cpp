@@ -147,6 +147,38 @@ TEST(CanvasReadings, AFailingCardKeepsItsSentenceAndTheOthersGoOn) {
   EXPECT_EQ(f.script.inputs.size(), 5u);
 }
 
+// The readings of all a workspace's cards at once are each card's own, for
+// a stored reading, a failure and a workspace value the batch no longer fits.
+TEST(CanvasReadings, AllTheCardsReadingsAtOnceAreEachCardsOwn) {
+  ReadingsFixture f;
+  threeCards(f);
+  f.script.answer = [](const CanvasReadingInput& input) -> testing::ScriptedReader::Answer {
+    if (input.passages.front().id == QStringLiteral("B1"))
+      return std::unexpected(ModelError::message(QStringLiteral("The model service is unavailable.")));
+    return CanvasReadingDecision{QStringLiteral("Fine."), {input.passages.front().id}, input.passages[1].id};
+  };
+  CanvasReadings& readings = f.start();
+  f.refresh("w1");
+  Workspace workspace = *f.host.collection.workspaces.find("w1");
+  const auto eachOwn = [&](const Workspace& shown) {
+    std::vector<CanvasCardReading> each;
+    for (const Card& card : shown.cards) each.push_back(readings.reading(card.ref, shown));
+    return each;
+  };
+  const std::vector<CanvasCardReading> all = readings.readings(workspace);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all, eachOwn(workspace));
+  EXPECT_EQ(all[0].overview, QStringLiteral("Fine."));
+  EXPECT_TRUE(all[0].focus);
+  EXPECT_EQ(all[1].failure, QStringLiteral("The model service is unavailable."));
+
+  // A value with its cards in another order no longer fits the batch.
+  std::ranges::reverse(workspace.cards);
+  const std::vector<CanvasCardReading> stale = readings.readings(workspace);
+  EXPECT_EQ(stale, eachOwn(workspace));
+  EXPECT_FALSE(stale[2].overview);
+}
+
 TEST(CanvasReadings, CancellingOrEditingDuringAReadingDropsItsAnswer) {
   struct Case {
     const char* name;

@@ -663,6 +663,52 @@ TEST_F(WorkspaceCanvasTest, AZoomSettledAtANewLevelLooksLikeAFreshDraw) {
   }
 }
 
+// A zoom out that brings back cards drawn at an earlier zoom shows them from
+// those pictures, scaled, while it moves: a frame per wheel notch draws no
+// card's writing. Once it settles, their pictures at it are made and the
+// frame looks like a fresh draw.
+TEST_F(WorkspaceCanvasTest, CardsBroughtBackByAMovingZoomStandInWithTheirKeptPictures) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
+  canvas->setReduceMotion(true);
+  canvas->activateWindow();
+  settle();
+  drawn(*canvas);
+  // Above A's centre, so that C, below it, leaves the view too.
+  const QPointF aboutA = QPointF(centreOf("A")) - QPointF(canvas->width(), canvas->height()) / 2 - QPointF(0, 60);
+  const auto zoomBy = [&](double factor) {
+    store->moveCanvasCamera(QStringLiteral("W"), CanvasCamera::magnified(canvas->viewport(), factor, aboutA));
+  };
+  // In until only A shows, settled there: B and C keep only their pictures
+  // at the zoom before.
+  zoomBy(3);
+  drawn(*canvas);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000));
+  drawn(*canvas);
+  const QRectF view(QPointF(), QSizeF(canvas->size()));
+  ASSERT_FALSE(canvas->cardViewRect(ref("B")).intersects(view));
+  ASSERT_FALSE(canvas->cardViewRect(ref("C")).intersects(view));
+
+  const std::uint64_t before = canvas->picturesMade();
+  const std::uint64_t linesBefore = canvas->lineItemsWorkedOut();
+  for (const double notch : {0.8, 0.6}) {
+    zoomBy(notch);
+    drawn(*canvas);
+    EXPECT_FALSE(canvas->zoomSettled());
+  }
+  EXPECT_TRUE(canvas->cardViewRect(ref("B")).intersects(view));
+  EXPECT_TRUE(canvas->cardViewRect(ref("C")).intersects(view));
+  EXPECT_EQ(canvas->picturesMade(), before);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->zoomSettled(); }, 5000));
+  EXPECT_EQ(canvas->picturesMade(), before + 3);
+  // Nor did any of those frames work out the line's pieces again: only the
+  // camera moved.
+  EXPECT_EQ(canvas->lineItemsWorkedOut(), linesBefore);
+  const QRect differs = differenceFromFresh(drawn(*canvas));
+  EXPECT_TRUE(differs.isEmpty()) << "pixels differ in " << differs.x() << "," << differs.y() << " " << differs.width()
+                                 << "x" << differs.height();
+}
+
 TEST_F(WorkspaceCanvasTest, ACanvasShownAgainTakesBackItsCardsAsMeasuredSaveOneWhoseWritingChanged) {
   open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
   const auto shownAgain = [&] {
@@ -797,6 +843,42 @@ TEST(CanvasCardPreviewMarks, ListsAndCheckBoxesAreMarkedBesideTheirFirstLines) {
   // A check box's line lies in the preview's text: the box starts left of
   // the writing, within the indent the editor leaves for it.
   EXPECT_LT(marks[3].rect.right(), 30);
+}
+
+// A card's picture at rest, made from its backdrop, looks as the card
+// drawn whole (shadow, paper, writing, then its border) at that scale, for a
+// kept card and for a suggestion's action row, in both contrasts.
+TEST(CanvasCardBorder, APictureAtRestLooksLikeTheCardDrawnWhole) {
+  widgetApplication();
+  for (const bool kept : {true, false})
+    for (const bool contrast : {false, true}) {
+      CanvasCardFace face;
+      face.ref = ContentRef::thought(QStringLiteral("T"));
+      face.kept = kept;
+      face.title = QStringLiteral("Packing list");
+      face.status = QStringLiteral("From \u201CTrips\u201D");
+      face.preview.blocks = {Block::make(QStringLiteral("p"), BlockKind::paragraph, QStringLiteral("Books first.")),
+                             Block::make(QStringLiteral("b"), BlockKind::bullet, QStringLiteral("Then the lamps"))};
+      CanvasCardPicture card(face, Appearance::light);
+      card.setIncreasedContrast(contrast);
+      constexpr double scale = 1.37;
+      CanvasCardBackdrops backdrops;
+      const QImage picture = card.picture(scale, 1, false, backdrops, true).toImage();
+      QImage whole(picture.size(), picture.format());
+      whole.fill(Qt::transparent);
+      {
+        QPainter painter(&whole);
+        painter.scale(scale, scale);
+        painter.translate(CanvasCardPicture::kShadowMargin, CanvasCardPicture::kShadowMargin);
+        CanvasCardLook rest;
+        rest.increasedContrast = contrast;
+        card.paint(painter, rest);
+      }
+      int differing = 0;
+      for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) differing += picture.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+      EXPECT_EQ(differing, 0) << "kept " << kept << ", contrast " << contrast;
+    }
 }
 
 TEST(CanvasCardBorder, FollowsSelectionHoverWindowAndContrast) {
