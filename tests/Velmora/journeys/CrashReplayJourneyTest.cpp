@@ -5,6 +5,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <limits>
+
 #include "bench/support/LibraryGenerator.h"
 
 namespace velmora::testing {
@@ -22,13 +25,23 @@ protected:
     return waitUntilShows(QStringLiteral("Thought t:%1 \"[^\"]*\"").arg(QRegularExpression::escape(thoughtID)));
   }
 
-  // The thought rows the sidebar said after `from` in `said`: id and title.
-  std::vector<std::pair<QString, QString>> sidebarThoughtsSince(qsizetype from) {
-    std::vector<std::pair<QString, QString>> rows;
-    static const QRegularExpression row(QStringLiteral("sidebar row thought-(\\S+) \"([^\"]*)\""));
+  // The thought rows the sidebar placed since `from`: each id with its title
+  // and the height it was last placed at.
+  struct PlacedRow {
+    QString id;
+    QString title;
+    int y = 0;
+  };
+  std::vector<PlacedRow> sidebarThoughtsSince(qsizetype from) {
+    std::vector<PlacedRow> rows;
+    static const QRegularExpression row(QStringLiteral("sidebar row thought-(\\S+) \"([^\"]*)\" at \\d+,(\\d+)"));
     for (auto it = row.globalMatch(said(), from); it.hasNext();) {
       const QRegularExpressionMatch match = it.next();
-      rows.emplace_back(match.captured(1), match.captured(2));
+      const auto same = std::ranges::find(rows, match.captured(1), &PlacedRow::id);
+      if (same != rows.end())
+        same->y = match.captured(3).toInt();
+      else
+        rows.push_back({match.captured(1), match.captured(2), match.captured(3).toInt()});
     }
     return rows;
   }
@@ -94,10 +107,16 @@ TEST_F(CrashReplay, NewThoughtsAndTheOutlineRightAfterOpeningFromTheSidebar) {
     const std::optional<QString> now = shownThought();
     QString target;
     ASSERT_TRUE(waitUntil([&] {
-      const std::vector<std::pair<QString, QString>> rows = sidebarThoughtsSince(roundStart);
-      if (std::ranges::none_of(rows, [&](const auto& row) { return row.first == *now; })) return false;
-      for (const auto& [id, title] : rows)
-        if (id != *now && title != u"Untitled thought") target = id;
+      const std::vector<PlacedRow> rows = sidebarThoughtsSince(roundStart);
+      if (std::ranges::none_of(rows, [&](const PlacedRow& row) { return row.id == *now; })) return false;
+      // The highest titled row: a row the new thought pushed out of view is
+      // not placed again, and its last place is stale.
+      int highest = std::numeric_limits<int>::max();
+      for (const PlacedRow& row : rows)
+        if (row.id != *now && row.title != u"Untitled thought" && row.y < highest) {
+          highest = row.y;
+          target = row.id;
+        }
       return !target.isEmpty();
     })) << where()
         << describe();
