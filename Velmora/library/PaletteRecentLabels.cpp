@@ -21,7 +21,7 @@ const DestinationContexts* PaletteRecentLabels::labelsFor(const QSet<QString>& t
     // Labels read the same: follow the library, so a later change is
     // compared from here, not from the value they were made of.
     made_->thoughts = library.thoughts;
-    return &labels_;
+    return labels_.get();
   }
   if (asked_ && asked_->covers(thoughtIDs, library)) return nullptr;
   asked_ = Source{thoughtIDs, library.thoughts, library.workspaces};
@@ -32,7 +32,7 @@ const DestinationContexts* PaletteRecentLabels::labelsFor(const QSet<QString>& t
   }).then(this, [this, source, ask](const std::shared_ptr<const DestinationContexts>& labels) {
     ++builds_;
     made_ = source;
-    labels_ = *labels;
+    labels_ = labels;
     if (ask == asks_) asked_.reset();
     Q_EMIT ready();
   });

@@ -50,7 +50,7 @@ private:
   };
 
   std::optional<Source> made_;
-  DestinationContexts labels_;
+  std::shared_ptr<const DestinationContexts> labels_;
   std::optional<Source> asked_;
   std::uint64_t asks_ = 0;
   int builds_ = 0;
