@@ -23,7 +23,8 @@
 // - BM_FirstSecondsAfterOpening: from the root view's first paint, actions
 //   one after the other for five seconds (a click into the text, a key,
 //   Return, Ctrl+Z, the palette and a word, a scroll), each timed;
-//   `longestMs` is the longest wait. A click is timed until the screen
+//   `longestMs` is the longest wait; `<action>Ms` each action's worst and
+//   `<action>MedianMs` its median over every round of every start. A click is timed until the screen
 //   shows the caret where it was clicked: its own sliver drawn there, or
 //   the pixels of that stretch of the line changed by a wider update. Qt's
 //   text editing draws a caret moved by the pointer only when it next blinks
@@ -32,7 +33,10 @@
 // VELMORA_BENCH_BLOCKS sets the library's size (100k blocks by default;
 // thoughts a tenth of it); VELMORA_BENCH_HOGS=<n> runs n busy processes
 // beside it all; VELMORA_BENCH_PROGRAM names another build of the program;
-// VELMORA_BENCH_KEYS sets the keys of BM_KeyToScreen.
+// VELMORA_BENCH_KEYS sets the keys of BM_KeyToScreen; VELMORA_BENCH_EACH
+// lists each of BM_FirstSecondsAfterOpening's waits on stderr with the
+// steady clock's reading at its start (to find a long one in a profile
+// recorded with perf's -k CLOCK_MONOTONIC).
 // Skipped where Xvfb is not installed.
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/ScreenProbe.h"
@@ -54,6 +58,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -595,6 +600,10 @@ void BM_FirstSecondsAfterOpening(benchmark::State& state) {
   Home& home = homeFor(200, false);
   std::vector<double> longest;
   std::map<std::string, std::vector<double>> each;
+  const bool listEach = std::getenv("VELMORA_BENCH_EACH") != nullptr;
+  const auto secondsSinceEpoch = [](Clock::time_point at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+  };
   for (auto _ : state) {
     const auto runHome = freshHome(home);
     OnScreen program(programPath(), {}, runHome->path(), kLogging);
@@ -608,6 +617,7 @@ void BM_FirstSecondsAfterOpening(benchmark::State& state) {
       const std::optional<ScreenProbe::Update> update = probe.nextUpdate(shows, kPatience);
       const double ms = update ? millisecondsBetween(from, update->at) : double(kPatience.count());
       each[name].push_back(ms);
+      if (listEach) std::fprintf(stderr, "%s %.1f at %.6f\n", name, ms, secondsSinceEpoch(from));
       worst = std::max(worst, ms);
       probe.settle(milliseconds(50), kPatience);
     };
@@ -635,6 +645,7 @@ void BM_FirstSecondsAfterOpening(benchmark::State& state) {
       if (!within()) break;
       const std::optional<double> rows = rowsOf(program, window->area, kCommonWords.front());
       each["rows"].push_back(rows.value_or(double(kPatience.count())));
+      if (listEach) std::fprintf(stderr, "rows %.1f\n", each["rows"].back());
       worst = std::max(worst, rows.value_or(double(kPatience.count())));
       probe.settle(milliseconds(50), kPatience);
       timed("escape", probe.press(ScreenProbe::escape), writing);
@@ -645,7 +656,10 @@ void BM_FirstSecondsAfterOpening(benchmark::State& state) {
     state.SetIterationTime(worst / 1000);
   }
   state.counters["longestMs"] = median(longest);
-  for (const auto& [name, waits] : each) state.counters[name + "Ms"] = *std::ranges::max_element(waits);
+  for (const auto& [name, waits] : each) {
+    state.counters[name + "Ms"] = *std::ranges::max_element(waits);
+    state.counters[name + "MedianMs"] = median(waits);
+  }
 }
 
 void registerAll() {
