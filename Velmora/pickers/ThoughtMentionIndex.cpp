@@ -99,10 +99,38 @@ bool ThoughtMentionBuild::makeTitles(const std::function<bool()>& stop, const Pa
   if (stopped || stop()) return false;
   order_ = std::move(order);
   index_.documents_ = std::move(documents);
-  bodies_.assign(order_.size(), std::string());
   titlesMade_ = true;
   return true;
 }
+
+namespace {
+
+// What a thought's body reads: the lines of text() (its untrashed blocks'
+// readable texts), a space and the context label, folded, appended to `out`.
+// The blocks are looked up side by side (`blocks` and `trashed` are room
+// kept between thoughts).
+void appendBody(const Collection& library, const Thought& thought, const std::optional<QString>& context,
+                std::vector<const Block*>& blocks, std::vector<const Timestamp*>& trashed, FoldedBytes& out) {
+  library.blocks.findEach(thought.blocks, blocks);
+  if (library.trashBlocks.empty())
+    trashed.assign(thought.blocks.size(), nullptr);
+  else
+    library.trashBlocks.findEach(thought.blocks, trashed);
+  // Each block's text lies elsewhere: ask for them all before reading one.
+  for (const Block* block : blocks)
+    if (block) __builtin_prefetch(block->text.constData());
+  bool first = true;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (!blocks[i] || trashed[i]) continue;
+    if (!first) out.push_back('\n');
+    first = false;
+    appendFoldedForMention(textLine(library, *blocks[i], thought.id), out);
+  }
+  out.push_back(' ');
+  if (context) appendFoldedForMention(*context, out);
+}
+
+} // namespace
 
 bool ThoughtMentionBuild::makeBodies(const std::function<bool()>& stop, const PartRunner& runner, std::size_t run) {
   const Collection& library = library_;
@@ -119,26 +147,58 @@ bool ThoughtMentionBuild::makeBodies(const std::function<bool()>& stop, const Pa
     const std::size_t from = bodiesMade_;
     const std::size_t count = std::min(run, order_.size() - from);
     std::atomic<bool> stopped = false;
+    // Each part writes the bodies of its thoughts into a buffer of its own,
+    // sized for its blocks at the bytes a block took so far (and a little
+    // more).
+    const std::size_t bytesPerBlock = bodyBlocks_ > 0 ? bodyBytes_ * 9 / 8 / bodyBlocks_ + 1 : 160;
+    std::vector<MentionBodyRun> made(partCount);
+    std::vector<std::size_t> blocksOf(partCount, 0);
     runner.run(partCount, [&](std::size_t part) {
       const std::size_t first = from + count * part / partCount;
       const std::size_t end = from + count * (part + 1) / partCount;
+      MentionBodyRun& bodies = made[part];
+      bodies.first = first;
+      for (std::size_t i = first; i < end; ++i) blocksOf[part] += order_[i]->blocks.size();
+      bodies.bytes.reserve(blocksOf[part] * bytesPerBlock + 64 * (end - first));
+      std::vector<std::size_t> ends;
+      ends.reserve(end - first);
+      std::vector<const Block*> blocks;
+      std::vector<const Timestamp*> trashed;
       for (std::size_t i = first; i < end; ++i) {
         if (stopped || stop()) {
           stopped = true;
           return;
         }
         MentionDocument& document = index_.documents_[i];
-        const ContentRef ref = ContentRef::thought(order_[i]->id);
+        const Thought& thought = *order_[i];
         if (!document.generated) {
-          const QString preview = velmora::preview(library, ref, kPreviewLimit);
+          const QString preview = velmora::preview(library, ContentRef::thought(thought.id), kPreviewLimit);
           document.title = preview.isEmpty() ? QStringLiteral("Untitled thought") : preview;
         }
         if (const auto context = contexts_.thoughts.constFind(document.id); context != contexts_.thoughts.cend())
           document.context = *context;
-        bodies_[i] = foldedForMention(text(library, ref) + u' ' + document.context.value_or(QString())).toStdString();
+        appendBody(library, thought, document.context, blocks, trashed, bodies.bytes);
+        bodies.bytes.push_back('\0');
+        ends.push_back(bodies.bytes.size());
+      }
+      // The buffer is whole: the bodies can be pointed at.
+      bodies.count = ends.size();
+      std::size_t at = 0;
+      for (std::size_t k = 0; k < ends.size(); ++k) {
+        index_.documents_[first + k].foldedBody = std::string_view(bodies.bytes.data() + at, ends[k] - 1 - at);
+        at = ends[k];
       }
     });
-    if (stopped) return false;
+    if (stopped) {
+      // Made again by the next call; nothing points at the buffers dropped.
+      for (std::size_t i = from; i < from + count; ++i) index_.documents_[i].foldedBody = {};
+      return false;
+    }
+    for (std::size_t part = 0; part < partCount; ++part) {
+      bodyBytes_ += made[part].bytes.size();
+      bodyBlocks_ += blocksOf[part];
+      if (made[part].count > 0) bodies_.push_back(std::move(made[part]));
+    }
     bodiesMade_ = from + count;
   }
   return true;
@@ -146,18 +206,7 @@ bool ThoughtMentionBuild::makeBodies(const std::function<bool()>& stop, const Pa
 
 ThoughtMentionIndex ThoughtMentionBuild::finish() {
   ThoughtMentionIndex index = std::move(index_);
-  std::size_t size = 0;
-  for (const std::string& body : bodies_) size += body.size() + 1;
-  index.bodies_.reserve(size);
-  for (const std::string& body : bodies_) {
-    index.bodies_.insert(index.bodies_.end(), body.begin(), body.end());
-    index.bodies_.push_back('\0');
-  }
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < bodies_.size(); ++i) {
-    index.documents_[i].foldedBody = std::string_view(index.bodies_.data() + at, bodies_[i].size());
-    at += bodies_[i].size() + 1;
-  }
+  index.bodies_ = std::move(bodies_);
   bodies_ = {};
   order_ = {};
   return index;
@@ -199,23 +248,23 @@ std::optional<double> ThoughtMentionIndex::score(const MentionDocument& document
                    [&](std::size_t term) { return holds(body, terms[term]); });
 }
 
-std::vector<char> ThoughtMentionIndex::bodiesHolding(std::string_view needle) const {
-  std::vector<char> holding(documents_.size(), 0);
-  if (needle.empty()) {
-    std::ranges::fill(holding, 1);
-    return holding;
-  }
-  const char* const base = bodies_.data();
-  const std::size_t size = bodies_.size();
+namespace {
+
+// Marks in `holding` the documents of `run` whose body holds `needle`.
+void markHolding(const MentionBodyRun& run, const std::vector<MentionDocument>& documents, std::string_view needle,
+                 std::vector<char>& holding) {
+  const char* const base = run.bytes.data();
+  const std::size_t size = run.bytes.size();
   std::size_t from = 0;
-  std::size_t document = 0;
-  while (from < size && document < documents_.size()) {
+  std::size_t document = run.first;
+  const std::size_t last = run.first + run.count;
+  while (from < size && document < last) {
     const void* found = memmem(base + from, size - from, needle.data(), needle.size());
     if (!found) break;
     const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - base);
     // The bodies lie in order: move on to the one the hit starts in.
-    while (documents_[document].foldedBody.data() + documents_[document].foldedBody.size() < base + at) ++document;
-    const std::string_view body = documents_[document].foldedBody;
+    while (documents[document].foldedBody.data() + documents[document].foldedBody.size() < base + at) ++document;
+    const std::string_view body = documents[document].foldedBody;
     const auto end = static_cast<std::size_t>(body.data() - base) + body.size();
     if (at + needle.size() <= end) {
       // Within the body: the next body is the next question.
@@ -227,6 +276,22 @@ std::vector<char> ThoughtMentionIndex::bodiesHolding(std::string_view needle) co
       from = at + 1;
     }
   }
+}
+
+} // namespace
+
+std::optional<std::vector<std::vector<char>>>
+ThoughtMentionIndex::bodiesHolding(const std::vector<std::string_view>& needles,
+                                   const std::atomic<bool>* cancel) const {
+  std::vector<std::vector<char>> holding(needles.size(), std::vector<char>(documents_.size(), 0));
+  for (std::size_t needle = 0; needle < needles.size(); ++needle)
+    for (const MentionBodyRun& run : bodies_) {
+      if (cancelled(cancel)) return std::nullopt;
+      if (needles[needle].empty())
+        std::fill_n(holding[needle].begin() + std::ptrdiff_t(run.first), run.count, char(1));
+      else
+        markHolding(run, documents_, needles[needle], holding[needle]);
+    }
   return holding;
 }
 
@@ -303,19 +368,20 @@ std::optional<std::vector<SearchMatch>> ThoughtMentionIndex::find(QStringView qu
   };
   // The bodies are searched once for the query and, when there are several,
   // once for each term; titles one by one.
-  const std::vector<char> bodyHoldsQuery = bodiesHolding(query8);
-  std::vector<std::vector<char>> bodyHoldsTerm;
-  if (terms.size() > 1)
-    for (const std::string& term : terms) {
-      if (cancelled(cancel)) return std::nullopt;
-      bodyHoldsTerm.push_back(bodiesHolding(term));
-    }
+  std::vector<std::string_view> needles{query8};
+  if (terms.size() > 1) needles.insert(needles.end(), terms.begin(), terms.end());
+  const std::optional<std::vector<std::vector<char>>> holding = bodiesHolding(needles, cancel);
+  if (!holding) return std::nullopt;
+  const std::vector<char>& bodyHoldsQuery = holding->front();
+  const auto bodyHoldsTerm = [&](std::size_t term, std::size_t document) {
+    return (*holding)[term + 1][document] != 0;
+  };
   std::vector<Hit> hits;
   for (std::size_t i = 0; i < documents_.size(); ++i) {
     if (cancelled(cancel)) return std::nullopt;
     const MentionDocument& document = documents_[i];
     const std::optional<double> value = scoreWith(document, query8, terms, bodyHoldsQuery[i] != 0,
-                                                  [&](std::size_t term) { return bodyHoldsTerm[term][i] != 0; });
+                                                  [&](std::size_t term) { return bodyHoldsTerm(term, i); });
     if (value) hits.push_back({*value, &document});
   }
   std::ranges::stable_sort(hits, std::greater<>(), &Hit::score);

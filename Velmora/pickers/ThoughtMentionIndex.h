@@ -12,6 +12,7 @@
 // catalogue): an excerpt reads its thought's text from the library value
 // the search is given.
 
+#include "Velmora/pickers/MentionFolding.h"
 #include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/SearchMatch.h"
 
@@ -38,9 +39,17 @@ struct MentionDocument {
   // The thought has a display title of its own.
   bool generated = false;
   std::string foldedTitle; // empty without a display title
-  // The body, a space and the context: a view into the index's one buffer
-  // of every body, where a common word is found in one pass.
+  // The body, a space and the context: a view into the index's buffers of
+  // consecutive bodies, where a common word is found in one pass each.
   std::string_view foldedBody;
+};
+
+// The folded bodies of `count` documents from `first` on, in order, each
+// followed by a NUL. A move keeps the bytes where they are.
+struct MentionBodyRun {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  FoldedBytes bytes;
 };
 
 class ThoughtMentionIndex {
@@ -100,13 +109,15 @@ private:
                                                std::vector<const MentionDocument*>* documents,
                                                std::vector<SearchMatch> matches) const;
 
-  // For each document, whether its body holds `needle`: one search over
-  // the buffer, skipping to the next body after a hit.
-  std::vector<char> bodiesHolding(std::string_view needle) const;
+  // For each needle and document, whether the body holds the needle
+  // (holding[needle][document]): one search over each buffer, skipping to
+  // the next body after a hit. None when cancelled.
+  std::optional<std::vector<std::vector<char>>> bodiesHolding(const std::vector<std::string_view>& needles,
+                                                              const std::atomic<bool>* cancel) const;
 
   std::vector<MentionDocument> documents_;
-  // Every document's folded body in order, each followed by a NUL.
-  std::vector<char> bodies_;
+  // Every document's body, the runs in order.
+  std::vector<MentionBodyRun> bodies_;
 };
 
 // A catalogue made in steps, so that a search need not wait for all of it:
@@ -153,10 +164,15 @@ private:
   DestinationContexts contexts_;
   std::vector<const Thought*> order_;
   ThoughtMentionIndex index_;
-  // Each document's folded body, joined into the catalogue's buffer at the
-  // end; the first `bodiesMade_` are made.
-  std::vector<std::string> bodies_;
+  // The bodies of the first `bodiesMade_` documents, handed to the
+  // catalogue as they are at the end (the titles' catalogue never reads
+  // them).
+  std::vector<MentionBodyRun> bodies_;
   std::size_t bodiesMade_ = 0;
+  // The bytes and blocks of the bodies made so far: a run's buffers are
+  // sized by them, so that they seldom grow (and move) while filled.
+  std::size_t bodyBytes_ = 0;
+  std::size_t bodyBlocks_ = 0;
 };
 
 } // namespace velmora

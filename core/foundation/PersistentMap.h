@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,23 @@ public:
     return leaf ? &leaf->entry.second : nullptr;
   }
   bool contains(const K& key) const { return find(key) != nullptr; }
+  // find() of every key in `keys`: found[i] for keys[i] (`found` is resized
+  // to fit). For many keys of a large map: their look-ups go side by side,
+  // so their cache misses overlap (see Trie::findEach).
+  void findEach(std::span<const K> keys, std::vector<const V*>& found) const {
+    found.assign(keys.size(), nullptr);
+    if (!root_) return;
+    constexpr std::size_t kGroup = Trie::kSideBySide;
+    std::uint64_t hashes[kGroup];
+    const LeafT* leaves[kGroup];
+    for (std::size_t from = 0; from < keys.size(); from += kGroup) {
+      const std::size_t n = std::min(kGroup, keys.size() - from);
+      for (std::size_t i = 0; i < n; ++i) Trie::prefetchKey(keys[from + i]);
+      for (std::size_t i = 0; i < n; ++i) hashes[i] = hashOf(keys[from + i]);
+      Trie::findEach(root_, n, hashes, keys.data() + from, leaves);
+      for (std::size_t i = 0; i < n; ++i) found[from + i] = leaves[i] ? &leaves[i]->entry.second : nullptr;
+    }
+  }
   V value(const K& key, const V& fallback = V{}) const {
     const V* found = find(key);
     return found ? *found : fallback;

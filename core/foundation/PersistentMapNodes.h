@@ -259,6 +259,54 @@ struct Trie {
     return nullptr;
   }
 
+  // find() of `count` keys (of the given hashes) at once: found[i] for
+  // keys[i]. One look-up in a large trie waits for a cache miss at each of
+  // its last levels, its leaf and the leaf's key, one after the other; here
+  // up to kSideBySide look-ups take a level at a time together, each next
+  // node (then each leaf's key) requested before any is read, so their
+  // misses overlap.
+  static constexpr std::size_t kSideBySide = 16;
+  static void findEach(Slot root, std::size_t count, const std::uint64_t* hashes, const K* keys, const LeafT** found) {
+    Slot at[kSideBySide];
+    for (std::size_t from = 0; from < count; from += kSideBySide) {
+      const std::size_t n = std::min(kSideBySide, count - from);
+      const std::uint64_t* hash = hashes + from;
+      const LeafT** leaf = found + from;
+      for (std::size_t i = 0; i < n; ++i) {
+        at[i] = root;
+        leaf[i] = nullptr;
+      }
+      // Down the branches, a level per round; a walk ends at a leaf, a
+      // collision node or an empty slot.
+      for (int shift = 0, walking = int(n); walking > 0; shift += kBitsPerLevel) {
+        walking = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          const Slot s = at[i];
+          if (!s || isLeaf(s) || asNode(s)->kind == Kind::collision) continue;
+          const Node* node = asNode(s);
+          const std::uint32_t bit = chunkBit(hash[i], shift);
+          const Slot next = (node->bits & bit) ? node->items()[node->indexOf(bit)] : Slot{0};
+          at[i] = next;
+          if (next) {
+            __builtin_prefetch(counted(next));
+            ++walking;
+          }
+        }
+      }
+      // The leaves reached are in the cache or on their way: ask for the
+      // keys of those whose hash is the one looked for, then compare.
+      for (std::size_t i = 0; i < n; ++i)
+        if (at[i] && isLeaf(at[i]) && asLeaf(at[i])->hash == hash[i]) prefetchKey(asLeaf(at[i])->entry.first);
+      for (std::size_t i = 0; i < n; ++i)
+        if (at[i]) leaf[i] = find(at[i], hash[i], keys[from + i]);
+    }
+  }
+
+  // The first line of a key's own data, for keys that hold it elsewhere.
+  static void prefetchKey(const K& key) {
+    if constexpr (requires { key.constData(); }) __builtin_prefetch(key.constData());
+  }
+
   // Calls f(leaf) for every leaf under `s`, in order. The leaves and nodes of
   // a large map lie scattered in memory, so a plain walk waits for one cache
   // miss after another. Here each leaf is requested when the walk reaches it

@@ -301,6 +301,10 @@ QString text(const Collection& library, const ContentRef& ref) {
   return lines.join(u'\n');
 }
 
+QString textLine(const Collection& library, const Block& block, const QString& thoughtID) {
+  return readableIn(library, block, Visited{thoughtID});
+}
+
 QString preview(const Collection& library, const ContentRef& ref, int limit) {
   if (limit <= 0) return QString();
   if (ref.isBlock()) return previewIn(library, ref, nullptr, limit, visitedFromOwner(library, ref));

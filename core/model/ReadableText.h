@@ -73,6 +73,9 @@ QString plainText(const Collection& library, const Block& block);
 // The readable text of a thought's untrashed blocks (or of one block), one
 // line per block.
 QString text(const Collection& library, const ContentRef& ref);
+// One line of text() of the thought `thoughtID`: the readable text of
+// `block`, one of its blocks (for a caller that looked the blocks up).
+QString textLine(const Collection& library, const Block& block, const QString& thoughtID);
 
 // One line of at most `limit` characters: white space runs become single
 // spaces, blocks are separated by a space, nothing leads or trails except a

@@ -159,29 +159,45 @@ BENCHMARK(BM_PaletteFirstKeystrokeWorker)->Unit(benchmark::kMillisecond);
 
 // The same keystroke as the palette meets it: the rows of the hits in
 // titles come first, presented, while the writing is still being read; the
-// time to them is the figure (the whole list follows, untimed).
-void BM_PaletteFirstRowsWorker(benchmark::State& state) {
-  const Collection& library = benchLibrary();
+// time to them is the figure, and `wholeMs` the time to the whole list
+// presented (also over a library of a million blocks).
+void paletteFirstRowsWorker(benchmark::State& state, const Collection& library) {
   const QString query = QStringLiteral("lantern");
   std::size_t rows = 0;
+  std::vector<double> whole;
   for (auto _ : state) {
     LocalSearchCatalog catalog;
     const auto typed = std::chrono::steady_clock::now();
     std::chrono::duration<double> wait{};
-    catalog.search(query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later,
-                   [&](std::vector<SearchMatch> titled) {
-                     const PresentedRows presented =
-                         presentSearchRows(titled, library, query, catalog.contexts(library, 1, 1), nullptr,
-                                           PassagePreviews::found, SearchRetrieval::kWholeRows);
-                     rows = presented.rows.size();
-                     wait = std::chrono::steady_clock::now() - typed;
-                   });
+    const std::optional<std::vector<SearchMatch>> found = catalog.search(
+        query, SearchScope::all, library, 1, nullptr, PassageExcerpts::later, [&](std::vector<SearchMatch> titled) {
+          const PresentedRows presented =
+              presentSearchRows(titled, library, query, catalog.contexts(library, 1, 1), nullptr,
+                                PassagePreviews::found, SearchRetrieval::kWholeRows);
+          rows = presented.rows.size();
+          wait = std::chrono::steady_clock::now() - typed;
+        });
+    const PresentedRows presented = presentSearchRows(*found, library, query, catalog.contexts(library, 1, 1), nullptr,
+                                                      PassagePreviews::found, SearchRetrieval::kWholeRows);
+    benchmark::DoNotOptimize(presented.rows.data());
+    whole.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - typed).count());
     state.SetIterationTime(wait.count());
     catalog = LocalSearchCatalog();
   }
   state.counters["rows"] = double(rows);
+  std::ranges::sort(whole);
+  state.counters["wholeMs"] = whole.empty() ? 0 : whole[whole.size() / 2];
+}
+
+void BM_PaletteFirstRowsWorker(benchmark::State& state) {
+  paletteFirstRowsWorker(state, benchLibrary());
 }
 BENCHMARK(BM_PaletteFirstRowsWorker)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PaletteFirstRowsWorkerMillion(benchmark::State& state) {
+  paletteFirstRowsWorker(state, WarmTenfoldCatalog::tenfold());
+}
+BENCHMARK(BM_PaletteFirstRowsWorkerMillion)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The rows the palette asks for as it scrolls: the next 100 listed rows of
 // a common word made whole on the worker.

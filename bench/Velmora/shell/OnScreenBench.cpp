@@ -346,8 +346,9 @@ const milliseconds kQuiet(120);
 const milliseconds kPatience(60000);
 
 // VELMORA_BENCH_PERF names a file for a profile of the program (perf,
-// DWARF call graphs) over the keys timed (BM_KeyToScreen) or the first
-// Return (BM_FirstReturnToScreen, the last start's); none when unset.
+// DWARF call graphs) over the keys timed (BM_KeyToScreen), the first
+// Return (BM_FirstReturnToScreen, the last start's) or the palette's words
+// (BM_PaletteToScreen, the last start's); none when unset.
 std::unique_ptr<QProcess> profileOf(OnScreen& program) {
   const QString file = qEnvironmentVariable("VELMORA_BENCH_PERF");
   if (file.isEmpty()) return nullptr;
@@ -543,6 +544,8 @@ void BM_PaletteToScreen(benchmark::State& state) {
     probe.press('k', true);
     if (!probe.nextUpdate(writingIn(window->area), kPatience)) return state.SkipWithError("no palette");
     probe.settle(kQuiet, kPatience);
+    const auto profile = profileOf(program);
+    if (profile) probe.settle(milliseconds(500), kPatience); // perf attached
     const std::optional<double> firstWait = rowsOf(program, window->area, kCommonWords.front());
     if (!firstWait) return state.SkipWithError("the first word's rows never showed");
     first.push_back(*firstWait);
@@ -554,6 +557,7 @@ void BM_PaletteToScreen(benchmark::State& state) {
       if (!wait) return state.SkipWithError("a later word's rows never showed");
       later.push_back(*wait);
     }
+    stopProfile(profile);
   }
   state.counters["firstMs"] = median(first);
   state.counters["laterMs"] = median(later);

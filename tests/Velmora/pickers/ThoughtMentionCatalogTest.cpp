@@ -5,6 +5,7 @@
 
 #include "bench/support/LibraryGenerator.h"
 #include "core/model/Block.h"
+#include "core/model/ReadableText.h"
 
 #include <limits>
 
@@ -171,6 +172,111 @@ TEST(ThoughtMentionIndex, ExcerptStartsNearTheMatch) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ThoughtMentionIndex::excerpt(c.body, c.query), c.expected) << c.body.left(20).toStdString();
+}
+
+// Every unit past ASCII that is no surrogate, in order.
+QString everyOtherUnit() {
+  QString units;
+  for (char32_t unit = 0x80; unit < 0x10000; ++unit)
+    if (!QChar::isSurrogate(unit)) units += QChar(char16_t(unit));
+  return units;
+}
+
+TEST(MentionFolding, AppendedInUtf8ItIsTheFoldOfTheWholeText) {
+  const QString texts[] = {
+      QString(),
+      QStringLiteral("Plain ASCII, Mixed CASE 123"),
+      QStringLiteral("Café ÉCOLE naïve Straße"),
+      QStringLiteral("\uFF30\uFF2C\uFF21\uFF2E\u3000\uFF8A\uFF9D"), // full-width, ideographic space, half-width kana
+      QStringLiteral("e\u0301 then A\u030A"),                       // combining marks after ASCII letters
+      QStringLiteral("emoji \U0001F4A1 and \U0001D400 bold"),       // surrogate pairs
+      QString(QChar(0xD83D)) + QStringLiteral("lone high, lone low ") + QChar(0xDCA1),
+      QStringLiteral("ends on a mark\u0301"),
+      QString(QChar(u'\0')) + QStringLiteral("NUL and\nlines\tand tabs"),
+      QStringLiteral("3:00\u202FPM \u01C5 \u1E9E \u0130 \uD55C \u2026"), // a time's space, foldings that grow
+      everyOtherUnit(),
+  };
+  for (const QString& text : texts) {
+    FoldedBytes appended = {'x'};
+    appendFoldedForMention(text, appended);
+    EXPECT_EQ(std::string(appended.begin(), appended.end()), "x" + foldedForMention(text).toStdString())
+        << text.left(40).toStdString();
+  }
+}
+
+// Parts run on the calling thread, last first: no part may lean on another
+// having run before it.
+class PartsInReverse final : public PartRunner {
+public:
+  std::size_t partsFor(qsizetype) const override { return 3; }
+  void run(std::size_t parts, const std::function<void(std::size_t)>& work) const override {
+    for (std::size_t part = parts; part-- > 0;) work(part);
+  }
+};
+
+// Bodies made a run at a time, in parts, stopped and taken up again: each is
+// its thought's whole text and context label folded, and a search over them
+// scores every document as it scores alone.
+TEST(ThoughtMentionIndex, EachBodyIsItsThoughtsTextAndLabelWhateverTheRunsAndStops) {
+  Collection library = generateLibrary({.thoughts = 90, .blocks = 700, .workspaces = 2, .seed = 5});
+  const Collection extra = libraryOf({
+      {"letters", "", "Café ÉCOLE \uFF30\uFF2C\uFF21\uFF2E \U0001F4A1 Straße", 9e8},
+      {"twin-a", "Harbor", "first twin", 9e8 - 1},
+      {"twin-b", "Harbor", "second twin", 9e8 - 2},
+      {"empty", "Empty", "", 9e8 - 3},
+  });
+  extra.thoughts.forEach([&](const QString& id, const Thought& thought) { library.thoughts.set(id, thought); });
+  extra.blocks.forEach([&](const QString& id, const Block& block) { library.blocks.set(id, block); });
+  // A thought listing a trashed block and a block that is gone.
+  Thought mixed = *library.thoughts.find(QStringLiteral("letters"));
+  library.blocks.set(QStringLiteral("trashed-b"),
+                     Block::make(QStringLiteral("trashed-b"), BlockKind::paragraph, QStringLiteral("trashed words")));
+  library.trashBlocks.set(QStringLiteral("trashed-b"), Timestamp{1});
+  mixed.blocks = {QStringLiteral("trashed-b"), QStringLiteral("letters-b"), QStringLiteral("gone-b")};
+  for (int i = 0; i < 20; ++i) mixed.blocks.push_back(QStringLiteral("letters-b"));
+  library.thoughts.set(mixed.id, mixed);
+
+  const DestinationContexts contexts = DestinationContexts::build(library, false);
+  std::size_t listed = 0;
+  library.thoughts.forEach([&](const QString&, const Thought& thought) { listed += thought.trashed ? 0 : 1; });
+  constexpr qsizetype kEvery = std::numeric_limits<qsizetype>::max();
+  const PartsInReverse parts;
+  for (const std::size_t run : {std::size_t(1), std::size_t(7), ThoughtMentionBuild::kBodiesAtATime}) {
+    for (const int stopAfter : {0, 2, 40, 1000000}) {
+      const std::string point = "run " + std::to_string(run) + ", stopped after " + std::to_string(stopAfter);
+      ThoughtMentionBuild build(library, std::nullopt);
+      ASSERT_TRUE(build.makeTitles([] { return false; }, parts));
+      std::atomic<int> looks = 0;
+      const bool whole = build.makeBodies([&] { return ++looks > stopAfter; }, parts, run);
+      EXPECT_EQ(whole, stopAfter == 1000000) << point;
+      ASSERT_TRUE(build.makeBodies([] { return false; }, parts, run)) << point;
+      const ThoughtMentionIndex index = build.finish();
+      ASSERT_EQ(index.documents().size(), listed) << point;
+      for (const MentionDocument& document : index.documents()) {
+        const QString label = contexts.thoughts.value(document.id);
+        EXPECT_EQ(document.context.value_or(QString()), label) << point;
+        const std::string expected =
+            foldedForMention(text(library, ContentRef::thought(document.id)) + u' ' + label).toStdString();
+        EXPECT_EQ(document.foldedBody, expected) << point << " " << document.id.toStdString();
+      }
+      for (const QString& query : {QStringLiteral("lantern"), QStringLiteral("harbor twin"), QStringLiteral("ecole"),
+                                   QStringLiteral("plan \U0001F4A1"), QStringLiteral("e"), QStringLiteral("trashed")}) {
+        const QString folded = foldedForMention(query);
+        std::vector<std::string> terms;
+        for (const QString& term : folded.split(u' ', Qt::SkipEmptyParts)) terms.push_back(term.toStdString());
+        std::vector<std::pair<double, QString>> expected;
+        for (const MentionDocument& document : index.documents())
+          if (const std::optional<double> score = ThoughtMentionIndex::score(document, folded.toStdString(), terms))
+            expected.emplace_back(*score, document.id);
+        std::ranges::stable_sort(expected, std::greater<>(), &std::pair<double, QString>::first);
+        const std::optional<std::vector<SearchMatch>> matches = index.search(query, library, kEvery, kEvery);
+        ASSERT_TRUE(matches) << point;
+        std::vector<std::pair<double, QString>> found;
+        for (const SearchMatch& match : *matches) found.emplace_back(match.score, match.ref->rawID);
+        EXPECT_EQ(found, expected) << point << " " << query.toStdString();
+      }
+    }
+  }
 }
 
 TEST(ThoughtMentionCatalog, CancelledBuildKeepsNothingAndTheNextSearchRebuilds) {

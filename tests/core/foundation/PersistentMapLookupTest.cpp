@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,48 @@ TEST(PersistentMapLookup, FindWithAGivenHashMatchesFind) {
   colliding.set(QString(), -1);
   ASSERT_NE(colliding.find(QStringLiteral(""), 7), nullptr);
   EXPECT_EQ(*colliding.find(QStringLiteral(""), 7), -1);
+}
+
+// Many keys looked up side by side find what each find() finds: present and
+// missing keys mixed, repeated, past one group of side-by-side walks, in maps
+// that end in leaves at many depths and in collision nodes, and in an empty
+// map; an edited copy answers from its own entries.
+TEST(PersistentMapLookup, KeysLookedUpTogetherFindWhatEachFindFinds) {
+  for (int size : {0, 1, 2, 17, 300, 5000}) {
+    PersistentMap<QString, int> spread;
+    PersistentMap<QString, int, OneHash> colliding;
+    for (int i = 0; i < size; ++i) {
+      spread.set(key(i), i);
+      if (i < 40) colliding.set(key(i), i);
+    }
+    std::vector<QString> keys;
+    for (int i = -3; i < size + 3; i += (size > 300 ? 7 : 1))
+      keys.push_back(QString(key(i).constData(), key(i).size()));
+    keys.push_back(key(0));
+    keys.push_back(QString());
+    const auto expectEach = [&](const auto& map, const char* which) {
+      for (std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(16), std::size_t(17), keys.size()}) {
+        const std::span<const QString> asked(keys.data(), std::min(count, keys.size()));
+        std::vector<const int*> found = {nullptr, nullptr};
+        map.findEach(asked, found);
+        ASSERT_EQ(found.size(), asked.size()) << which << " " << size;
+        for (std::size_t i = 0; i < asked.size(); ++i)
+          EXPECT_EQ(found[i], map.find(asked[i])) << which << " " << size << " " << asked[i].toStdString();
+      }
+    };
+    expectEach(spread, "spread");
+    expectEach(colliding, "colliding");
+    PersistentMap<QString, int> edited = spread;
+    edited.set(key(1), -1);
+    edited.remove(key(2));
+    std::vector<const int*> found;
+    const std::vector<QString> asked = {key(1), key(2), key(3)};
+    edited.findEach(asked, found);
+    ASSERT_NE(found[0], nullptr);
+    EXPECT_EQ(*found[0], -1);
+    EXPECT_EQ(found[1], nullptr);
+    EXPECT_EQ(found[2] ? *found[2] : -2, size > 3 ? 3 : -2);
+  }
 }
 
 // The hash as specified: the length, then each group of units assembled into
