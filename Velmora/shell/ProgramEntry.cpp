@@ -21,6 +21,18 @@
 
 namespace velmora {
 
+namespace {
+
+// The program's icon, for the window and the About panel; a program made
+// without the resource (a test's) keeps the default.
+void setProgramIcon() {
+  if (const QString resource = QStringLiteral(":/Velmora.svg"); QFile::exists(resource)) {
+    if (const QIcon icon(resource); !icon.pixmap(64).isNull()) QApplication::setWindowIcon(icon);
+  }
+}
+
+} // namespace
+
 int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model, SyncServiceSetup sync,
                bool fetchLinkPreviews, bool fetchPrivateLinkPreviews) {
   mapLargeBlocksApart();
@@ -28,11 +40,6 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
   QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
-  // The program's icon, for the window and the About panel; a program made
-  // without the resource (a test's) keeps the default.
-  if (const QString resource = QStringLiteral(":/Velmora.svg"); QFile::exists(resource)) {
-    if (const QIcon icon(resource); !icon.pixmap(64).isNull()) QApplication::setWindowIcon(icon);
-  }
   // Closing the window hides it; only a quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -74,6 +81,10 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   QObject::connect(app, &QGuiApplication::commitDataRequest, &shell,
                    [&shell](QSessionManager&) { shell.requestTermination(); });
   QObject::connect(app, &QCoreApplication::aboutToQuit, &shell, &ShellApplication::lastChanceSave);
+  // The program's icon is the desktop's to show beside the window, not part of
+  // its first picture: loading Qt's SVG icon engine and drawing the icon
+  // wait until the window has painted.
+  QObject::connect(&shell, &ShellApplication::rootViewPainted, &shell, &setProgramIcon, Qt::SingleShotConnection);
   shell.start();
   if (started) started(shell);
   return QApplication::exec();

@@ -132,6 +132,50 @@ TEST_F(ShellApplicationTest, OpensBehindThePlaceholderThenShowsTheRootView) {
   EXPECT_EQ(shell.store()->reminders(), static_cast<ReminderSeam*>(shell.reminders()));
 }
 
+// Counts the paint events of a view and everything inside it (an opaque
+// child covering the view takes its paint).
+class PaintCounter final : public QObject {
+public:
+  PaintCounter(QWidget* view, int& paints) : QObject(view), view_(view), paints_(paints) {
+    qApp->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && (widget == view_ || view_->isAncestorOf(widget)))
+      ++paints_;
+    return false;
+  }
+
+private:
+  QWidget* view_;
+  int& paints_;
+};
+
+// Work held for after the first picture (the program's icon among it) comes
+// once, after the root view has been painted, never before.
+TEST_F(ShellApplicationTest, SaysTheRootViewIsPaintedOnceItHasBeen) {
+  ShellApplication shell(time.environment(), library());
+  int paintsBefore = -1;
+  int said = 0;
+  int paints = 0;
+  QObject::connect(&shell, &ShellApplication::rootViewMade, &shell,
+                   [&](RootView* view) { new PaintCounter(view, paints); });
+  QObject::connect(&shell, &ShellApplication::rootViewPainted, &shell, [&] {
+    ++said;
+    paintsBefore = paints;
+  });
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return said > 0; }));
+  EXPECT_GT(paintsBefore, 0);
+  // A later repaint says nothing again.
+  shell.rootView()->repaint();
+  QApplication::processEvents();
+  EXPECT_GT(paints, paintsBefore);
+  EXPECT_EQ(said, 1);
+}
+
 TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {
   std::optional<ShellApplication> running(std::in_place, time.environment(), library());
   ShellApplication& shell = *running;
