@@ -15,9 +15,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QSessionManager>
 #include <QStyle>
+
+#include <thread>
 
 namespace velmora {
 
@@ -53,6 +56,11 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   }
   SingleInstance instance(LibraryOpening::defaultFolder());
   if (instance.handOverToRunning(callback)) return 0;
+  // The system's fonts (fontconfig's configuration, the font list) are read
+  // the first time text is measured, which the window does as it shows; a
+  // worker reads them while the window is made (Qt's font database is
+  // thread-safe), and the window finds them read or waits for the rest.
+  std::jthread fonts([] { QFontDatabase::families(); });
   // The sync service is chosen once, here: a test's own, else the one the
   // environment names, else the build's.
   if (!sync.endpoint)
