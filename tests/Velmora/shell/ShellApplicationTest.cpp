@@ -132,47 +132,45 @@ TEST_F(ShellApplicationTest, OpensBehindThePlaceholderThenShowsTheRootView) {
   EXPECT_EQ(shell.store()->reminders(), static_cast<ReminderSeam*>(shell.reminders()));
 }
 
-// Counts the paint events of a view and everything inside it (an opaque
-// child covering the view takes its paint).
-class PaintCounter final : public QObject {
+// Counts the repaints a window is asked for (each paints and flushes what
+// changed in it).
+class RepaintCounter final : public QObject {
 public:
-  PaintCounter(QWidget* view, int& paints) : QObject(view), view_(view), paints_(paints) {
-    qApp->installEventFilter(this);
+  RepaintCounter(QWidget* window, int& repaints) : QObject(window), repaints_(repaints) {
+    window->installEventFilter(this);
   }
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint) return false;
-    if (auto* widget = qobject_cast<QWidget*>(watched); widget && (widget == view_ || view_->isAncestorOf(widget)))
-      ++paints_;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) ++repaints_;
     return false;
   }
 
 private:
-  QWidget* view_;
-  int& paints_;
+  int& repaints_;
 };
 
 // Work held for after the first picture (the program's icon among it) comes
-// once, after the root view has been painted, never before.
+// once, after the window has repainted with the root view in it, never before.
 TEST_F(ShellApplicationTest, SaysTheRootViewIsPaintedOnceItHasBeen) {
   ShellApplication shell(time.environment(), library());
-  int paintsBefore = -1;
+  int repaintsBefore = -1;
   int said = 0;
-  int paints = 0;
-  QObject::connect(&shell, &ShellApplication::rootViewMade, &shell,
-                   [&](RootView* view) { new PaintCounter(view, paints); });
+  int repaints = 0;
+  // Only the repaints from the root view's making on count.
+  QObject::connect(&shell, &ShellApplication::rootViewMade, &shell, [&] { repaints = 0; });
   QObject::connect(&shell, &ShellApplication::rootViewPainted, &shell, [&] {
     ++said;
-    paintsBefore = paints;
+    repaintsBefore = repaints;
   });
   shell.start();
+  ASSERT_NE(shell.window(), nullptr);
+  new RepaintCounter(shell.window(), repaints);
   ASSERT_TRUE(testing::spinUntil([&] { return said > 0; }));
-  EXPECT_GT(paintsBefore, 0);
+  EXPECT_GT(repaintsBefore, 0);
   // A later repaint says nothing again.
-  shell.rootView()->repaint();
-  QApplication::processEvents();
-  EXPECT_GT(paints, paintsBefore);
+  shell.rootView()->update();
+  ASSERT_TRUE(testing::spinUntil([&] { return repaints > repaintsBefore; }));
   EXPECT_EQ(said, 1);
 }
 
