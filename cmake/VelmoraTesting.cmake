@@ -23,7 +23,10 @@ endif()
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock velmora_warnings)
+  # The program loads libzip and OpenSSL at their first call; tests make
+  # their archives and signatures with them directly.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock velmora_warnings
+    PkgConfig::LIBZIP OpenSSL::Crypto)
   target_compile_options(${name} PRIVATE ${VELMORA_TEST_OPTIMIZATION})
   if(VELMORA_PRECOMPILED_HEADERS AND ARG_PCH)
     velmora_speed_up(${name} PCH ${ARG_PCH} UNITY 16)
@@ -50,7 +53,9 @@ endfunction()
 function(velmora_add_bench name)
   cmake_parse_arguments(ARG "" "PCH" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark velmora_warnings)
+  # Generated exports are ZIP archives, made with libzip directly.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark velmora_warnings PkgConfig::LIBZIP
+    OpenSSL::Crypto)
   velmora_speed_up(${name} PCH ${ARG_PCH})
   add_test(NAME smoke.${name} COMMAND ${name} --benchmark_min_time=0)
   set_tests_properties(smoke.${name} PROPERTIES

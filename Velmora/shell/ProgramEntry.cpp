@@ -15,11 +15,26 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QSessionManager>
 #include <QStyle>
 
+#include <thread>
+
 namespace velmora {
+
+namespace {
+
+// The program's icon, for the window and the About panel; a program made
+// without the resource (a test's) keeps the default.
+void setProgramIcon() {
+  if (const QString resource = QStringLiteral(":/Velmora.svg"); QFile::exists(resource)) {
+    if (const QIcon icon(resource); !icon.pixmap(64).isNull()) QApplication::setWindowIcon(icon);
+  }
+}
+
+} // namespace
 
 int runProgram(const std::function<void(ShellApplication&)>& started, ModelServiceSetup model, SyncServiceSetup sync,
                bool fetchLinkPreviews, bool fetchPrivateLinkPreviews) {
@@ -28,11 +43,6 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
   QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
-  // The program's icon, for the window and the About panel; a program made
-  // without the resource (a test's) keeps the default.
-  if (const QString resource = QStringLiteral(":/Velmora.svg"); QFile::exists(resource)) {
-    if (const QIcon icon(resource); !icon.pixmap(64).isNull()) QApplication::setWindowIcon(icon);
-  }
   // Closing the window hides it; only a quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -46,6 +56,11 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   }
   SingleInstance instance(LibraryOpening::defaultFolder());
   if (instance.handOverToRunning(callback)) return 0;
+  // The system's fonts (fontconfig's configuration, the font list) are read
+  // the first time text is measured, which the window does as it shows; a
+  // worker reads them while the window is made (Qt's font database is
+  // thread-safe), and the window finds them read or waits for the rest.
+  std::jthread fonts([] { QFontDatabase::families(); });
   // The sync service is chosen once, here: a test's own, else the one the
   // environment names, else the build's.
   if (!sync.endpoint)
@@ -74,6 +89,10 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   QObject::connect(app, &QGuiApplication::commitDataRequest, &shell,
                    [&shell](QSessionManager&) { shell.requestTermination(); });
   QObject::connect(app, &QCoreApplication::aboutToQuit, &shell, &ShellApplication::lastChanceSave);
+  // The program's icon is the desktop's to show beside the window, not part of
+  // its first picture: loading Qt's SVG icon engine and drawing the icon
+  // wait until the window has painted.
+  QObject::connect(&shell, &ShellApplication::rootViewPainted, &shell, &setProgramIcon, Qt::SingleShotConnection);
   shell.start();
   if (started) started(shell);
   return QApplication::exec();

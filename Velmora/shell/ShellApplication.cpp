@@ -614,6 +614,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     qCInfo(startupLog, "root view shown");
     auto* painted = new AfterFirstPaint(window_.get(), std::chrono::seconds(2));
     painted->add([] { qCInfo(startupLog, "root view painted"); });
+    painted->add([this] { Q_EMIT rootViewPainted(); });
     painted->add(synchronizeReminders);
     // The search catalogue is made now, off this thread, not when the first
     // query is typed.

@@ -187,6 +187,10 @@ Q_SIGNALS:
   // A root view was made (at opening, and again with each change of look)
   // and is wired; other parts add what they show in it.
   void rootViewMade(velmora::RootView* view);
+  // The window has painted the opened library (or has not within its time
+  // limit, hidden or minimised): work the first picture doesn't show goes
+  // here.
+  void rootViewPainted();
 
 private:
   // Once the first view is painted and its passes have run.

@@ -5,6 +5,10 @@
 // Never Qt's global pool: a blocking task there waiting on other tasks of the
 // same pool deadlocks when the pool is small.
 //
+// A thread starts when a posted task finds no idle thread to take it, up to
+// the queue's count: a queue made and never used (most of the program's, at
+// start-up) costs no thread, and one used for a serial job keeps to one.
+//
 // The destructor runs every task already posted, then joins the threads.
 // run() blocks until its task has run and returns its result; called from one
 // of this queue's own threads it runs the task at once instead of deadlocking.
@@ -34,7 +38,10 @@ public:
   // Whether the calling thread is one of this queue's threads.
   bool isCurrent() const;
 
-  int threadCount() const { return static_cast<int>(threads_.size()); }
+  // The most threads it runs at once.
+  int threadCount() const { return capacity_; }
+  // How many of them have started so far.
+  int startedThreads() const;
 
   template <class F>
   std::invoke_result_t<F> run(F&& f) {
@@ -49,9 +56,12 @@ public:
 private:
   void work();
 
+  const int capacity_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::move_only_function<void()>> tasks_;
+  // Threads waiting for a task.
+  std::size_t idle_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -52,8 +52,11 @@ double openOnce(const QString& folder) {
   return ms;
 }
 
-// The program sits beside the benchmarks in the build tree.
+// The program sits beside the benchmarks in the build tree; another build
+// may be named by VELMORA_BENCH_PROGRAM (to measure two builds in turn).
 QString programPath() {
+  const QString other = qEnvironmentVariable("VELMORA_BENCH_PROGRAM");
+  if (!other.isEmpty()) return other;
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Velmora/velmora"));
 }
 

@@ -132,6 +132,48 @@ TEST_F(ShellApplicationTest, OpensBehindThePlaceholderThenShowsTheRootView) {
   EXPECT_EQ(shell.store()->reminders(), static_cast<ReminderSeam*>(shell.reminders()));
 }
 
+// Counts the repaints a window is asked for (each paints and flushes what
+// changed in it).
+class RepaintCounter final : public QObject {
+public:
+  RepaintCounter(QWidget* window, int& repaints) : QObject(window), repaints_(repaints) {
+    window->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) ++repaints_;
+    return false;
+  }
+
+private:
+  int& repaints_;
+};
+
+// Work held for after the first picture (the program's icon among it) comes
+// once, after the window has repainted with the root view in it, never before.
+TEST_F(ShellApplicationTest, SaysTheRootViewIsPaintedOnceItHasBeen) {
+  ShellApplication shell(time.environment(), library());
+  int repaintsBefore = -1;
+  int said = 0;
+  int repaints = 0;
+  // Only the repaints from the root view's making on count.
+  QObject::connect(&shell, &ShellApplication::rootViewMade, &shell, [&] { repaints = 0; });
+  QObject::connect(&shell, &ShellApplication::rootViewPainted, &shell, [&] {
+    ++said;
+    repaintsBefore = repaints;
+  });
+  shell.start();
+  ASSERT_NE(shell.window(), nullptr);
+  new RepaintCounter(shell.window(), repaints);
+  ASSERT_TRUE(testing::spinUntil([&] { return said > 0; }));
+  EXPECT_GT(repaintsBefore, 0);
+  // A later repaint says nothing again.
+  shell.rootView()->update();
+  ASSERT_TRUE(testing::spinUntil([&] { return repaints > repaintsBefore; }));
+  EXPECT_EQ(said, 1);
+}
+
 TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {
   std::optional<ShellApplication> running(std::in_place, time.environment(), library());
   ShellApplication& shell = *running;
