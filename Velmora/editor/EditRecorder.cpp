@@ -34,7 +34,7 @@ void EditRecorder::clear() {
 // The document's characters with its final paragraph mark, which its
 // changes may count in.
 void EditRecorder::rebuildMirror() {
-  mirror_ = text_.document()->toRawText() + QChar(QChar::ParagraphSeparator);
+  mirror_.assign(text_.document()->toRawText() + QChar(QChar::ParagraphSeparator));
 }
 
 void EditRecorder::documentChanged(int position, int removed, int added) {
@@ -48,12 +48,12 @@ void EditRecorder::documentChanged(int position, int removed, int added) {
   if (!fits || end - position > kCharacterReadLimit) {
     const QString before = fits ? mirror_.mid(position, removed) : QString();
     rebuildMirror();
-    if (fits && removed == end - position && QStringView(mirror_).mid(position, end - position) == before) return;
+    if (fits && removed == end - position && mirror_.reads(position, removed, before)) return;
   } else {
     QString now;
     now.reserve(end - position);
     for (int at = position; at < end; ++at) now += document->characterAt(at);
-    if (removed == end - position && QStringView(mirror_).mid(position, removed) == now) return;
+    if (removed == end - position && mirror_.reads(position, removed, now)) return;
     mirror_.replace(position, removed, now);
   }
 

@@ -3,13 +3,15 @@
 // the document reports is told apart as a character edit or an attribute-only
 // one by a UTF-16 mirror of the document's characters (the document reports
 // both alike), and character edits are kept, at most two, in editor text
-// positions, until the pipeline takes them.
+// positions, until the pipeline takes them. The mirror keeps a gap at the
+// last edit, so a key costs what it changed, not the text after it.
 //
 // The editor's own work on the document is never the user's: while an
 // attribute pass runs (decoding repairs, typing attributes, geometry) the
 // document changes no characters and nothing is looked at; while a render
 // runs the mirror follows the characters but no edit is kept.
 
+#include "Velmora/editor/GapText.h"
 #include "Velmora/editor/WritingCharacterEdit.h"
 
 #include <QMetaObject>
@@ -50,7 +52,7 @@ public:
 
   // The mirror itself, for tests: the document's characters as it saw them,
   // its final paragraph mark included.
-  const QString& mirror() const { return mirror_; }
+  QString mirror() const { return mirror_.toString(); }
 
 private:
   void documentChanged(int position, int removed, int added);
@@ -58,7 +60,7 @@ private:
 
   DocumentEditorText& text_;
   QMetaObject::Connection connection_;
-  QString mirror_;
+  GapText mirror_;
   qsizetype textLength_ = 0;
   std::vector<WritingCharacterEdit> edits_;
   bool pending_ = false;

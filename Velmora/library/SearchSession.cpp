@@ -59,10 +59,10 @@ void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<Search
   Q_EMIT changed();
 }
 
-void SearchSession::setPresented(std::vector<SearchMatch> presented) {
+void SearchSession::setPresented(std::vector<SearchMatch> presented, std::size_t whole) {
   presented_ = std::make_shared<std::vector<SearchMatch>>(std::move(presented));
   ++presentationRevision_;
-  whole_ = presented_->size();
+  whole_ = std::min(whole, presented_->size());
   hasPresentation_ = true;
 }
 

@@ -57,7 +57,9 @@ public:
   // Changes whenever the presented rows change, so a view rebuilds its
   // rows only then, not for every change of the highlight or the status.
   std::uint64_t presentationRevision() const { return presentationRevision_; }
-  void setPresented(std::vector<SearchMatch> presented);
+  // Rows made again for the hits (after a restore); the first `whole` of
+  // them whole.
+  void setPresented(std::vector<SearchMatch> presented, std::size_t whole = kEveryRow);
   void publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented, SearchContentRevision revision,
                std::size_t whole = kEveryRow);
   // The listed rows from `from` on, made whole; refused unless they follow

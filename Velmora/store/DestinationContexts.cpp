@@ -1,5 +1,7 @@
 #include "Velmora/store/DestinationContexts.h"
 
+#include "Velmora/store/ContextLabelParts.h"
+
 #include "core/dates/DateFormats.h"
 #include "core/foundation/TextOrder.h"
 #include "core/foundation/TitleKey.h"
@@ -175,21 +177,38 @@ DestinationContexts buildContexts(const Collection& library, bool includingTrash
        wanted ? sameTitledGroupsOf(*wanted, library, includingTrashed) : sameTitledGroups(library, includingTrashed))
     labelThoughtGroup(std::move(group), dates, contexts.thoughts);
 
-  QHash<QString, std::vector<const QString*>> workspaceGroups;
-  library.workspaces.forEach([&](const QString& id, const Workspace& workspace) {
-    if (!workspace.saved || (workspace.trashed && !includingTrashed)) return;
-    workspaceGroups[DestinationContexts::key(workspace.title)].push_back(&id);
-  });
-  for (auto group = workspaceGroups.begin(); group != workspaceGroups.end(); ++group) {
-    if (group->size() < 2) continue;
-    std::ranges::sort(*group, [](const QString* a, const QString* b) { return textLess(*a, *b); });
-    for (std::size_t i = 0; i < group->size(); ++i)
-      contexts.workspaces.insert(*(*group)[i], QStringLiteral("Workspace ") + QString::number(i + 1));
-  }
+  contexts.workspaces = savedWorkspaceLabels(library, includingTrashed);
   return contexts;
 }
 
 } // namespace
+
+bool labelsReadAlike(const Thought& was, const Thought& is) {
+  return was.title == is.title && was.trashed.has_value() == is.trashed.has_value() && was.created == is.created &&
+         was.importedSource == is.importedSource;
+}
+
+QHash<QString, QString> sameTitleGroupLabels(std::vector<const Thought*> group, const ContextDateStyle& dates) {
+  QHash<QString, QString> labels;
+  if (group.size() > 1) labelThoughtGroup(std::move(group), dates, labels);
+  return labels;
+}
+
+QHash<QString, QString> savedWorkspaceLabels(const Collection& library, bool includingTrashed) {
+  QHash<QString, QString> labels;
+  QHash<QString, std::vector<const QString*>> groups;
+  library.workspaces.forEach([&](const QString& id, const Workspace& workspace) {
+    if (!workspace.saved || (workspace.trashed && !includingTrashed)) return;
+    groups[DestinationContexts::key(workspace.title)].push_back(&id);
+  });
+  for (auto group = groups.begin(); group != groups.end(); ++group) {
+    if (group->size() < 2) continue;
+    std::ranges::sort(*group, [](const QString* a, const QString* b) { return textLess(*a, *b); });
+    for (std::size_t i = 0; i < group->size(); ++i)
+      labels.insert(*(*group)[i], QStringLiteral("Workspace ") + QString::number(i + 1));
+  }
+  return labels;
+}
 
 bool DestinationContexts::sameThoughtLabels(const Collection::Thoughts& before, const Collection::Thoughts& after) {
   if (before == after) return true;
@@ -198,11 +217,7 @@ bool DestinationContexts::sameThoughtLabels(const Collection::Thoughts& before, 
       before, after, [&](const QString&, const Thought&) { same = false; },
       [&](const QString&, const Thought&) { same = false; },
       [&](const QString&, const Thought& was, const Thought& is) {
-        // What labels read: the title, the Trash, the creation and the
-        // imported page's place.
-        if (was.title != is.title || was.trashed.has_value() != is.trashed.has_value() || was.created != is.created ||
-            !(was.importedSource == is.importedSource))
-          same = false;
+        if (!labelsReadAlike(was, is)) same = false;
       });
   return same;
 }

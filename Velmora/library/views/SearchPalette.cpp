@@ -14,6 +14,7 @@
 #include "Velmora/library/SearchRetrieval.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/ContextLabelParts.h"
 
 #include "core/model/Availability.h"
 
@@ -493,14 +494,16 @@ std::shared_ptr<const std::vector<SearchMatch>> SearchPalette::currentResults() 
     }
     return recents_;
   }
-  // Hits restored from a navigation place are made into rows again here.
+  // Hits restored from a navigation place are made into rows again here, as
+  // a search's are: listed, and the rows coming into view made whole on the
+  // worker (askForWholeRows), excerpts and labels with them. Made whole here,
+  // a common word's thousands of hits were each excerpted, and every title
+  // read for their labels, on the GUI thread.
   if (!session_.hasPresentation()) {
-    QSet<QString> thoughts;
-    for (const SearchMatch& match : session_.matches())
-      if (match.ref)
-        if (const Thought* owner = source(library, *match.ref)) thoughts.insert(owner->id);
-    session_.setPresented(presentSearchResults(session_.matches(), library, session_.query(),
-                                               DestinationContexts::buildFor(thoughts, library, false)));
+    const DestinationContexts workspaceLabels{{}, savedWorkspaceLabels(library, false)};
+    PresentedRows rows = presentSearchRows(session_.matches(), library, session_.query(), workspaceLabels, nullptr,
+                                           PassagePreviews::excerptAgain, 0);
+    session_.setPresented(std::move(rows.rows), rows.whole);
   }
   return session_.sharedPresented();
 }

@@ -36,18 +36,6 @@ bool sidebarThoughtSelected(const AppStore& store, const QString& thoughtID) {
          session.focused == ContentRef::thought(thoughtID);
 }
 
-const DestinationContexts& SidebarContent::contexts(const Collection& library, const std::vector<QString>& thoughtIDs) {
-  // A thought's new block list (Return) leaves every label as it was.
-  if (!thoughts_ || !DestinationContexts::sameThoughtLabels(*thoughts_, library.thoughts) ||
-      workspaces_ != library.workspaces || labelled_ != thoughtIDs) {
-    contexts_ = DestinationContexts::buildFor(QSet<QString>(thoughtIDs.begin(), thoughtIDs.end()), library, false);
-    workspaces_ = library.workspaces;
-    labelled_ = thoughtIDs;
-  }
-  thoughts_ = library.thoughts;
-  return contexts_;
-}
-
 namespace {
 
 constexpr std::size_t kSidebarThoughts = 8;
@@ -86,7 +74,7 @@ std::vector<SidebarSectionContent> SidebarContent::sections(const AppStore& stor
   const Collection& library = store.archive().collection;
   const InterfaceState& ui = store.interface();
   const std::vector<QString> thoughtIDs = listedThoughtIDs(store);
-  const DestinationContexts& labels = contexts(library, thoughtIDs);
+  const DestinationContexts& labels = contexts_.follow(library, QSet<QString>(thoughtIDs.begin(), thoughtIDs.end()));
 
   const auto workspaceItem = [&](const QString& id) {
     const Workspace* workspace = library.workspaces.find(id);

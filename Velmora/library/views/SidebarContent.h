@@ -6,11 +6,10 @@
 // highlight. The sidebar compares it with what it shows and rebuilds its
 // rows only when it differs.
 //
-// Context labels need the whole library's titles grouped, so they are
-// worked out again only when the thoughts or the workspaces changed, not on
-// every publication (typing in a paragraph changes neither).
+// Context labels are followed from one library to the next at the cost of
+// what changed (ListedContexts), not worked out over the whole library.
 
-#include "Velmora/store/DestinationContexts.h"
+#include "Velmora/store/ListedContexts.h"
 
 #include "core/model/Collection.h"
 
@@ -49,7 +48,6 @@ public:
   std::vector<SidebarSectionContent> sections(const AppStore& store);
 
 private:
-  const DestinationContexts& contexts(const Collection& library, const std::vector<QString>& thoughtIDs);
   // The recent workspaces, worked out again only when the workspaces, the
   // pinned ones or the remembered order changed (a keystroke changes none).
   const std::vector<QString>& recentWorkspaces(const AppStore& store);
@@ -61,10 +59,7 @@ private:
     std::vector<QString> ids;
   };
   std::optional<RecentWorkspaces> recent_;
-  std::optional<Collection::Thoughts> thoughts_;
-  std::optional<Collection::Workspaces> workspaces_;
-  std::vector<QString> labelled_;
-  DestinationContexts contexts_;
+  ListedContexts contexts_;
 };
 
 // A workspace row is highlighted while its workspace is the session's and

@@ -9,8 +9,7 @@
 
 #include <random>
 
-using namespace velmora;
-
+namespace velmora {
 namespace {
 
 Collection liveFollowLibrary(const Collection::Thoughts& thoughts) {
@@ -106,3 +105,4 @@ TEST(LiveThoughtsFollow, TheListIsEveryLiveThoughtMostRecentlyOpenedFirst) {
 }
 
 } // namespace
+} // namespace velmora

@@ -8,6 +8,7 @@
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/shell/updates/UpdateFeed.h"
 #include "Velmora/store/SidebarPinning.h"
+#include "Velmora/store/ThoughtRenaming.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -118,6 +119,51 @@ TEST_F(LibrarySidebarTest, SectionsListFiveRecentWorkspacesAndEightThoughts) {
   store->setArchive(opened);
   testing::deliverQueued();
   EXPECT_TRUE(sidebar->itemRow(QStringLiteral("pinned"), QStringLiteral("W3"))->style().selected);
+}
+
+// Renames that make listed titles equal, or unequal again, tell the rows
+// apart or stop doing so, whether the other thought is listed or not.
+TEST_F(LibrarySidebarTest, SameTitledRowsAreToldApartAsRenamesMakeTitlesEqualOrNot) {
+  build(10, 0);
+  ASSERT_EQ(sidebar->sections().size(), 1u);
+  std::vector<QString> listed;
+  for (const SidebarItem& item : sidebar->sections()[0].items) listed.push_back(item.id);
+  ASSERT_EQ(listed.size(), 8u);
+  QString unlisted;
+  for (const auto& [id, thought] : store->archive().collection.thoughts)
+    if (std::ranges::find(listed, id) == listed.end()) unlisted = id;
+  const QString a = listed[0];
+  const QString b = listed[1];
+  const QString aTitle = store->archive().collection.thoughts.find(a)->title;
+  const auto context = [&](const QString& id) -> std::optional<QString> {
+    for (const SidebarItem& item : sidebar->sections()[0].items)
+      if (item.id == id) return item.context;
+    ADD_FAILURE() << "no row for " << id.toStdString();
+    return std::nullopt;
+  };
+  struct Step {
+    const char* name;
+    QString id;
+    QString title;
+    bool aLabelled;
+    bool bLabelled;
+  };
+  const Step steps[] = {
+      {"b takes a's title", b, aTitle.toLower(), true, true},
+      {"an unlisted thought takes it too", unlisted, aTitle, true, true},
+      {"b takes a title of its own", b, QStringLiteral("Fresh"), true, false},
+      {"the unlisted thought takes another", unlisted, QStringLiteral("Other"), false, false},
+      {"b takes a's title again", b, aTitle, true, true},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(renameThought(*store, step.id, step.title)) << step.name;
+    testing::deliverQueued();
+    EXPECT_EQ(context(a).has_value(), step.aLabelled) << step.name;
+    EXPECT_EQ(context(b).has_value(), step.bLabelled) << step.name;
+    if (step.aLabelled && step.bLabelled) {
+      EXPECT_NE(context(a), context(b)) << step.name;
+    }
+  }
 }
 
 // A title wider than its row ends in "…" rather than a letter cut in half,

@@ -11,6 +11,7 @@
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/SearchResultOpening.h"
+#include "Velmora/store/ThoughtRenaming.h"
 #include "core/foundation/Pending.h"
 
 #include <QInputMethodEvent>
@@ -393,6 +394,31 @@ TEST_F(SearchPaletteTest, EscapeCloses) {
   open({QStringLiteral("Garden")});
   QTest::keyClick(palette->field(), Qt::Key_Escape);
   EXPECT_FALSE(store->interface().showSearch);
+}
+
+// Back to a place the palette was open in: its hits come back as rows at
+// once, listed, and the worker makes the rows in view whole again, reading
+// as they did (excerpts, and the labels that tell same-titled thoughts
+// apart); the GUI thread neither excerpts every hit nor reads every title.
+TEST_F(SearchPaletteTest, ARestoredPlaceListsItsHitsAtOnceAndTheWorkerMakesThemWholeAgain) {
+  openLanternNotes(30);
+  ASSERT_TRUE(renameThought(*store, thoughtTitled(QStringLiteral("Note 2")), QStringLiteral("Note 1")));
+  typeQuery(QStringLiteral("lantern"));
+  ASSERT_TRUE(searched());
+  const std::vector<SearchMatch> before = palette->results();
+  ASSERT_EQ(before.size(), 30u);
+  ASSERT_EQ(session->wholeRows(), before.size());
+  ASSERT_EQ(std::ranges::count_if(before, [](const SearchMatch& row) { return row.context.has_value(); }), 2);
+  const SearchSnapshot place = session->snapshot();
+
+  session->restore(SearchSnapshot{});
+  session->restore(place);
+  ASSERT_EQ(palette->results().size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(palette->results()[i].id(), before[i].id()) << i;
+  EXPECT_LT(session->wholeRows(), before.size());
+
+  ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() == before.size(); }));
+  EXPECT_EQ(palette->results(), before);
 }
 
 } // namespace
