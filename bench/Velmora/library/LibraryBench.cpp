@@ -16,6 +16,7 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
+#include "bench/support/SilentSearch.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/library/LocalSearchIndex.h"
@@ -252,32 +253,16 @@ void BM_PresentTenThousandFreshHits(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentTenThousandFreshHits)->Unit(benchmark::kMillisecond);
 
-// A local search that never answers: only the GUI thread's part runs.
-class SilentSearch final : public LocalSearch {
-public:
-  Pending<LocalSearchResult> search(LocalSearchRequest) override { return promise_.pending(); }
-  Pending<LocalSearchResult> present(std::vector<SearchMatch>, LocalSearchRequest) override {
-    return promise_.pending();
-  }
-
-private:
-  Promise<LocalSearchResult> promise_;
-};
-
-class SearchBenchNeighbours final : public velmora::testing::QuietNeighbours {
-public:
-  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
-};
 
 struct PaletteStore {
   QTemporaryDir dir;
   Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
-  SearchBenchNeighbours neighbours;
+  bench::SearchBenchNeighbours neighbours;
   LibraryDisk disk;
   std::unique_ptr<AppStore> store;
-  SilentSearch local;
+  bench::SilentSearch local;
   MeaningSearch meaning;
   std::unique_ptr<SearchRetrieval> retrieval;
   std::vector<std::vector<SearchMatch>> answers;

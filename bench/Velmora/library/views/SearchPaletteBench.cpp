@@ -8,6 +8,7 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
+#include "bench/support/SilentSearch.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/library/LocalSearchIndex.h"
@@ -26,32 +27,16 @@ using namespace velmora;
 
 namespace {
 
-// A local search that never answers.
-class SilentSearch final : public LocalSearch {
-public:
-  Pending<LocalSearchResult> search(LocalSearchRequest) override { return promise_.pending(); }
-  Pending<LocalSearchResult> present(std::vector<SearchMatch>, LocalSearchRequest) override {
-    return promise_.pending();
-  }
-
-private:
-  Promise<LocalSearchResult> promise_;
-};
-
-class PaletteBenchNeighbours final : public velmora::testing::QuietNeighbours {
-public:
-  std::unique_ptr<SearchSessionSeam> makeSearchSession() override { return std::make_unique<SearchSession>(); }
-};
 
 struct PaletteFixture {
   QTemporaryDir dir;
   Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
   ManualClock clock{Timestamp{800000000}};
   ManualDelayedCalls delays{&clock};
-  PaletteBenchNeighbours neighbours;
+  bench::SearchBenchNeighbours neighbours;
   LibraryDisk disk;
   std::unique_ptr<AppStore> store;
-  SilentSearch local;
+  bench::SilentSearch local;
   MeaningSearch meaning;
   std::unique_ptr<SearchPalette> palette;
   SearchSnapshot place;
