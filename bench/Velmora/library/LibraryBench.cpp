@@ -253,7 +253,6 @@ void BM_PresentTenThousandFreshHits(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentTenThousandFreshHits)->Unit(benchmark::kMillisecond);
 
-
 struct PaletteStore {
   QTemporaryDir dir;
   Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};

@@ -27,7 +27,6 @@ using namespace velmora;
 
 namespace {
 
-
 struct PaletteFixture {
   QTemporaryDir dir;
   Preferences preferences{dir.filePath(QStringLiteral("preferences.ini"))};
