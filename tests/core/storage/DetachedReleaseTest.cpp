@@ -35,6 +35,7 @@ struct Watched {
 };
 
 TEST(DetachedReleaseTest, TheValueIsFreedOnAnotherThreadThatNobodyWaitsFor) {
+  if constexpr (kReleaseWhereLetGo) GTEST_SKIP() << "a sanitized build frees the value where it is let go";
   std::promise<void> finish;
   auto probe = std::make_shared<Probe>();
   probe->mayFinish = finish.get_future().share();
