@@ -341,23 +341,27 @@ void LocalSearchIndex::stopPreparing() {
   if (preparing_) preparing_->store(true);
 }
 
-void LocalSearchIndex::prepare(const Collection& library, std::int64_t writingRevision) {
+void LocalSearchIndex::prepare(const Collection& library, std::int64_t writingRevision, std::function<void()> made) {
   stopPreparing();
   preparing_ = std::make_shared<std::atomic<bool>>(false);
   preparedRevision_ = writingRevision;
-  postPreparation(library, writingRevision, preparing_);
+  postPreparation(library, writingRevision, preparing_, std::move(made));
 }
 
 void LocalSearchIndex::postPreparation(const Collection& library, std::int64_t writingRevision,
-                                       std::shared_ptr<std::atomic<bool>> cancel) {
-  worker_->post([this, library, writingRevision, cancel] {
+                                       std::shared_ptr<std::atomic<bool>> cancel, std::function<void()> made) {
+  worker_->post([this, library, writingRevision, cancel, made = std::move(made)]() mutable {
     if (closing_ || stopped(cancel.get())) return;
     // A search asked meanwhile goes first (it answers from the titles, then
     // goes on with what was made here); the rest is made after it.
-    const bool made =
+    const bool whole =
         catalog_->prepare(library, writingRevision, cancel.get(), [this] { return searchesWaiting_.load() > 0; });
     builds_ = catalog_->builds();
-    if (!made && !closing_ && !stopped(cancel.get())) postPreparation(library, writingRevision, cancel);
+    if (whole) {
+      if (made) made();
+    } else if (!closing_ && !stopped(cancel.get())) {
+      postPreparation(library, writingRevision, cancel, std::move(made));
+    }
   });
 }
 

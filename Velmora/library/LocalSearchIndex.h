@@ -169,7 +169,10 @@ public:
   // Builds the catalogue a search of this writing revision will read, on
   // the worker, so that the first search after opening finds it made. A
   // search of another revision stops it (its own build replaces it anyway).
-  void prepare(const Collection& library, std::int64_t writingRevision);
+  // `made` runs on the worker once the catalogue is whole (not when the
+  // preparation was stopped): the program hands back the memory the build
+  // dropped.
+  void prepare(const Collection& library, std::int64_t writingRevision, std::function<void()> made = {});
   // Stops the preparation under way or queued (the program is ending); a
   // later prepare() or search builds the catalogue whole.
   void stopPreparing();
@@ -181,7 +184,7 @@ private:
   // Queues the preparation; one that made way for a search queues itself
   // again behind it.
   void postPreparation(const Collection& library, std::int64_t writingRevision,
-                       std::shared_ptr<std::atomic<bool>> cancel);
+                       std::shared_ptr<std::atomic<bool>> cancel, std::function<void()> made);
 
   std::unique_ptr<LocalSearchCatalog> catalog_; // touched only on the worker
   std::atomic<bool> closing_ = false;

@@ -618,9 +618,14 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     painted->add(synchronizeReminders);
     // The search catalogue is made now, off this thread, not when the first
     // query is typed.
-    // (Not when a quit came first: it stopped that work.)
+    // (Not when a quit came first: it stopped that work.) In a large
+    // library its build ends after the trim below, and the threads that
+    // made it leave their working copies' pages in their arenas (55–80 MB
+    // at a million blocks): those go back once it is whole.
     painted->add([this] {
-      if (!quitting()) localSearch_->prepare(store_->archive().collection, store_->revisions().canvasWriting);
+      if (!quitting())
+        localSearch_->prepare(store_->archive().collection, store_->revisions().canvasWriting,
+                              [] { returnFreeHeap(); });
     });
     painted->add([this] { returnTheOpeningsFreedMemory(); });
   } else {

@@ -8,6 +8,8 @@
 #include "core/model/ReadableText.h"
 #include "tests/Velmora/library/LibraryStoreFixture.h"
 
+#include <chrono>
+#include <future>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,25 @@ TEST_F(LocalSearchTest, APreparedCatalogueIsTheOneTheFirstSearchReads) {
   request.writingRevision = 4;
   EXPECT_EQ(index.search(request).result()->matches->size(), 1u);
   EXPECT_EQ(index.builds(), 1) << "the search found the catalogue prepared";
+}
+
+// The program hands back the memory a catalogue's build dropped once the
+// catalogue is whole: the preparation says so, on the worker, after the
+// catalogue the next search reads is made.
+TEST_F(LocalSearchTest, APreparationSaysWhenItsCatalogueIsWhole) {
+  addThoughtOf(QStringLiteral("Garden"), {QStringLiteral("Garden")});
+  std::promise<int> made; // outlives the index's worker
+  LocalSearchIndex index;
+  index.prepare(opening.archive.collection, 4, [&] { made.set_value(index.builds()); });
+  std::future<int> said = made.get_future();
+  ASSERT_EQ(said.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+  EXPECT_EQ(said.get(), 1) << "said once the catalogue was made";
+  LocalSearchRequest request;
+  request.query = QStringLiteral("garden");
+  request.library = opening.archive.collection;
+  request.writingRevision = 4;
+  EXPECT_EQ(index.search(request).result()->matches->size(), 1u);
+  EXPECT_EQ(index.builds(), 1) << "the search read the catalogue the preparation made";
 }
 
 TEST_F(LocalSearchTest, ACancelledSearchAnswersNothingAndKeepsNoCatalogue) {
