@@ -621,11 +621,14 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     // (Not when a quit came first: it stopped that work.) In a large
     // library its build ends after the trim below, and the threads that
     // made it leave their working copies' pages in their arenas (55–80 MB
-    // at a million blocks): those go back once it is whole.
+    // at a million blocks): those go back once it is whole, on the import
+    // queue, so that a search typed meanwhile does not wait for the trim
+    // (≈ 0.2 s at a million blocks). The search worker ends before the
+    // import queue does, so the queue is there when it asks.
     painted->add([this] {
       if (!quitting())
         localSearch_->prepare(store_->archive().collection, store_->revisions().canvasWriting,
-                              [] { returnFreeHeap(); });
+                              [&work = importWork()] { work.post([] { returnFreeHeap(); }); });
     });
     painted->add([this] { returnTheOpeningsFreedMemory(); });
   } else {
