@@ -16,6 +16,8 @@ namespace velmora {
 namespace {
 
 constexpr int kPreviewLimit = 72;
+// Thoughts whose titles are made between two looks at `stop`.
+constexpr std::size_t kTitlesAtATime = 256;
 constexpr qsizetype kExcerptLead = 45;
 constexpr qsizetype kExcerptLength = 180;
 
@@ -71,28 +73,33 @@ bool ThoughtMentionBuild::makeTitles(const std::function<bool()>& stop, const Pa
   if (stop()) return false;
   std::vector<MentionDocument> documents(order.size());
   std::atomic<bool> stopped = false;
-  // Each part makes the documents of one run of the order, in place.
+  // Each part makes the documents of one run of the order, in place, a
+  // stretch of thoughts at a time: their titles' first blocks are looked up
+  // side by side.
   const ReadingParts parts(runner, static_cast<qsizetype>(order.size()));
   parts.run([&](std::size_t part) {
     const std::size_t count = order.size();
     const std::size_t first = count * part / parts.count();
     const std::size_t end = count * (part + 1) / parts.count();
-    for (std::size_t i = first; i < end; ++i) {
+    std::vector<std::optional<QString>> titles;
+    for (std::size_t from = first; from < end; from += kTitlesAtATime) {
       if (stopped || stop()) {
         stopped = true;
         return;
       }
-      const Thought& thought = *order[i];
-      const ContentRef ref = ContentRef::thought(thought.id);
-      MentionDocument& document = documents[i];
-      document.id = thought.id;
-      // An untitled thought is never a hit in titles: its preview in place
-      // of a title waits for the bodies.
-      const std::optional<QString> title = generatedTitle(library, ref);
-      document.generated = title.has_value();
-      if (title) {
-        document.title = *title;
-        document.foldedTitle = foldedForMention(*title).toStdString();
+      const std::size_t until = std::min(end, from + kTitlesAtATime);
+      generatedTitles(library, std::span(order).subspan(from, until - from), titles);
+      for (std::size_t i = from; i < until; ++i) {
+        MentionDocument& document = documents[i];
+        document.id = order[i]->id;
+        // An untitled thought is never a hit in titles: its preview in
+        // place of a title waits for the bodies.
+        std::optional<QString>& title = titles[i - from];
+        document.generated = title.has_value();
+        if (title) {
+          document.foldedTitle = foldedForMention(*title).toStdString();
+          document.title = std::move(*title);
+        }
       }
     }
   });

@@ -134,7 +134,7 @@ public:
   ThoughtMentionBuild(Collection library, std::optional<QString> excluded);
 
   // Makes the titles' catalogue unless made; false when `stop` said so first
-  // (it is asked at every thought, from the parts' threads).
+  // (it is asked every few hundred thoughts, from the parts' threads).
   bool makeTitles(const std::function<bool()>& stop, const PartRunner& runner);
   bool titlesMade() const { return titlesMade_; }
   // The catalogue of titles alone, once makeTitles() succeeded: the hits

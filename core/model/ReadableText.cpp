@@ -317,17 +317,71 @@ QString preview(const Collection& library, const ContentRef& ref, int limit, con
   return previewIn(library, ref, thought, limit, visitedList(visited));
 }
 
+namespace {
+
+bool keepsItsTitle(const Thought& thought) {
+  return thought.titleIsUserChosen.value_or(false) || thought.importedSource.has_value();
+}
+
+std::optional<QString> generatedTitleOf(const Collection& library, const Thought& thought) {
+  QString title = trimmedWhitespace(thought.title);
+  if (title.isEmpty()) return std::nullopt;
+  // Only the emptiness of the 160-character preview matters, and a preview
+  // of any positive limit is empty exactly when that one is.
+  if (!keepsItsTitle(thought) &&
+      previewIn(library, ContentRef::thought(thought.id), &thought, 1, Visited{thought.id}).isEmpty())
+    return std::nullopt;
+  return title;
+}
+
+} // namespace
+
 std::optional<QString> generatedTitle(const Collection& library, const ContentRef& ref) {
   if (!ref.isThought()) return std::nullopt;
   const Thought* thought = library.thoughts.find(ref.rawID);
   if (!thought) return std::nullopt;
-  QString title = trimmedWhitespace(thought->title);
-  if (title.isEmpty()) return std::nullopt;
-  const bool kept = thought->titleIsUserChosen.value_or(false) || thought->importedSource.has_value();
-  // Only the emptiness of the 160-character preview matters, and a preview
-  // of any positive limit is empty exactly when that one is.
-  if (!kept && previewIn(library, ref, thought, 1, Visited{thought->id}).isEmpty()) return std::nullopt;
-  return title;
+  return generatedTitleOf(library, *thought);
+}
+
+void generatedTitles(const Collection& library, std::span<const Thought* const> thoughts,
+                     std::vector<std::optional<QString>>& titles) {
+  titles.assign(thoughts.size(), std::nullopt);
+  constexpr std::size_t kAtATime = 64;
+  std::vector<std::size_t> asking;
+  std::vector<QString> firstIDs;
+  std::vector<const Block*> firstBlocks;
+  std::vector<const Timestamp*> trashed;
+  for (std::size_t from = 0; from < thoughts.size(); from += kAtATime) {
+    const std::size_t end = std::min(thoughts.size(), from + kAtATime);
+    asking.clear();
+    firstIDs.clear();
+    for (std::size_t i = from; i < end; ++i) {
+      const Thought& thought = *thoughts[i];
+      QString title = trimmedWhitespace(thought.title);
+      // No blocks: no writing, so an automatic title is not shown.
+      if (title.isEmpty() || (!keepsItsTitle(thought) && thought.blocks.empty())) continue;
+      titles[i] = std::move(title);
+      if (keepsItsTitle(thought)) continue;
+      asking.push_back(i);
+      firstIDs.push_back(thought.blocks.front());
+    }
+    library.blocks.findEach(firstIDs, firstBlocks);
+    if (library.trashBlocks.empty())
+      trashed.assign(firstIDs.size(), nullptr);
+    else
+      library.trashBlocks.findEach(firstIDs, trashed);
+    for (std::size_t k = 0; k < asking.size(); ++k) {
+      const Thought& thought = *thoughts[asking[k]];
+      if (firstBlocks[k] && !trashed[k]) {
+        // The preview of one character is whole once a block reads anything.
+        PreviewWriter writer(1);
+        readInto(writer, library, *firstBlocks[k], Visited{thought.id});
+        if (writer.full()) continue;
+      }
+      // A first block without writing: the next ones decide, as for one title.
+      titles[asking[k]] = generatedTitleOf(library, thought);
+    }
+  }
 }
 
 QString displayName(const Collection& library, const ContentRef& ref) {

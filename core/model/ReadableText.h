@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -89,6 +90,12 @@ QString preview(const Collection& library, const ContentRef& ref, int limit, con
 // automatic title is not shown while the thought holds no readable writing.
 // Nothing for blocks, missing thoughts and blank titles.
 std::optional<QString> generatedTitle(const Collection& library, const ContentRef& ref);
+// generatedTitle() of each of `thoughts` (titles[i] for thoughts[i], which
+// must be in `library`): for many thoughts of a large library, whose
+// automatic titles are nearly all decided by their first block, those
+// blocks are looked up side by side.
+void generatedTitles(const Collection& library, std::span<const Thought* const> thoughts,
+                     std::vector<std::optional<QString>>& titles);
 
 // Never empty: the generated title, else a 72-character preview, else
 // "Untitled thought".

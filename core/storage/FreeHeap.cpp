@@ -24,6 +24,9 @@ void keepLargeBlocksInTheHeap() {
 #if defined(__GLIBC__)
   constexpr int kLargestHeapBlock = 32 << 20;
   ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+  // A freed list at an arena's top stays for the next one: handed back, the
+  // next search's lists would fault their pages in again one by one.
+  ::mallopt(M_TRIM_THRESHOLD, 2 * kLargestHeapBlock);
 #endif
 }
 

@@ -20,11 +20,13 @@ void returnFreeHeap();
 // free memory is handed back. Set as the program starts.
 void mapLargeBlocksApart();
 
-// From now on blocks up to 32 MiB come from the arenas again. Once the
-// opening's passes are over and their memory handed back, a block mapped
-// apart costs more than it saves: every search of a common word makes and
-// drops lists of a few megabytes, and each fresh mapping is a page fault per
-// page touched and each unmapping a flush of every core's address cache.
+// From now on blocks up to 32 MiB come from the arenas again, and an arena
+// keeps up to 64 MiB free at its top. Once the opening's passes are over and
+// their memory handed back, a block mapped apart or a top handed back costs
+// more than it saves: every search of a common word makes and drops lists of
+// a few megabytes (tens at a million blocks), and each fresh page is a fault
+// when first touched and each unmapping a flush of every core's address
+// cache.
 void keepLargeBlocksInTheHeap();
 
 } // namespace velmora

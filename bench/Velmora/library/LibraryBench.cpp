@@ -7,6 +7,7 @@
 //   its hits, the first rows whole and the others listed, as the palette asks,
 //   also over a library of a million blocks; then the next rows made whole
 //   as the palette scrolls to them;
+// - the search catalogue's titles step alone (also at a million blocks);
 // - the same keystroke's share of the GUI thread: the query set, the request
 //   made and the run started, then the presented rows published and the
 //   highlight reconciled;
@@ -23,6 +24,8 @@
 #include "Velmora/library/SearchPresentation.h"
 #include "Velmora/library/SearchRetrieval.h"
 #include "Velmora/library/SearchSession.h"
+#include "Velmora/pickers/ThoughtMentionIndex.h"
+#include "Velmora/store/ThreadedParts.h"
 
 #include "Velmora/store/Preferences.h"
 #include "core/foundation/JsonCoding.h"
@@ -199,6 +202,32 @@ void BM_PaletteFirstRowsWorkerMillion(benchmark::State& state) {
   paletteFirstRowsWorker(state, WarmTenfoldCatalog::tenfold());
 }
 BENCHMARK(BM_PaletteFirstRowsWorkerMillion)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The catalogue's first step alone, as the worker makes it (on the parts'
+// threads): every listed thought's display title found and folded.
+void catalogueTitles(benchmark::State& state, const Collection& library) {
+  std::size_t titled = 0;
+  for (auto _ : state) {
+    ThoughtMentionBuild build(library, std::nullopt);
+    if (!build.makeTitles([] { return false; }, ThreadedParts())) std::abort();
+    titled = 0;
+    for (const MentionDocument& document : build.titles().documents()) titled += document.generated ? 1 : 0;
+    state.PauseTiming();
+    build = ThoughtMentionBuild(Collection(), std::nullopt); // its release is not the step's
+    state.ResumeTiming();
+  }
+  state.counters["titled"] = double(titled);
+}
+
+void BM_CatalogueTitles(benchmark::State& state) {
+  catalogueTitles(state, benchLibrary());
+}
+BENCHMARK(BM_CatalogueTitles)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogueTitlesMillion(benchmark::State& state) {
+  catalogueTitles(state, WarmTenfoldCatalog::tenfold());
+}
+BENCHMARK(BM_CatalogueTitlesMillion)->Unit(benchmark::kMillisecond);
 
 // The rows the palette asks for as it scrolls: the next 100 listed rows of
 // a common word made whole on the worker.

@@ -228,8 +228,10 @@ TEST_F(LocalSearchTest, ASearchDuringTheCataloguesBuildAnswersAsOneAfterIt) {
     ASSERT_GT(expected.size(), std::size_t(titleHits)) << query.toStdString();
     EXPECT_GE(std::ranges::count_if(expected, [](const SearchMatch& match) { return match.context.has_value(); }), 2)
         << query.toStdString();
-    // Looks at whether to make way: one per thought in either step.
-    for (const int madeWayAfter : {0, 5, 150, 310, 450, 1000000}) {
+    // Looks at whether to make way: one per part's stretch of a few hundred
+    // thoughts in the titles step (a handful here), one per thought in the
+    // bodies'.
+    for (const int madeWayAfter : {0, 1, 5, 150, 280, 1000000}) {
       LocalSearchCatalog made;
       std::atomic<int> looks = 0;
       const bool prepared = made.prepare(library, 1, nullptr, [&] { return ++looks > madeWayAfter; });

@@ -340,4 +340,71 @@ TEST(ReadableText, TitlesAndDisplayNames) {
   EXPECT_EQ(displayName(lib.value, ContentRef::thought("nope")), QStringLiteral("Untitled thought"));
 }
 
+// Titles made for many thoughts at once, their first blocks looked up side
+// by side, are those made one by one: whatever the first block is (written,
+// blank, a chip alone, trashed, gone) and wherever a thought falls among the
+// look-ups made together.
+TEST(ReadableText, TitlesMadeTogetherAreThoseMadeOneByOne) {
+  const Block blank = textParagraph(QStringLiteral("blank"), QStringLiteral(" \n\t "));
+  const Block written = textParagraph(QStringLiteral("written"), QStringLiteral("Body"));
+  const Block dateOnly = textParagraph(QStringLiteral("date"), kObjectChip, {dateChip(0)});
+  const Block linkOnly = textParagraph(QStringLiteral("link"), kObjectChip, {chipLinkingTo(0, numberedThoughtLink(1))});
+  const Block blankCells =
+      Block::make(QStringLiteral("cells"), BlockKind::table, QString(), {}, false, 0, {{QStringLiteral(" ")}});
+  const Block trashed = textParagraph(QStringLiteral("trashed"), QStringLiteral("Gone by"));
+  struct Kind {
+    const char* name;
+    QString title;
+    std::vector<QString> blocks;
+    bool chosen = false;
+  };
+  const std::vector<Kind> kinds = {
+      {"written", QStringLiteral(" Plan \n"), {QStringLiteral("written")}},
+      {"blank, then written", QStringLiteral("Plan"), {QStringLiteral("blank"), QStringLiteral("written")}},
+      {"blank only", QStringLiteral("Plan"), {QStringLiteral("blank"), QStringLiteral("blank")}},
+      {"trashed, then written", QStringLiteral("Plan"), {QStringLiteral("trashed"), QStringLiteral("written")}},
+      {"trashed only", QStringLiteral("Plan"), {QStringLiteral("trashed")}},
+      {"gone, then written", QStringLiteral("Plan"), {QStringLiteral("gone"), QStringLiteral("written")}},
+      {"gone only", QStringLiteral("Plan"), {QStringLiteral("gone")}},
+      {"a date chip alone", QStringLiteral("Plan"), {QStringLiteral("date")}},
+      {"a link chip alone", QStringLiteral("Plan"), {QStringLiteral("link")}},
+      {"blank cells", QStringLiteral("Plan"), {QStringLiteral("cells")}},
+      {"no blocks", QStringLiteral("Plan"), {}},
+      {"chosen, no blocks", QStringLiteral("Plan"), {}, true},
+      {"chosen, blank", QStringLiteral("Plan"), {QStringLiteral("blank")}, true},
+      {"blank title", QStringLiteral(" \n"), {QStringLiteral("written")}},
+  };
+  for (const bool anyTrash : {false, true}) {
+    Collection library;
+    for (const Block& block : {blank, written, dateOnly, linkOnly, blankCells, trashed})
+      library.blocks.set(block.id, block);
+    if (anyTrash) library.trashBlocks.set(trashed.id, Timestamp{1});
+    // The linked thought: untitled, blank.
+    Thought linked;
+    linked.id = uuidNumber(1);
+    linked.blocks = {blank.id};
+    library.thoughts.set(linked.id, linked);
+    // More thoughts than are looked up together, each kind in every place.
+    std::vector<Thought> thoughts;
+    for (int i = 0; i < 211; ++i) {
+      const Kind& kind = kinds[std::size_t(i) % kinds.size()];
+      Thought thought;
+      thought.id = QStringLiteral("t%1").arg(i);
+      thought.title = kind.title;
+      thought.blocks = kind.blocks;
+      if (kind.chosen) thought.titleIsUserChosen = true;
+      library.thoughts.set(thought.id, thought);
+      thoughts.push_back(thought);
+    }
+    std::vector<const Thought*> asked;
+    for (const Thought& thought : thoughts) asked.push_back(library.thoughts.find(thought.id));
+    std::vector<std::optional<QString>> titles{QStringLiteral("left over")};
+    generatedTitles(library, asked, titles);
+    ASSERT_EQ(titles.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i)
+      EXPECT_EQ(titles[i], generatedTitle(library, ContentRef::thought(asked[i]->id)))
+          << kinds[i % kinds.size()].name << ", trash " << anyTrash << ", thought " << i;
+  }
+}
+
 } // namespace

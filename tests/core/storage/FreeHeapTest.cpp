@@ -34,6 +34,25 @@ TEST(FreeHeapTest, LargeBlocksAreMappedApartOnlyUntilTheHeapKeepsThem) {
   EXPECT_TRUE(mappedApart(64u << 20)) << "the largest still go back by themselves";
 }
 
+// The free bytes kept at the heap's top once a block of `bytes`, its pages
+// touched, is freed there.
+std::size_t keptAtTheTopAfterFreeing(std::size_t bytes) {
+  auto* volatile block = static_cast<char*>(std::malloc(bytes));
+  for (std::size_t at = 0; at < bytes; at += 4096) block[at] = 1;
+  std::free(block);
+  return ::mallinfo2().keepcost;
+}
+
+// Once the opening is over, a search's freed lists (tens of megabytes at a
+// million blocks) stay in the heap for the next search's, which would
+// otherwise fault every page in again.
+TEST(FreeHeapTest, AFreedListStaysInTheHeapOnceTheOpeningIsOver) {
+  constexpr std::size_t kList = 24u << 20;
+  mapLargeBlocksApart();
+  keepLargeBlocksInTheHeap();
+  EXPECT_GE(keptAtTheTopAfterFreeing(kList), kList);
+}
+
 } // namespace
 } // namespace velmora
 #endif
