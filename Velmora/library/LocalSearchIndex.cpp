@@ -312,6 +312,15 @@ const AvailabilityTable* tableFor(LocalSearchCatalog& catalog, const LocalSearch
   return &catalog.availability(request.library, request.writingRevision);
 }
 
+// How many hits presenting these, the first `wholeRows` whole, asks the
+// availability table about: every hit that is no thought or names its passage
+// (a thought alone is looked up without it), and every row made whole.
+std::size_t lookUps(const std::vector<SearchMatch>& matches, std::size_t wholeRows) {
+  const auto others = std::ranges::count_if(
+      matches, [](const SearchMatch& match) { return match.ref && (!match.ref->isThought() || match.passageID); });
+  return static_cast<std::size_t>(others) + std::min(wholeRows, matches.size());
+}
+
 // The context labels of the rows a first answer makes whole: the catalogue's
 // labels of every thought may still be in the making.
 DestinationContexts labelsOfWholeRows(const std::vector<SearchMatch>& matches, const LocalSearchRequest& request) {
@@ -419,14 +428,34 @@ Pending<LocalSearchResult> LocalSearchIndex::present(std::vector<SearchMatch> ma
     auto result = std::make_shared<LocalSearchAnswer>();
     LocalSearchAnswer& answer = *result;
     if (closing_ || stopped(request.cancel.get())) return result;
-    LocalSearchCatalog& catalog = *catalog_;
-    answer.presented =
-        presentSearchResults(matches, request.library, request.query,
-                             catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
-                             tableFor(catalog, request, matches.size()));
+    presentOnWorker(matches, request, answer);
     answer.matches = std::move(matches);
     return result;
   });
+}
+
+Pending<LocalSearchResult> LocalSearchIndex::presentPlace(std::shared_ptr<const std::vector<SearchMatch>> matches,
+                                                          LocalSearchRequest request) {
+  return runOnQueue(*worker_, [this, matches = std::move(matches), request = std::move(request)] {
+    auto result = std::make_shared<LocalSearchAnswer>();
+    LocalSearchAnswer& answer = *result;
+    if (closing_ || stopped(request.cancel.get())) return result;
+    presentOnWorker(*matches, request, answer);
+    answer.matches.emplace();
+    return result;
+  });
+}
+
+void LocalSearchIndex::presentOnWorker(const std::vector<SearchMatch>& matches, const LocalSearchRequest& request,
+                                       LocalSearchAnswer& answer) {
+  LocalSearchCatalog& catalog = *catalog_;
+  PresentedRows rows =
+      presentSearchRows(matches, request.library, request.query,
+                        catalog.contexts(request.library, request.writingRevision, request.workspaceRevision),
+                        tableFor(catalog, request, lookUps(matches, request.wholeRows)), PassagePreviews::excerptAgain,
+                        request.wholeRows);
+  answer.presented = std::move(rows.rows);
+  answer.whole = rows.whole;
 }
 
 } // namespace velmora

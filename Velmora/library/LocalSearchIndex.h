@@ -119,9 +119,9 @@ struct LocalSearchRequest {
   Collection library;
   std::int64_t writingRevision = 0;
   std::int64_t workspaceRevision = 0;
-  // How many rows the search makes whole; the others are listed (count,
-  // order and ids final) and made whole by present() when a list shows them.
-  // Every row when `arrange` is given.
+  // How many rows the search (or present()) makes whole; the others are
+  // listed (count, order and ids final) and made whole by present() when a
+  // list shows them. Every row when `arrange` is given.
   std::size_t wholeRows = kEveryRow;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   // Runs on the worker after presentation, over the presented rows and the
@@ -152,9 +152,17 @@ public:
   virtual ~LocalSearch() = default;
   // Searches and presents the hits.
   virtual Pending<LocalSearchResult> search(LocalSearchRequest request) = 0;
-  // Presents given hits (the local ones merged with those by meaning); the
-  // request's query, library and revisions, its scope unused.
+  // Presents given hits (the local ones merged with those by meaning, or
+  // those of a restored place), the first `wholeRows` whole; the request's
+  // query, library and revisions, its scope unused.
   virtual Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) = 0;
+  // The same for the hits of a restored place, shared with its session (a
+  // common word's place holds tens of thousands: neither copied nor handed
+  // back); the answer's `matches` may come back empty.
+  virtual Pending<LocalSearchResult> presentPlace(std::shared_ptr<const std::vector<SearchMatch>> matches,
+                                                  LocalSearchRequest request) {
+    return present(*matches, std::move(request));
+  }
 };
 
 class LocalSearchIndex final : public LocalSearch {
@@ -165,6 +173,8 @@ public:
 
   Pending<LocalSearchResult> search(LocalSearchRequest request) override;
   Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override;
+  Pending<LocalSearchResult> presentPlace(std::shared_ptr<const std::vector<SearchMatch>> matches,
+                                          LocalSearchRequest request) override;
 
   // Builds the catalogue a search of this writing revision will read, on
   // the worker, so that the first search after opening finds it made. A
@@ -181,6 +191,9 @@ public:
   int builds() const { return builds_.load(); }
 
 private:
+  // The rows of given hits over the request's value (on the worker).
+  void presentOnWorker(const std::vector<SearchMatch>& matches, const LocalSearchRequest& request,
+                       LocalSearchAnswer& answer);
   // Queues the preparation; one that made way for a search queues itself
   // again behind it.
   void postPreparation(const Collection& library, std::int64_t writingRevision,

@@ -28,6 +28,7 @@ SearchRetrieval::~SearchRetrieval() {
 
 void SearchRetrieval::cancel() {
   pause_.reset();
+  restoring_.reset();
   if (run_) {
     run_->search.cancel->store(true);
     run_->abandonMeaning();
@@ -137,6 +138,27 @@ void SearchRetrieval::makeWhole(std::size_t upTo) {
       });
 }
 
+void SearchRetrieval::presentRestored() {
+  if (session_.hasPresentation()) return;
+  const std::uint64_t revision = session_.presentationRevision();
+  if (restoring_ == revision) return;
+  restoring_ = revision;
+  LocalSearchRequest present;
+  present.query = session_.query();
+  present.scope = session_.scope();
+  present.library = store_.archive().collection;
+  present.writingRevision = store_.revisions().canvasWriting;
+  present.workspaceRevision = store_.revisions().workspaceSearch;
+  present.wholeRows = kWholeRows;
+  local_.presentPlace(session_.sharedMatches(), std::move(present))
+      .then(this, [this, revision](const LocalSearchResult& result) {
+        if (restoring_ == revision) restoring_.reset();
+        if (!result || !result->matches) return;
+        // Refused when a search, another query or another place came meanwhile.
+        session_.presentRestored(revision, std::move(result->presented), result->whole);
+      });
+}
+
 void SearchRetrieval::searchByMeaning(std::shared_ptr<Run> run) {
   // Quick typing replaces the request before the pause ends, and the
   // model service is never asked for it.
@@ -152,7 +174,10 @@ void SearchRetrieval::searchByMeaning(std::shared_ptr<Run> run) {
         return;
       }
       std::vector<SearchMatch> merged = mergeSearchMatches(run->local, answer.matches, run->request.scope);
-      local_.present(std::move(merged), run->search).then(this, [this, run](const LocalSearchResult& result) {
+      // The merged rows are published all whole.
+      LocalSearchRequest present = run->search;
+      present.wholeRows = kEveryRow;
+      local_.present(std::move(merged), std::move(present)).then(this, [this, run](const LocalSearchResult& result) {
         if (!result) return;
         LocalSearchAnswer& presented = *result;
         if (!presented.matches || !current(*run)) return;

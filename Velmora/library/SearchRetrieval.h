@@ -18,7 +18,8 @@
 //
 // The text hits come with their first kWholeRows rows whole and the others
 // listed; makeWhole() has the index make more of them whole, on its worker,
-// as the palette comes to show them.
+// as the palette comes to show them. The hits of a restored place are made
+// into rows the same way (presentRestored()).
 
 #include "Velmora/library/LocalSearchIndex.h"
 #include "Velmora/library/MeaningSearch.h"
@@ -55,6 +56,10 @@ public:
   // Asks for the session's rows up to `upTo` (exclusive) to be made whole,
   // while they are current; one ask at a time for the same rows.
   void makeWhole(std::size_t upTo);
+  // Has the rows of hits restored with a navigation place made on the
+  // index's worker, over the library as it is now, as a search's are (the
+  // first kWholeRows whole); once for each restore.
+  void presentRestored();
 
 private:
   struct Run;
@@ -71,6 +76,8 @@ private:
   std::unique_ptr<DelayedCall> pause_;
   // The rows asked to be made whole: the session's request id and the first row.
   std::optional<std::pair<QString, std::size_t>> asked_;
+  // The session's presentation revision whose restored rows were asked for.
+  std::optional<std::uint64_t> restoring_;
 };
 
 } // namespace velmora

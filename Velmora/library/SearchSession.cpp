@@ -29,7 +29,7 @@ void SearchSession::setScope(SearchScope scope) {
 
 void SearchSession::invalidateResults() {
   requestID_ = newIdentifier();
-  matches_.clear();
+  matches_ = std::make_shared<const std::vector<SearchMatch>>();
   presented_ = std::make_shared<std::vector<SearchMatch>>();
   ++presentationRevision_;
   whole_ = 0;
@@ -45,7 +45,7 @@ void SearchSession::invalidateResults() {
 void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented,
                             SearchContentRevision revision, std::size_t whole) {
   contentRevision_ = revision;
-  matches_ = std::move(matches);
+  matches_ = std::make_shared<const std::vector<SearchMatch>>(std::move(matches));
   presented_ = std::make_shared<std::vector<SearchMatch>>(std::move(presented));
   ++presentationRevision_;
   whole_ = std::min(whole, presented_->size());
@@ -59,11 +59,14 @@ void SearchSession::publish(std::vector<SearchMatch> matches, std::vector<Search
   Q_EMIT changed();
 }
 
-void SearchSession::setPresented(std::vector<SearchMatch> presented, std::size_t whole) {
+bool SearchSession::presentRestored(std::uint64_t revision, std::vector<SearchMatch> presented, std::size_t whole) {
+  if (hasPresentation_ || revision != presentationRevision_) return false;
   presented_ = std::make_shared<std::vector<SearchMatch>>(std::move(presented));
   ++presentationRevision_;
   whole_ = std::min(whole, presented_->size());
   hasPresentation_ = true;
+  Q_EMIT changed();
+  return true;
 }
 
 bool SearchSession::makeWhole(std::size_t from, std::vector<SearchMatch> rows) {
@@ -112,7 +115,7 @@ void SearchSession::renewRequestID() {
 SearchSnapshot SearchSession::snapshot() const {
   SearchSnapshot snapshot;
   snapshot.query = query_;
-  snapshot.matches = matches_;
+  snapshot.matches = *matches_;
   snapshot.selection = selection_;
   snapshot.error = error_;
   snapshot.completedQuery = completedQuery_;
@@ -127,12 +130,13 @@ void SearchSession::restore(const SearchSnapshot& snapshot) {
   QSignalBlocker quiet(this);
   setScope(snapshot.scope);
   setQuery(snapshot.query);
-  matches_ = snapshot.matches;
-  // The rows are made again from the hits over the library as it is now.
+  matches_ = std::make_shared<const std::vector<SearchMatch>>(snapshot.matches);
+  // The rows are made again from the hits over the library as it is now,
+  // on the search worker (a common word's place holds tens of thousands).
   presented_ = std::make_shared<std::vector<SearchMatch>>();
   ++presentationRevision_;
   whole_ = 0;
-  hasPresentation_ = matches_.empty();
+  hasPresentation_ = matches_->empty();
   selection_ = snapshot.selection;
   error_ = snapshot.error;
   completedQuery_ = snapshot.completedQuery;

@@ -41,8 +41,10 @@ public:
   SearchScope scope() const { return scope_; }
   void setScope(SearchScope scope);
 
-  // The hits as published, before presentation.
-  const std::vector<SearchMatch>& matches() const { return matches_; }
+  // The hits as published, before presentation; shared, so the worker makes
+  // a restored place's rows of them without a copy.
+  const std::vector<SearchMatch>& matches() const { return *matches_; }
+  std::shared_ptr<const std::vector<SearchMatch>> sharedMatches() const { return matches_; }
   // The rows made of them for the library value they were published over:
   // the first wholeRows() whole, the others only listed (their count, order
   // and ids final) until makeWhole() fills them in.
@@ -52,14 +54,16 @@ public:
   // new vector, so a holder never sees its rows change in number.
   std::shared_ptr<const std::vector<SearchMatch>> sharedPresented() const { return presented_; }
   std::size_t wholeRows() const { return whole_; }
-  // False after a restore, until the rows are made again for the hits.
+  // False after a restore, until the worker made the rows again for the
+  // hits (presentRestored()): the place shows its query meanwhile.
   bool hasPresentation() const { return hasPresentation_; }
   // Changes whenever the presented rows change, so a view rebuilds its
   // rows only then, not for every change of the highlight or the status.
   std::uint64_t presentationRevision() const { return presentationRevision_; }
-  // Rows made again for the hits (after a restore); the first `whole` of
-  // them whole.
-  void setPresented(std::vector<SearchMatch> presented, std::size_t whole = kEveryRow);
+  // The rows made again for restored hits, the first `whole` of them whole,
+  // asked for at presentation revision `revision`; refused once anything else
+  // came meanwhile (a search's rows, another query or restore).
+  bool presentRestored(std::uint64_t revision, std::vector<SearchMatch> presented, std::size_t whole);
   void publish(std::vector<SearchMatch> matches, std::vector<SearchMatch> presented, SearchContentRevision revision,
                std::size_t whole = kEveryRow);
   // The listed rows from `from` on, made whole; refused unless they follow
@@ -100,7 +104,7 @@ private:
 
   QString query_;
   SearchScope scope_ = SearchScope::all;
-  std::vector<SearchMatch> matches_;
+  std::shared_ptr<const std::vector<SearchMatch>> matches_ = std::make_shared<const std::vector<SearchMatch>>();
   std::shared_ptr<std::vector<SearchMatch>> presented_ = std::make_shared<std::vector<SearchMatch>>();
   std::size_t whole_ = 0;
   bool hasPresentation_ = true;

@@ -14,7 +14,6 @@
 #include "Velmora/library/SearchRetrieval.h"
 #include "Velmora/library/SearchSession.h"
 #include "Velmora/store/AppStore.h"
-#include "Velmora/store/ContextLabelParts.h"
 
 #include "core/model/Availability.h"
 
@@ -457,6 +456,10 @@ bool SearchPalette::focusNextPrevChild(bool) {
 
 void SearchPalette::requestLoad() {
   if (!isVisible()) return;
+  // A restored place's rows are made on the worker, as a search's are: made
+  // here, a common word's tens of thousands of hits were each looked up, and
+  // each made a row, on the GUI thread.
+  if (!session_.hasPresentation()) retrieval_->presentRestored();
   const SearchRequest request = currentSearchRequest(store_, session_);
   if (loaded_ == request) return;
   loaded_ = request;
@@ -468,7 +471,7 @@ bool SearchPalette::stale() const {
 }
 
 bool SearchPalette::searchingShown() const {
-  return session_.searching() || stale();
+  return session_.searching() || stale() || !session_.hasPresentation();
 }
 
 const std::vector<SearchMatch>& SearchPalette::results() const {
@@ -476,10 +479,10 @@ const std::vector<SearchMatch>& SearchPalette::results() const {
 }
 
 std::shared_ptr<const std::vector<SearchMatch>> SearchPalette::currentResults() {
-  const Collection& library = store_.archive().collection;
   const bool overview = session_.scope() == SearchScope::all && isBlankQuery(session_.query());
   if (overview) {
     if (recentsRevision_ != store_.revisions().collection) {
+      const Collection& library = store_.archive().collection;
       std::vector<SearchMatch> recents = paletteRecents(store_);
       QSet<QString> thoughts;
       for (const SearchMatch& match : recents)
@@ -494,17 +497,8 @@ std::shared_ptr<const std::vector<SearchMatch>> SearchPalette::currentResults() 
     }
     return recents_;
   }
-  // Hits restored from a navigation place are made into rows again here, as
-  // a search's are: listed, and the rows coming into view made whole on the
-  // worker (askForWholeRows), excerpts and labels with them. Made whole here,
-  // a common word's thousands of hits were each excerpted, and every title
-  // read for their labels, on the GUI thread.
-  if (!session_.hasPresentation()) {
-    const DestinationContexts workspaceLabels{{}, savedWorkspaceLabels(library, false)};
-    PresentedRows rows = presentSearchRows(session_.matches(), library, session_.query(), workspaceLabels, nullptr,
-                                           PassagePreviews::excerptAgain, 0);
-    session_.setPresented(std::move(rows.rows), rows.whole);
-  }
+  // Hits restored from a navigation place have no rows until the worker made
+  // them (requestLoad): none are shown meanwhile.
   return session_.sharedPresented();
 }
 
@@ -547,14 +541,16 @@ void SearchPalette::refresh() {
     model_->setRows(shared, std::move(rows), whole, current, session_.selection().id, session_.requestID());
   }
 
-  // The highlight follows the list only while it is current.
-  if (current) {
+  // The highlight follows the list only while it is current, and a restored
+  // place's highlight waits for its rows.
+  const bool waiting = !session_.hasPresentation();
+  if (current && !waiting) {
     PaletteSelection selection = session_.selection();
     if (!model_->indexOf(selection.id))
       selection.id = results.empty() ? std::nullopt : std::optional<QString>(results.front().id());
     if (selection != session_.selection()) session_.setSelection(selection);
   }
-  if (current && session_.requestID() != listedRequest_) {
+  if (current && !waiting && session_.requestID() != listedRequest_) {
     listedRequest_ = session_.requestID();
     qCInfo(paletteLog, "search palette lists %d rows for \"%s\"", static_cast<int>(results.size()),
            qUtf8Printable(query));
@@ -567,7 +563,7 @@ void SearchPalette::refresh() {
       list_->scrollTo(model_->index(static_cast<int>(*row)), QAbstractItemView::EnsureVisible);
   }
 
-  const bool searching = session_.searching() || !current;
+  const bool searching = session_.searching() || !current || waiting;
   const std::optional<QString> error = (request.isBlankOverview() || current) ? session_.error() : std::nullopt;
   busy_->setVisible(searching);
   const bool showEmpty = !searching && results.empty();

@@ -190,7 +190,7 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
     ASSERT_TRUE(shows(index_)) << where() << describe();
   }
 
-  ASSERT_TRUE(step(QStringLiteral("Ctrl+K, \"lantern\", Down 130 times past the rows made first, Return, and back")));
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+K, \"lantern\", Down 130 times past the rows made first, Return")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
   ASSERT_TRUE(waitUntilShows(QStringLiteral(".* under the search palette"))) << where() << describe();
   listenFromNow();
@@ -209,6 +209,15 @@ TEST_F(NavigationJourney, EveryWayBetweenThoughtsOnAGeneratedLibrary) {
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \"[^\"]*\"$").arg(index_))) << where() << describe();
   const std::optional<QString> far = shownThought();
   ASSERT_TRUE(far);
+
+  ASSERT_TRUE(step(QStringLiteral("back to the palette's place: its rows come again, Return opens the same row")));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
+  ASSERT_TRUE(shows(index_, true)) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists %1 rows for \"lantern\"").arg(listed->captured(1))))
+      << where() << describe();
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(shows(*far)) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
   ASSERT_TRUE(backTo(index_)) << where() << describe();
 

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace velmora {
 namespace {
 
@@ -45,11 +48,22 @@ public:
   Pending<LocalSearchResult> present(std::vector<SearchMatch> matches, LocalSearchRequest request) override {
     if (!presentsHeld) return index.present(std::move(matches), std::move(request));
     heldPresents.push_back(std::make_unique<Promise<LocalSearchResult>>());
+    heldPresentations.emplace_back(std::move(matches), std::move(request));
     return heldPresents.back()->pending();
   }
   // Rows asked to be made whole never come.
   void dropHeldPresents() {
     for (const auto& promise : heldPresents) promise->fulfil(nullptr);
+    heldPresents.clear();
+    heldPresentations.clear();
+  }
+  // The rows asked for meanwhile come, in the order asked.
+  void releaseHeldPresents() {
+    presentsHeld = false;
+    for (std::size_t i = 0; i < heldPresents.size(); ++i)
+      heldPresents[i]->fulfil(index.present(heldPresentations[i].first, heldPresentations[i].second).result());
+    heldPresents.clear();
+    heldPresentations.clear();
   }
   void release() {
     held = false;
@@ -62,6 +76,7 @@ public:
   bool held = false;
   bool presentsHeld = false;
   std::vector<std::unique_ptr<Promise<LocalSearchResult>>> heldPresents;
+  std::vector<std::pair<std::vector<SearchMatch>, LocalSearchRequest>> heldPresentations;
   std::vector<LocalSearchRequest> pending;
   std::vector<std::unique_ptr<Promise<LocalSearchResult>>> promises;
 };
@@ -396,11 +411,12 @@ TEST_F(SearchPaletteTest, EscapeCloses) {
   EXPECT_FALSE(store->interface().showSearch);
 }
 
-// Back to a place the palette was open in: its hits come back as rows at
-// once, listed, and the worker makes the rows in view whole again, reading
-// as they did (excerpts, and the labels that tell same-titled thoughts
-// apart); the GUI thread neither excerpts every hit nor reads every title.
-TEST_F(SearchPaletteTest, ARestoredPlaceListsItsHitsAtOnceAndTheWorkerMakesThemWholeAgain) {
+// Back to a place the palette was open in: its query shows at once and its
+// hits come back as rows when the worker made them, reading as they did
+// (excerpts, and the labels that tell same-titled thoughts apart), with the
+// highlight where it was; the GUI thread neither looks each hit up nor
+// makes a row of it.
+TEST_F(SearchPaletteTest, ARestoredPlaceShowsItsQueryAtOnceAndItsRowsAsTheyWereWhenTheWorkerMadeThem) {
   openLanternNotes(30);
   ASSERT_TRUE(renameThought(*store, thoughtTitled(QStringLiteral("Note 2")), QStringLiteral("Note 1")));
   typeQuery(QStringLiteral("lantern"));
@@ -409,16 +425,86 @@ TEST_F(SearchPaletteTest, ARestoredPlaceListsItsHitsAtOnceAndTheWorkerMakesThemW
   ASSERT_EQ(before.size(), 30u);
   ASSERT_EQ(session->wholeRows(), before.size());
   ASSERT_EQ(std::ranges::count_if(before, [](const SearchMatch& row) { return row.context.has_value(); }), 2);
+  session->setSelection(PaletteSelection{before[7].id()});
+  const SearchSnapshot place = session->snapshot();
+
+  session->restore(SearchSnapshot{});
+  local.presentsHeld = true;
+  session->restore(place);
+  EXPECT_EQ(palette->field()->text(), QStringLiteral("lantern"));
+  EXPECT_TRUE(palette->results().empty()) << "rows were made on the GUI thread";
+  EXPECT_TRUE(palette->searchingShown());
+  EXPECT_FALSE(palette->emptyState()->isVisible()) << "a place with hits said it had none";
+  EXPECT_EQ(session->selection().id, before[7].id()) << "the highlight was lost while the rows were made";
+
+  local.releaseHeldPresents();
+  ASSERT_TRUE(testing::spinUntil([&] { return palette->results().size() == before.size(); }));
+  EXPECT_EQ(palette->results(), before);
+  EXPECT_EQ(session->selection().id, before[7].id());
+  EXPECT_FALSE(palette->searchingShown());
+  returnOpensAtItsPassage(before[7]);
+}
+
+// Left far down a common word's rows, a place comes back with its highlight
+// in view and the rows there whole.
+TEST_F(SearchPaletteTest, ARestoredPlaceHighlightedFarDownShowsItsHighlightWhole) {
+  openLanternNotes(260);
+  typeQuery(QStringLiteral("lantern"));
+  ASSERT_TRUE(searched());
+  QScrollBar* bar = palette->list()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() == palette->results().size(); }));
+  const std::vector<SearchMatch> before = palette->results();
+  const std::size_t target = 200;
+  session->setSelection(PaletteSelection{before[target].id()});
   const SearchSnapshot place = session->snapshot();
 
   session->restore(SearchSnapshot{});
   session->restore(place);
-  ASSERT_EQ(palette->results().size(), before.size());
-  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(palette->results()[i].id(), before[i].id()) << i;
-  EXPECT_LT(session->wholeRows(), before.size());
+  ASSERT_TRUE(testing::spinUntil([&] { return palette->results().size() == before.size(); }));
+  ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() > target; }));
+  settle();
+  EXPECT_EQ(session->selection().id, before[target].id());
+  const QRect shown = palette->list()->visualRect(palette->list()->model()->index(int(target), 0));
+  EXPECT_TRUE(palette->list()->viewport()->rect().contains(shown)) << "the highlighted row is out of view";
+  for (std::size_t i = 0; i < session->wholeRows(); ++i) EXPECT_EQ(palette->results()[i], before[i]) << i;
+  returnOpensAtItsPassage(before[target]);
+}
 
-  ASSERT_TRUE(testing::spinUntil([&] { return session->wholeRows() == before.size(); }));
-  EXPECT_EQ(palette->results(), before);
+// Rows made for a place come late when the person moved on: a search typed
+// meanwhile, or another place, keeps its own rows.
+TEST_F(SearchPaletteTest, ARestoredPlacesRowsComingLateReplaceNothing) {
+  openLanternNotes(30);
+  typeQuery(QStringLiteral("lantern"));
+  ASSERT_TRUE(searched());
+  const SearchSnapshot lanterns = session->snapshot();
+  session->setQuery(QStringLiteral("note 1"));
+  ASSERT_TRUE(searched());
+  const std::vector<SearchMatch> notes = palette->results();
+  ASSERT_FALSE(notes.empty());
+  ASSERT_NE(notes.size(), 30u);
+  const SearchSnapshot noteOnes = session->snapshot();
+
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+  };
+  const std::vector<Case> cases{
+      {"a search typed", [&] { session->setQuery(QStringLiteral("note 1")); }},
+      {"another place", [&] { session->restore(noteOnes); }},
+  };
+  for (const Case& next : cases) {
+    SCOPED_TRACE(next.what);
+    session->restore(SearchSnapshot{});
+    local.presentsHeld = true;
+    session->restore(lanterns);
+    next.meanwhile();
+    local.releaseHeldPresents();
+    ASSERT_TRUE(searched());
+    settle();
+    EXPECT_EQ(palette->results(), notes);
+    EXPECT_EQ(session->query(), QStringLiteral("note 1"));
+  }
 }
 
 } // namespace
