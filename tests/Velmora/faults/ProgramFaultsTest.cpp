@@ -461,7 +461,18 @@ Modes modesUnder(const QString& root, const QStringList& madeHere) {
     modes.all << named;
     if (madeHere.contains(path)) continue;
     // A socket (the single-instance guard's) needs only be closed to others.
-    const bool own = S_ISDIR(info.st_mode) ? mode == 0700u : S_ISREG(info.st_mode) ? mode == 0600u : (mode & 077) == 0;
+    bool own = S_ISDIR(info.st_mode) ? mode == 0700u : S_ISREG(info.st_mode) ? mode == 0600u : (mode & 077) == 0;
+    // Two files are made by libraries with the umask's mode: the settings
+    // file's lock (Qt, only while a write holds it) and the spell checker's
+    // personal word lists (Enchant, once a dictionary is first asked for).
+    // Their folders, the owner's alone, close them to others.
+    const bool madeByALibrary =
+        path.endsWith(QStringLiteral(".conf.lock")) || QFileInfo(path).dir().dirName() == QStringLiteral("enchant");
+    if (!own && madeByALibrary) {
+      struct stat folder {};
+      own = ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) == 0 &&
+            (folder.st_mode & 07777) == 0700u;
+    }
     if (!own) modes.open << named;
   }
   return modes;
