@@ -135,7 +135,20 @@ ThoughtNavigationControls::ThoughtNavigationControls(AppStore& store, Appearance
 }
 
 ThoughtNavigationControls::~ThoughtNavigationControls() {
-  if (popover_) delete popover_.data();
+  deletePopover();
+}
+
+void ThoughtNavigationControls::deletePopover() {
+  // Out of the filter first: a widget being destroyed still sends events
+  // (its hiding, its layout going), and those must not come back here to
+  // close a popover that is half gone.
+  QFrame* popover = popover_.data();
+  if (!popover) return;
+  popover_.clear();
+  popoverRows_ = nullptr;
+  keys_ = nullptr;
+  popover->removeEventFilter(this);
+  delete popover;
 }
 
 void ThoughtNavigationControls::setAppearance(Appearance appearance) {
@@ -159,7 +172,7 @@ void ThoughtNavigationControls::setContent(const std::optional<ContentRef>& ref)
   if (wasPresented) {
     const QSignalBlocker blocker(presentation_);
     presentation_->setPresented(false);
-    delete popover_.data();
+    deletePopover();
   }
   refresh();
 }

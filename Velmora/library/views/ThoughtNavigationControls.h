@@ -73,6 +73,8 @@ private:
   const std::vector<WritingReference>& currentReferences();
   void showPopover();
   void closePopover();
+  // Deletes the popover at once (the owner going, other writing shown).
+  void deletePopover();
   void presentedChanged(bool presented);
   void fillPopover();
   void moveHighlight(int offset);
