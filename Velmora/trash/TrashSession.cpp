@@ -1,8 +1,11 @@
 #include "Velmora/trash/TrashSession.h"
 
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/QueueFutures.h"
 #include "Velmora/store/WorkspaceTrash.h"
 #include "Velmora/store/WritingTrash.h"
+
+#include "core/storage/TaskQueue.h"
 
 #include <QTimeZone>
 
@@ -28,12 +31,17 @@ ContextDateStyle currentDateStyle() {
 }
 
 TrashSession::TrashSession(AppStore& store, RemovalAlertPresenter& presenter, ContextDateStyle dates, QObject* parent)
-    : QObject(parent), store_(store), presenter_(presenter), dates_(std::move(dates)) {
+    : QObject(parent), store_(store), presenter_(presenter), dates_(std::move(dates)),
+      worker_(std::make_unique<TaskQueue>(1)) {
   connect(&store_, &AppStore::libraryChanged, this, [this](const LibraryChanges& changes) {
-    if (changes.collection && active_) update();
+    if (changes.collection && active_) gatherOnWorker();
   });
   connect(&store_, &AppStore::readOnlyChanged, this, &TrashSession::changed);
 }
+
+// The worker finishes the gathering it was given; its answer then finds no
+// receiver.
+TrashSession::~TrashSession() = default;
 
 void TrashSession::setCategory(TrashCategory category) {
   if (category == category_) return;
@@ -57,7 +65,8 @@ void TrashSession::showAllItems() {
 }
 
 const std::vector<TrashItem>& TrashSession::items() {
-  bringUpToDate();
+  // A shown page that has its rows waits for the worker instead.
+  if (!active_ || !gatheredRevision_) bringUpToDate();
   return shown_;
 }
 
@@ -72,13 +81,17 @@ bool TrashSession::readOnly() const {
 
 void TrashSession::setActive(bool active) {
   active_ = active;
-  if (active_) update();
+  if (active_ && bringUpToDate()) Q_EMIT changed();
 }
 
 bool TrashSession::bringUpToDate() {
   const std::int64_t revision = store_.revisions().collection;
   if (gatheredRevision_ == revision) return false;
-  gathered_ = gatherTrashItems(store_.archive().collection, dates_);
+  return adopt(gatherTrashItems(store_.archive().collection, dates_), revision);
+}
+
+bool TrashSession::adopt(std::vector<TrashItem> rows, std::int64_t revision) {
+  gathered_ = std::move(rows);
   gatheredRevision_ = revision;
   ++gatherings_;
   const std::vector<TrashItem> before = std::move(shown_);
@@ -86,12 +99,34 @@ bool TrashSession::bringUpToDate() {
   return shown_ != before;
 }
 
+void TrashSession::gatherOnWorker() {
+  // One gathering at a time: changes made meanwhile are taken by the next,
+  // asked when this one answers.
+  if (gathering_) return;
+  const std::int64_t revision = store_.revisions().collection;
+  if (gatheredRevision_ == revision) return;
+  gathering_ = true;
+  runOnQueue(*worker_, [library = store_.archive().collection, dates = dates_] {
+    return gatherTrashItems(library, dates);
+  }).then(this, [this, revision](const std::vector<TrashItem>& rows) {
+    gathering_ = false;
+    // Rows of a library that moved on since are not shown: they could name
+    // what is no longer in the Trash.
+    if (revision == store_.revisions().collection && gatheredRevision_ != revision && adopt(rows, revision))
+      Q_EMIT changed();
+    if (active_) gatherOnWorker();
+  });
+}
+
 void TrashSession::refilter() {
   shown_ = filterTrashItems(gathered_, category_, query_, dates_.locale);
 }
 
 void TrashSession::update() {
-  if (bringUpToDate()) Q_EMIT changed();
+  if (active_ && gatheredRevision_)
+    gatherOnWorker();
+  else if (bringUpToDate())
+    Q_EMIT changed();
 }
 
 std::optional<TrashItem> TrashSession::listed(const QString& itemID) {

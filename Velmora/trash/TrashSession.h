@@ -8,8 +8,12 @@
 // The rows are gathered from the library once per library revision, and only
 // while the page is active (a hidden page does nothing when writing changes
 // elsewhere); the tab and the filter only filter the gathered rows again.
-// changed() tells the page that the rows, the tab, the filter or the
-// read-only state may look different. GUI thread only.
+// Opening the page gathers at once; a change while it is shown is gathered
+// on a worker (a large library's Trash takes a good part of a second), the
+// rows shown until then staying as they were: an action on one that went
+// meanwhile finds nothing to do in the store. changed() tells the page that
+// the rows, the tab, the filter or the read-only state may look different.
+// GUI thread only, except the gathering on the worker.
 
 #include "Velmora/store/TrashItems.h"
 
@@ -17,6 +21,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +29,7 @@ namespace velmora {
 
 class AppStore;
 class RemovalAlertPresenter;
+class TaskQueue;
 
 // What the page shows in place of an empty list.
 struct TrashEmptyState {
@@ -47,6 +53,7 @@ class TrashSession final : public QObject {
 public:
   TrashSession(AppStore& store, RemovalAlertPresenter& presenter, ContextDateStyle dates = currentDateStyle(),
                QObject* parent = nullptr);
+  ~TrashSession() override;
 
   TrashCategory category() const { return category_; }
   void setCategory(TrashCategory category);
@@ -70,8 +77,10 @@ public:
   // A page on screen keeps its rows current as the library changes; an
   // inactive one catches up when it next becomes active.
   void setActive(bool active);
-  // How many times the library was gathered (the cache's own count).
+  // How many times the library was gathered (the cache's own count), and
+  // whether a gathering is under way on the worker.
   int gatherings() const { return gatherings_; }
+  bool gathering() const { return gathering_; }
 
 Q_SIGNALS:
   void changed();
@@ -79,6 +88,10 @@ Q_SIGNALS:
 private:
   // Gathers and filters again as far as needed; true when the rows changed.
   bool bringUpToDate();
+  // Takes rows gathered at `revision`; true when the shown rows changed.
+  bool adopt(std::vector<TrashItem> rows, std::int64_t revision);
+  // Has the worker gather the library as it is now, unless it already is.
+  void gatherOnWorker();
   void refilter();
   void update();
   std::optional<TrashItem> listed(const QString& itemID);
@@ -94,6 +107,8 @@ private:
   std::vector<TrashItem> gathered_;
   std::vector<TrashItem> shown_;
   int gatherings_ = 0;
+  bool gathering_ = false;
+  std::unique_ptr<TaskQueue> worker_;
 };
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #include "Velmora/tasks/views/TaskWorkspaceChoices.h"
 
-#include "Velmora/store/DestinationContexts.h"
+#include "Velmora/store/ContextLabelParts.h"
 
 #include <QCollator>
 
@@ -8,8 +8,20 @@
 
 namespace velmora {
 
+namespace {
+
+// A workspace's title reads only the workspaces' labels, so the thoughts'
+// same-title groups are never made.
+DestinationContexts workspaceLabelsOnly(const Collection& library, bool includingTrashed) {
+  DestinationContexts contexts;
+  contexts.workspaces = savedWorkspaceLabels(library, includingTrashed);
+  return contexts;
+}
+
+} // namespace
+
 std::vector<TaskWorkspaceChoice> taskWorkspaceChoices(const std::vector<Workspace>& saved, const Collection& library) {
-  const DestinationContexts contexts = DestinationContexts::build(library, false);
+  const DestinationContexts contexts = workspaceLabelsOnly(library, false);
   std::vector<TaskWorkspaceChoice> choices;
   for (const Workspace& workspace : saved)
     if (workspace.saved && !workspace.trashed)
@@ -29,7 +41,7 @@ void sortTaskWorkspaceChoices(std::vector<TaskWorkspaceChoice>& choices) {
 
 QString taskWorkspaceTitle(const std::optional<QString>& workspaceID, const Collection& library) {
   if (!workspaceID || !library.workspaces.contains(*workspaceID)) return QStringLiteral("Everywhere");
-  return DestinationContexts::build(library, true).workspaceTitle(*workspaceID, library);
+  return workspaceLabelsOnly(library, true).workspaceTitle(*workspaceID, library);
 }
 
 } // namespace velmora

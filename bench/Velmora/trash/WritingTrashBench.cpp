@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace velmora;
 
@@ -103,6 +104,59 @@ void BM_TrashPageRedraw(benchmark::State& state) {
   state.counters["rows"] = double(session.items().size());
 }
 BENCHMARK(BM_TrashPageRedraw)->Unit(benchmark::kMicrosecond);
+
+// A passage moved to the Trash while the Trash page is shown (another
+// window's doing, or sync): the GUI thread's part, the store's operation and
+// the turn that publishes the change included; the rows then come from
+// wherever they are gathered (untimed).
+void BM_TrashShownLibraryChange(benchmark::State& state) {
+  Fixture& f = benchFixture<Fixture>();
+  TrashSession session(*f.store, f.confirming, kDates);
+  session.setActive(true);
+  // A live passage of a live thought (the generated library has some in the
+  // Trash already).
+  const Collection& library = f.store->archive().collection;
+  std::optional<ContentRef> found;
+  for (int index = 1; index < benchLibraryShape().thoughts && !found; ++index) {
+    const Thought* holder = library.thoughts.find(generatedThoughtID(index));
+    if (!holder || holder->trashed) continue;
+    for (std::size_t i = 1; i < holder->blocks.size() && !found; ++i)
+      if (isAvailable(library, ContentRef::block(holder->blocks[i]))) found = ContentRef::block(holder->blocks[i]);
+  }
+  if (!found) {
+    state.SkipWithError("no passage to trash");
+    return;
+  }
+  const ContentRef passage = *found;
+  const auto gathered = [&](int before) {
+    while (session.gatherings() <= before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  };
+  for (auto _ : state) {
+    f.clock.advance(2);
+    int before = session.gatherings();
+    const auto start = Steady::now();
+    trashWriting(*f.store, passage);
+    if (isAvailable(f.store->archive().collection, passage)) {
+      state.SkipWithError("not trashed");
+      break;
+    }
+    QCoreApplication::processEvents();
+    const auto elapsed = Steady::now() - start;
+    state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
+    gathered(before);
+    // Back for the next round (untimed): a restore, since an undo may bring
+    // back the revision whose rows are already gathered.
+    f.clock.advance(2);
+    before = session.gatherings();
+    if (!restoreWriting(*f.store, passage)) {
+      state.SkipWithError("not restored");
+      break;
+    }
+    gathered(before);
+  }
+  state.counters["rows"] = double(session.items().size());
+}
+BENCHMARK(BM_TrashShownLibraryChange)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DestinationContexts(benchmark::State& state) {
   const Collection& library = benchFixture<Fixture>().store->archive().collection;

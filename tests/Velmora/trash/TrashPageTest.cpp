@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <random>
+
 #include <gmock/gmock.h>
 
 #include <gtest/gtest.h>
@@ -122,8 +124,11 @@ protected:
   }
 
   // Delivers what the store and the view posted (the page is made and kept
-  // current on the event loop's next turns, never after a delay).
+  // current on the event loop's next turns, never after a delay) and the
+  // rows a change had gathered on the worker.
   void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    while (page && page->session().gathering()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
 
@@ -228,12 +233,14 @@ TEST_F(TrashPageTest, RestoringAPassageTellsSoAndTheRowGoes) {
   const int before = int(rows().size());
   testing::click(page->list()->viewport(), actionPoint(rowOf("block:P"), true));
   EXPECT_EQ(store->interface().notice, QStringLiteral("Restored to your library."));
+  settle();
   EXPECT_EQ(int(rows().size()), before - 1);
   EXPECT_EQ(rowOf("block:P"), int(rows().size()));
 
   // A workspace uses its own operation and notice.
   testing::click(page->list()->viewport(), actionPoint(rowOf("workspace:W"), true));
   EXPECT_EQ(store->interface().notice, kWorkspaceRestoredText);
+  settle();
   EXPECT_EQ(int(rows().size()), before - 2);
 }
 
@@ -254,6 +261,7 @@ TEST_F(TrashPageTest, DeletingForGoodAsksThroughTheMenuFirst) {
   page->moreActionsMenu("thought:" + notes.rawID)->actions().front()->trigger();
   ASSERT_TRUE(testing::spinUntil([&] { return presenter.shown.size() == 2; }, 2000));
   EXPECT_FALSE(store->archive().collection.thoughts.contains(notes.rawID));
+  settle();
   EXPECT_EQ(rowOf("thought:" + notes.rawID), int(rows().size()));
 
   // Clicking a row's "More actions" opens its menu.
@@ -263,6 +271,73 @@ TEST_F(TrashPageTest, DeletingForGoodAsksThroughTheMenuFirst) {
   testing::click(page->list()->viewport(), actionPoint(rowOf("block:TODO"), false));
   EXPECT_TRUE(asked);
   if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+// While the page is shown a change is gathered on the worker; a gathering
+// answering for a library that moved on meanwhile must be dropped and asked
+// again, so after the answers the rows are always those gathered at once.
+TEST_F(TrashPageTest, RowsGatheredOnTheWorkerAreThoseOfTheLibraryAsItIsNow) {
+  makePage();
+  settle();
+  std::mt19937 random(20261215);
+  const std::vector<ContentRef> writing = {team,
+                                           notes,
+                                           home,
+                                           ContentRef::block("TODO"),
+                                           ContentRef::block("N1"),
+                                           ContentRef::block("P"),
+                                           ContentRef::block("M"),
+                                           ContentRef::block("H"),
+                                           ContentRef::block("TASK")};
+  const std::vector<QString> titles = {QStringLiteral("Team meeting"), QStringLiteral("Home"),
+                                       QStringLiteral("Meeting notes")};
+  const auto pick = [&](std::size_t count) { return std::size_t(random() % count); };
+  const auto change = [&] {
+    time.clock.advance(1);
+    switch (pick(5)) {
+    case 0:
+    case 1:
+      trashWriting(*store, writing[pick(writing.size())]);
+      break;
+    case 2:
+      restoreWriting(*store, writing[pick(writing.size())]);
+      break;
+    case 3:
+      if (pick(2) == 0)
+        trashWorkspace(*store, QStringLiteral("W"));
+      else
+        restoreWorkspace(*store, QStringLiteral("W"));
+      break;
+    default: {
+      // Same titles make context labels come and go.
+      Archive next = store->archive();
+      const QString id = writing[pick(3)].rawID;
+      Thought renamed = *next.collection.thoughts.find(id);
+      renamed.title = titles[pick(titles.size())];
+      next.collection.thoughts.set(id, std::move(renamed));
+      store->setArchive(std::move(next));
+      break;
+    }
+    }
+  };
+  // The store publishes a round's changes on the next turn; the session asks
+  // the worker then. A change made right after (here, beside that
+  // publication) overtakes the gathering under way.
+  int publishedWhileGathering = 0;
+  bool changeAgain = false;
+  QObject::connect(store.get(), &AppStore::libraryChanged, page.get(), [&](const LibraryChanges& changes) {
+    if (!changes.collection) return;
+    if (page->session().gathering()) ++publishedWhileGathering;
+    if (std::exchange(changeAgain, false)) change();
+  });
+  for (int round = 0; round < 60; ++round) {
+    for (std::size_t changes = 1 + pick(2); changes > 0; --changes) change();
+    changeAgain = pick(2) == 0;
+    settle();
+    ASSERT_FALSE(page->session().gathering());
+    ASSERT_EQ(page->model()->items(), gatherTrashItems(store->archive().collection, kUS)) << "round " << round;
+  }
+  EXPECT_GT(publishedWhileGathering, 30) << "the rows were gathered at once, not on the worker";
 }
 
 TEST_F(TrashPageTest, AReadOnlyLibraryShowsItsRowsButActsOnNone) {

@@ -1,6 +1,7 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PageChrome.h"
 #include "Velmora/controls/look/EditorControlButton.h"
+#include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/TaskOperations.h"
 #include "Velmora/tasks/planner/TaskPlannerForm.h"
 #include "Velmora/tasks/planner/TaskPlannerPopover.h"
@@ -538,6 +539,43 @@ TEST(TaskWorkspaceChoices, NaturalOrderKeepsEqualTitlesInTheStoreOrderWhateverTh
         << locale.name().toStdString();
   }
   QLocale::setDefault(before);
+}
+
+TEST_F(TaskScreenTest, TheWorkspaceMenuTellsSameTitledWorkspacesApartAsTheWholeLibraryLabelsDo) {
+  // Same-titled thoughts beside the workspaces must change nothing: the menu
+  // reads the workspaces' labels alone.
+  Archive archive = errands(1);
+  auto add = [&](const char* id, const char* title, bool saved, bool trashed) {
+    Workspace workspace = Workspace::make(text(id), text(title), std::nullopt, {}, library.clock);
+    workspace.saved = saved;
+    if (trashed) workspace.trashed = Timestamp{5};
+    archive.collection.workspaces.set(workspace.id, workspace);
+  };
+  add("W1", "Desk", true, false);
+  add("W2", "desk", true, false);
+  add("W3", "Desk", true, true);
+  add("W4", "Desk", false, false);
+  add("W5", "Garden", true, false);
+  add("W6", "Garden", true, true);
+  for (const char* id : {"T1", "T2"})
+    archive.collection.thoughts.set(text(id), Thought::make(text(id), text("Desk"), {}, library.clock));
+  const Collection& whole = archive.collection;
+  std::vector<Workspace> saved;
+  whole.workspaces.forEach([&](const QString&, const Workspace& workspace) { saved.push_back(workspace); });
+
+  std::vector<TaskWorkspaceChoice> expected;
+  const DestinationContexts live = DestinationContexts::build(whole, false);
+  for (const Workspace& workspace : saved)
+    if (workspace.saved && !workspace.trashed) expected.push_back({workspace.id, live.workspaceTitle(workspace.id, whole)});
+  sortTaskWorkspaceChoices(expected);
+  EXPECT_EQ(taskWorkspaceChoices(saved, whole), expected);
+  EXPECT_EQ(expected.front().title, text("Desk · Workspace 1"));
+
+  const DestinationContexts everyone = DestinationContexts::build(whole, true);
+  for (const char* id : {"W1", "W2", "W3", "W5", "W6"})
+    EXPECT_EQ(taskWorkspaceTitle(text(id), whole), everyone.workspaceTitle(text(id), whole)) << id;
+  EXPECT_EQ(taskWorkspaceTitle(text("W6"), whole), text("Garden · Workspace 2"));
+  EXPECT_EQ(taskWorkspaceTitle(text("nowhere"), whole), text("Everywhere"));
 }
 
 TEST_F(TaskScreenTest, TheSortMenuNamesItsScopeAndIsAbsentOnCompleted) {
