@@ -31,7 +31,10 @@ ContextDateStyle currentDateStyle() {
 }
 
 TrashSession::TrashSession(AppStore& store, RemovalAlertPresenter& presenter, ContextDateStyle dates, QObject* parent)
-    : QObject(parent), store_(store), presenter_(presenter), dates_(std::move(dates)),
+    : QObject(parent),
+      store_(store),
+      presenter_(presenter),
+      dates_(std::move(dates)),
       worker_(std::make_unique<TaskQueue>(1)) {
   connect(&store_, &AppStore::libraryChanged, this, [this](const LibraryChanges& changes) {
     if (changes.collection && active_) gatherOnWorker();

@@ -296,12 +296,8 @@ TEST_F(TrashPageTest, RowsGatheredOnTheWorkerAreThoseOfTheLibraryAsItIsNow) {
     time.clock.advance(1);
     switch (pick(5)) {
     case 0:
-    case 1:
-      trashWriting(*store, writing[pick(writing.size())]);
-      break;
-    case 2:
-      restoreWriting(*store, writing[pick(writing.size())]);
-      break;
+    case 1: trashWriting(*store, writing[pick(writing.size())]); break;
+    case 2: restoreWriting(*store, writing[pick(writing.size())]); break;
     case 3:
       if (pick(2) == 0)
         trashWorkspace(*store, QStringLiteral("W"));

@@ -566,7 +566,8 @@ TEST_F(TaskScreenTest, TheWorkspaceMenuTellsSameTitledWorkspacesApartAsTheWholeL
   std::vector<TaskWorkspaceChoice> expected;
   const DestinationContexts live = DestinationContexts::build(whole, false);
   for (const Workspace& workspace : saved)
-    if (workspace.saved && !workspace.trashed) expected.push_back({workspace.id, live.workspaceTitle(workspace.id, whole)});
+    if (workspace.saved && !workspace.trashed)
+      expected.push_back({workspace.id, live.workspaceTitle(workspace.id, whole)});
   sortTaskWorkspaceChoices(expected);
   EXPECT_EQ(taskWorkspaceChoices(saved, whole), expected);
   EXPECT_EQ(expected.front().title, text("Desk · Workspace 1"));
