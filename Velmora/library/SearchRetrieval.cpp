@@ -7,6 +7,21 @@
 
 namespace velmora {
 
+namespace {
+
+// Rows of the session's query and scope made over the library as it is now.
+LocalSearchRequest presentationRequest(const AppStore& store, const SearchSession& session) {
+  LocalSearchRequest present;
+  present.query = session.query();
+  present.scope = session.scope();
+  present.library = store.archive().collection;
+  present.writingRevision = store.revisions().canvasWriting;
+  present.workspaceRevision = store.revisions().workspaceSearch;
+  return present;
+}
+
+} // namespace
+
 struct SearchRetrieval::Run {
   SearchRequest request;
   QString id;
@@ -121,12 +136,7 @@ void SearchRetrieval::makeWhole(std::size_t upTo) {
   // The rows belong to the library as it is now (their revision is the
   // store's): the listed ones were kept by the presentation, and made again
   // over the same content each stays and becomes whole.
-  LocalSearchRequest present;
-  present.query = session_.query();
-  present.scope = session_.scope();
-  present.library = store_.archive().collection;
-  present.writingRevision = store_.revisions().canvasWriting;
-  present.workspaceRevision = store_.revisions().workspaceSearch;
+  LocalSearchRequest present = presentationRequest(store_, session_);
   std::vector<SearchMatch> listed(rows.begin() + static_cast<std::ptrdiff_t>(from),
                                   rows.begin() + static_cast<std::ptrdiff_t>(upTo));
   local_.present(std::move(listed), std::move(present))
@@ -143,12 +153,7 @@ void SearchRetrieval::presentRestored() {
   const std::uint64_t revision = session_.presentationRevision();
   if (restoring_ == revision) return;
   restoring_ = revision;
-  LocalSearchRequest present;
-  present.query = session_.query();
-  present.scope = session_.scope();
-  present.library = store_.archive().collection;
-  present.writingRevision = store_.revisions().canvasWriting;
-  present.workspaceRevision = store_.revisions().workspaceSearch;
+  LocalSearchRequest present = presentationRequest(store_, session_);
   present.wholeRows = kWholeRows;
   local_.presentPlace(session_.sharedMatches(), std::move(present))
       .then(this, [this, revision](const LocalSearchResult& result) {
