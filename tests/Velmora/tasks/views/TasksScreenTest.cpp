@@ -498,13 +498,18 @@ TEST_F(TaskScreenTest, ATaskPlannedForTomorrowAppearsOnTodayAfterMidnight) {
 
 // ---- the header's menus ----
 
+// A workspace of the menu's tests, saved or not, in the Trash or not.
+void addWorkspace(Archive& archive, auto& clock, const char* id, const char* title, bool saved, bool trashed) {
+  Workspace workspace = Workspace::make(text(id), text(title), std::nullopt, {}, clock);
+  workspace.saved = saved;
+  if (trashed) workspace.trashed = Timestamp{5};
+  archive.collection.workspaces.set(workspace.id, workspace);
+}
+
 TEST_F(TaskScreenTest, TheWorkspaceMenuListsSavedWorkspacesInNaturalOrder) {
   Archive archive = errands(1);
   auto add = [&](const char* id, const char* title, bool saved, bool trashed) {
-    Workspace workspace = Workspace::make(text(id), text(title), std::nullopt, {}, library.clock);
-    workspace.saved = saved;
-    if (trashed) workspace.trashed = Timestamp{5};
-    archive.collection.workspaces.set(workspace.id, workspace);
+    addWorkspace(archive, library.clock, id, title, saved, trashed);
   };
   add("W10", "Item 10", true, false);
   add("W2", "Item 2", true, false);
@@ -546,10 +551,7 @@ TEST_F(TaskScreenTest, TheWorkspaceMenuTellsSameTitledWorkspacesApartAsTheWholeL
   // reads the workspaces' labels alone.
   Archive archive = errands(1);
   auto add = [&](const char* id, const char* title, bool saved, bool trashed) {
-    Workspace workspace = Workspace::make(text(id), text(title), std::nullopt, {}, library.clock);
-    workspace.saved = saved;
-    if (trashed) workspace.trashed = Timestamp{5};
-    archive.collection.workspaces.set(workspace.id, workspace);
+    addWorkspace(archive, library.clock, id, title, saved, trashed);
   };
   add("W1", "Desk", true, false);
   add("W2", "desk", true, false);
