@@ -11,6 +11,7 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
 #include "bench/support/SharedFixture.h"
+#include "bench/support/SilentSearch.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/library/LibraryOrdering.h"
@@ -40,16 +41,7 @@ public:
 };
 
 // A local search that never answers: only the GUI thread's part runs.
-class SilentSearch final : public LocalSearch {
-public:
-  Pending<LocalSearchResult> search(LocalSearchRequest) override { return promise_.pending(); }
-  Pending<LocalSearchResult> present(std::vector<SearchMatch>, LocalSearchRequest) override {
-    return promise_.pending();
-  }
-
-private:
-  Promise<LocalSearchResult> promise_;
-};
+using velmora::bench::SilentSearch;
 
 bool spinUntil(const std::function<bool()>& done) {
   QElapsedTimer timer;
