@@ -18,6 +18,10 @@
 // - BM_PaletteToScreen: the palette opened after a start and a common word
 //   typed, from its last key to its rows on the screen (`firstMs`), then
 //   other words (`laterMs`, their median).
+// - BM_StartToScreen: launch → the first picture of the root view, /0 on a
+//   new library, /1 on the generated one (with its resident memory 5 s
+//   later), each start beside a bare Qt window's (velmora_bare_window);
+//   `ratio` is the program's median over the bare window's.
 // - BM_CanvasZoomOutToScreen: a canvas of 500 cards, Ctrl and the wheel
 //   turned one notch towards the person (zoomed in first, untimed).
 // - BM_FirstSecondsAfterOpening: from the root view's first paint, actions
@@ -63,6 +67,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace velmora;
@@ -666,6 +671,98 @@ void BM_FirstSecondsAfterOpening(benchmark::State& state) {
   }
 }
 
+// Resident memory of process `pid` in MB, from /proc.
+double residentMegabytes(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+  return 0;
+}
+
+// A start: from the moment the process was asked for until the update of its
+// window that showed what `painted` (its log line, said once that picture was
+// flushed) says; its resident memory `settle` after, when asked.
+struct Start {
+  double ms = 0;
+  double residentMB = 0;
+};
+
+// An update that is a whole window's picture, or most of it.
+bool wholeWindow(const ScreenProbe::Update& update) {
+  return update.area.width() >= 560 && update.area.height() >= 400;
+}
+
+std::optional<Start> startOnce(const QString& path, const QString& home, const QString& painted,
+                               std::optional<std::chrono::seconds> settle = std::nullopt) {
+  ScreenProbe& probe = *screen().probe;
+  probe.settle(milliseconds(50), kPatience);
+  probe.forget();
+  const Clock::time_point asked = Clock::now();
+  OnScreen program(path, {}, home, kLogging);
+  // The line is said once the picture was made, before Qt hands it to the
+  // server (as the event loop next waits), so the picture is the first
+  // whole-window update received after the line was said; a window shown
+  // before the library was read paints earlier ones.
+  std::optional<Clock::time_point> saidAfter;
+  Clock::time_point notYet = asked;
+  const auto look = [&] {
+    if (saidAfter) return;
+    const Clock::time_point now = Clock::now();
+    if (program.said(painted))
+      saidAfter = notYet;
+    else
+      notYet = now;
+  };
+  std::optional<ScreenProbe::Update> shown;
+  while (!shown && program.running() && Clock::now() - asked < kPatience * 10)
+    shown = probe.nextUpdate(
+        [&](const ScreenProbe::Update& update) {
+          look();
+          return saidAfter && update.at >= *saidAfter && wholeWindow(update);
+        },
+        milliseconds(20), look);
+  if (!shown) return std::nullopt;
+  Start start{millisecondsBetween(asked, shown->at)};
+  if (settle) {
+    std::this_thread::sleep_for(*settle);
+    start.residentMB = residentMegabytes(program.processId());
+  }
+  return start;
+}
+
+// Starts to the first picture, the program's and a bare Qt window's in turn:
+// /0 on a new library, /1 on the generated library of the run's size (its
+// root view painted; resident memory 5 s after). `ratio` is the program's
+// median over the bare window's.
+void BM_StartToScreen(benchmark::State& state) {
+  Screen& shared = screen();
+  if (!shared.probe) return state.SkipWithError(shared.failure.toStdString().c_str());
+  const bool generated = state.range(0) == 1;
+  const QString bareWindow = besideBenchmarks(QStringLiteral("support/velmora_bare_window"));
+  Home* home = generated ? &homeFor(200, false) : nullptr;
+  std::vector<double> program, bare, resident;
+  for (auto _ : state) {
+    const auto runHome = home ? freshHome(*home) : std::make_unique<QTemporaryDir>();
+    const auto bareHome = std::make_unique<QTemporaryDir>();
+    const std::optional<Start> floor = startOnce(bareWindow, bareHome->path(), QStringLiteral("window painted"));
+    if (!floor) return state.SkipWithError("the bare window never showed");
+    const std::optional<Start> start =
+        startOnce(programPath(), runHome->path(), QStringLiteral("root view painted"),
+                  generated && !smokeRun() ? std::optional(std::chrono::seconds(5)) : std::nullopt);
+    if (!start) return state.SkipWithError("the program's root view never showed");
+    bare.push_back(floor->ms);
+    program.push_back(start->ms);
+    if (generated) resident.push_back(start->residentMB);
+    state.SetIterationTime(start->ms / 1000);
+  }
+  state.counters["medianMs"] = median(program);
+  state.counters["worstMs"] = program.empty() ? 0 : *std::ranges::max_element(program);
+  state.counters["bareMedianMs"] = median(bare);
+  state.counters["ratio"] = median(program) / std::max(1e-3, median(bare));
+  if (generated) state.counters["residentMB"] = median(resident);
+}
+
 void registerAll() {
   const bool smoke = smokeRun();
   auto* keys = benchmark::RegisterBenchmark("BM_KeyToScreen", BM_KeyToScreen)->Arg(200);
@@ -678,6 +775,12 @@ void registerAll() {
                           benchmark::RegisterBenchmark("BM_PaletteToScreen", BM_PaletteToScreen),
                           benchmark::RegisterBenchmark("BM_FirstSecondsAfterOpening", BM_FirstSecondsAfterOpening)})
     benchmark->Iterations(smoke ? 1 : 5)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_StartToScreen", BM_StartToScreen)
+      ->Arg(0)
+      ->Arg(1)
+      ->Iterations(smoke ? 1 : 5)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_CanvasZoomOutToScreen", BM_CanvasZoomOutToScreen)
       ->Iterations(smoke ? 2 : 10)
       ->UseManualTime()
