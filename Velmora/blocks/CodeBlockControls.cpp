@@ -171,7 +171,7 @@ void CodeBlockControls::showLanguagePicker(const QString& blockID, QWidget* anch
     const QRectF strip = geometry.toViewport(QRectF(rect->x() + 8, rect->y() + 4, 120, 28));
     below = QRect(view->viewport()->mapToGlobal(strip.topLeft().toPoint()), strip.size().toSize());
   }
-  auto* picker = new CodeLanguagePicker(*view, blockID, block->codeLanguage, controls_.appearance());
+  auto* picker = new CodeLanguagePicker(*view, blockID, block->codeLanguage(), controls_.appearance());
   picker_ = picker;
   picker->isOpen = [this](const CodeLanguagePicker& shown) { return picker_ == &shown && shown.isVisible(); };
   picker->close = [this](bool focus) { closePicker(focus); };

@@ -15,7 +15,7 @@ namespace velmora {
 namespace CodeHeaderRules {
 
 QString languageTitle(const Block& block) {
-  return CodeLanguage::title(block.codeLanguage);
+  return CodeLanguage::title(block.codeLanguage());
 }
 
 QString languageLabel(const QString& title) {

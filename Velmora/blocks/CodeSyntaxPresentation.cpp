@@ -33,7 +33,7 @@ std::optional<QString> languageOf(const QTextBlock& block) {
   Block probe;
   probe.kind = BlockKind::code;
   WritingBlockMetadata::restore(metadata.toByteArray(), probe);
-  return probe.codeLanguage;
+  return probe.codeLanguage();
 }
 
 // The paragraph as the editor's text holds it: with its line feed, unless

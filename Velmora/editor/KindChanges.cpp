@@ -51,11 +51,11 @@ void changeKind(Block& block, BlockKind target, const std::optional<QString>& la
   if (target == BlockKind::code) {
     block.text = plainText(original).replace(kLineSeparator, QChar(u'\n'));
     block.marks.clear();
-    block.codeLanguage = language;
+    block.setCodeLanguage(language);
   } else {
-    block.codeLanguage.reset();
+    block.setCodeLanguage(std::nullopt);
   }
-  if (target != BlockKind::callout) block.calloutIcon.reset();
+  if (target != BlockKind::callout) block.setCalloutIcon(std::nullopt);
 }
 
 // Asks, when there is someone to ask; afterwards the writing must still be

@@ -5,7 +5,7 @@
 namespace velmora {
 
 WritingBlockMetadata::WritingBlockMetadata(const Block& block)
-    : media(block.media), language(block.codeLanguage), icon(block.calloutIcon) {
+    : media(block.media), language(block.codeLanguage()), icon(block.calloutIcon()) {
   if (isEmbedded(block.kind)) {
     embeddedText = block.text;
     embeddedMarks = block.marks;
@@ -29,8 +29,8 @@ void WritingBlockMetadata::restore(const std::optional<QByteArray>& data, Block&
     block.marks = metadata.embeddedMarks.value_or(std::vector<TextMark>{});
   }
   if (isMedia(block.kind) || block.kind == BlockKind::bookmark) block.media = metadata.media;
-  if (block.kind == BlockKind::code) block.codeLanguage = metadata.language;
-  if (block.kind == BlockKind::callout) block.calloutIcon = metadata.icon;
+  if (block.kind == BlockKind::code) block.setCodeLanguage(metadata.language);
+  if (block.kind == BlockKind::callout) block.setCalloutIcon(metadata.icon);
 }
 
 WritingBlockMetadata JsonCoding<WritingBlockMetadata>::read(const JsonValue& v) {

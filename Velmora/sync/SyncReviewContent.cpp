@@ -95,11 +95,11 @@ QStringList SyncReviewContent::details(const Block& block, const QLocale& locale
   QStringList lines;
   if (block.indent >= 1) lines << QStringLiteral("Indent level ") + QString::number(block.indent);
   if (block.kind == BlockKind::code) {
-    const bool named = block.codeLanguage && !block.codeLanguage->isEmpty();
-    lines << QStringLiteral("Language: ") + (named ? *block.codeLanguage : QStringLiteral("Plain text"));
+    const bool named = block.codeLanguage() && !block.codeLanguage()->isEmpty();
+    lines << QStringLiteral("Language: ") + (named ? *block.codeLanguage() : QStringLiteral("Plain text"));
   } else if (block.kind == BlockKind::callout) {
     // An empty icon is an icon too: only an absent one reads as the bulb.
-    lines << QStringLiteral("Icon: ") + (block.calloutIcon ? *block.calloutIcon : QString::fromUcs4(U"\U0001F4A1"));
+    lines << QStringLiteral("Icon: ") + (block.calloutIcon() ? *block.calloutIcon() : QString::fromUcs4(U"\U0001F4A1"));
   } else if (block.kind == BlockKind::todo) {
     lines << (block.checked ? QStringLiteral("Completed") : QStringLiteral("Not completed"));
   }

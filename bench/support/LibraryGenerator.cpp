@@ -124,13 +124,13 @@ private:
     }
     case BlockKind::bookmark: block.text = QStringLiteral("https://example.org/articles/%1").arg(n); break;
     case BlockKind::code:
-      block.codeLanguage = QStringLiteral("cpp");
+      block.setCodeLanguage(QStringLiteral("cpp"));
       block.text = QStringLiteral("int main() {\n  return %1;\n}").arg(n % 100);
       break;
     case BlockKind::equation: block.text = QStringLiteral("e^{i\\pi} + %1 = 0").arg(n % 10); break;
     default: writeProse(block, n, thought);
     }
-    if (block.kind == BlockKind::callout) block.calloutIcon = QStringLiteral("💡");
+    if (block.kind == BlockKind::callout) block.setCalloutIcon(QStringLiteral("💡"));
     if (block.kind == BlockKind::todo) {
       block.checked = pick(3) == 0;
       TaskPlanning task = TaskPlanning::make(false, Timestamp{kEpoch - static_cast<double>(n)});

@@ -39,7 +39,7 @@ std::optional<std::int64_t> marks(const std::vector<TextMark>& list) {
 std::optional<std::int64_t> blockJsonBound(const Block& block) {
   if (block.task || block.tablePresentation) return std::nullopt;
   std::int64_t bytes =
-      kBlockFixed + text(block.id) + text(block.text) + text(block.codeLanguage) + text(block.calloutIcon);
+      kBlockFixed + text(block.id) + text(block.text) + text(block.codeLanguage()) + text(block.calloutIcon());
   const auto own = marks(block.marks);
   if (!own) return std::nullopt;
   bytes += *own;

@@ -261,7 +261,7 @@ void restoreCalloutIcons(const NotionCalloutIcons& icons, std::vector<Block>& bl
       qsizetype length = it->capturedLength();
       if (it->capturedStart() == 0) {
         while (length < block.text.size() && block.text[length].isSpace()) ++length;
-        if (block.kind == BlockKind::callout) block.calloutIcon = icons[number];
+        if (block.kind == BlockKind::callout) block.setCalloutIcon(icons[number]);
       }
       cut(block.text, block.marks, it->capturedStart(), length);
     }

@@ -126,7 +126,7 @@ ClipboardDocument readCallout(QStringList lines, const LinkResolver& resolve, in
   if (callout.blocks.empty() || callout.blocks.front().kind != BlockKind::paragraph)
     callout.blocks.insert(callout.blocks.begin(), Block::make(newIdentifier(), BlockKind::callout, QString()));
   callout.blocks.front().kind = BlockKind::callout;
-  callout.blocks.front().calloutIcon = icon;
+  callout.blocks.front().setCalloutIcon(icon);
   return callout;
 }
 

@@ -263,7 +263,7 @@ void HtmlBlockReader::readCode(HtmlNode pre, std::int64_t indent) {
   if (const HtmlNode code = pre.findFirst([](HtmlNode n) { return n.is("code"); })) {
     for (const QString& name : code.attribute("class").split(u' ', Qt::SkipEmptyParts)) {
       if (name.startsWith(u"language-")) {
-        block.codeLanguage = name.sliced(9);
+        block.setCodeLanguage(name.sliced(9));
         break;
       }
     }

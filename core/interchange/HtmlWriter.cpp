@@ -148,7 +148,7 @@ private:
     case BlockKind::quote: element(QStringLiteral("blockquote")); break;
     case BlockKind::callout: element(QStringLiteral("aside")); break;
     case BlockKind::code:
-      out_ += QStringLiteral("<pre><code class=\"language-") + escapeHTML(block.codeLanguage.value_or(QString())) +
+      out_ += QStringLiteral("<pre><code class=\"language-") + escapeHTML(block.codeLanguage().value_or(QString())) +
               QStringLiteral("\">") + escapeHTML(block.text) + QStringLiteral("</code></pre>");
       break;
     case BlockKind::divider: out_ += u"<hr>"; break;

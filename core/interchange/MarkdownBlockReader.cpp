@@ -142,7 +142,7 @@ void readMarkdownBlock(MarkdownNode node, std::int64_t indent, bool quote, Markd
     QString code = node.literal();
     if (code.endsWith(u'\n')) code.chop(1);
     Block block = Block::make(newIdentifier(), BlockKind::code, std::move(code), {}, false, indent);
-    block.codeLanguage = node.codeLanguage();
+    block.setCodeLanguage(node.codeLanguage());
     state.blocks.push_back(std::move(block));
     state.structured = true;
     return;

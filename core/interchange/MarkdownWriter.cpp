@@ -22,7 +22,7 @@ bool isListItem(BlockKind kind) {
 
 std::int64_t baseIndent(std::span<const Block> blocks) {
   std::int64_t smallest = blocks.empty() ? 0 : blocks.front().indent;
-  for (const Block& block : blocks) smallest = std::min(smallest, block.indent);
+  for (const Block& block : blocks) smallest = std::min<std::int64_t>(smallest, block.indent);
   return std::max<std::int64_t>(smallest, 0);
 }
 
@@ -52,7 +52,7 @@ QString codeEntry(const Block& block) {
   QString code = block.text;
   code.replace(kLineSeparator, u'\n');
   const QString fence = codeFence(code);
-  return fence + block.codeLanguage.value_or(QString()) + u'\n' + code +
+  return fence + block.codeLanguage().value_or(QString()) + u'\n' + code +
          (code.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + fence;
 }
 

@@ -18,20 +18,21 @@ Block JsonCoding<Block>::read(const JsonValue& v) {
   std::vector<TextMark> marks = r.required<std::vector<TextMark>>("marks");
   const bool checked = r.required<bool>("checked");
   auto task = r.optional<TaskPlanning>("task");
-  const std::int64_t indent = r.required<std::int64_t>("indent");
+  // Refused beyond a 32-bit integer's range, as the block holds it.
+  const std::int32_t indent = r.required<int>("indent");
   Block block{std::move(id),
               kind,
               checked,
+              indent,
               std::move(text),
               std::move(marks),
               std::move(task),
-              indent,
               r.required<std::vector<std::vector<QString>>>("cells"),
               r.optional<std::vector<std::vector<std::vector<TextMark>>>>("cellMarks"),
               r.optional<SimpleTableStyle>("tablePresentation"),
-              r.optional<WritingMedia>("media"),
-              r.optional<QString>("codeLanguage"),
-              r.optional<QString>("calloutIcon")};
+              r.optional<WritingMedia>("media")};
+  block.setCodeLanguage(r.optional<QString>("codeLanguage"));
+  block.setCalloutIcon(r.optional<QString>("calloutIcon"));
   // Files, sync records and pasted blocks written before code kept line
   // feeds may still hold line separators.
   useLineFeedsInCode(block);
@@ -41,11 +42,11 @@ Block JsonCoding<Block>::read(const JsonValue& v) {
 void JsonCoding<Block>::write(JsonWriter& w, const Block& b) {
   w.beginObject();
   // In key order, so the writer has nothing to reorder.
-  w.optionalField("calloutIcon", b.calloutIcon);
+  w.optionalField("calloutIcon", b.calloutIcon());
   w.optionalField("cellMarks", b.cellMarks);
-  w.field("cells", b.cells);
+  w.field("cells", b.cells.vector());
   w.field("checked", b.checked);
-  w.optionalField("codeLanguage", b.codeLanguage);
+  w.optionalField("codeLanguage", b.codeLanguage());
   w.field("id", b.id);
   w.field("indent", b.indent);
   w.field("kind", b.kind);

@@ -8,9 +8,12 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velmora {
 
-enum class BlockKind {
+// One byte, so that a block keeps its kind, check and indent in eight.
+enum class BlockKind : std::uint8_t {
   paragraph,
   heading1,
   heading2,

@@ -33,7 +33,7 @@ std::vector<Block> moving(std::vector<Block> blocks, const std::vector<QString>&
   std::int64_t base = blocks[size_t(ranges.front().begin)].indent;
   qsizetype movedBefore = 0;
   for (const BlockRange& range : ranges) {
-    for (qsizetype i = range.begin; i < range.end; ++i) base = std::min(base, blocks[size_t(i)].indent);
+    for (qsizetype i = range.begin; i < range.end; ++i) base = std::min<std::int64_t>(base, blocks[size_t(i)].indent);
     if (range.end <= to) movedBefore += range.size();
   }
 
@@ -197,7 +197,7 @@ void moveBlocks(Collection& library, const std::vector<QString>& ids, const QStr
   bool first = true;
   for (const Block& block : readable)
     if (movedSet.contains(block.id)) {
-      base = first ? block.indent : std::min(base, block.indent);
+      base = first ? block.indent : std::min<std::int64_t>(base, block.indent);
       first = false;
     }
 

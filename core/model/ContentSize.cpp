@@ -73,8 +73,8 @@ Block continuation(const Block& block) {
           ? block.kind
           : BlockKind::paragraph;
   Block next = Block::make(newIdentifier(), kind, QString(), {}, false, block.indent);
-  if (kind == BlockKind::code) next.codeLanguage = block.codeLanguage;
-  if (kind == BlockKind::callout) next.calloutIcon = block.calloutIcon;
+  if (kind == BlockKind::code) next.setCodeLanguage(block.codeLanguage());
+  if (kind == BlockKind::callout) next.setCalloutIcon(block.calloutIcon());
   return next;
 }
 

@@ -66,7 +66,7 @@ void insertTableRow(Block& block, int at) {
   if (!isTable(block) || at < 0 || at > rowCount(block)) return;
   normalizeTable(block);
   const size_t columns = size_t(tableColumnCount(block));
-  insertEntry(block.cells, at, std::vector<QString>(columns));
+  insertEntry(block.cells.edit(), at, std::vector<QString>(columns));
   if (block.cellMarks) insertEntry(*block.cellMarks, at, std::vector<std::vector<TextMark>>(columns));
 }
 
@@ -81,7 +81,7 @@ void moveTableRow(Block& block, int from, int to) {
   const int rows = rowCount(block);
   if (!isTable(block) || from == to || from < 0 || from >= rows || to < 0 || to >= rows) return;
   normalizeTable(block);
-  moveEntry(block.cells, from, to);
+  moveEntry(block.cells.edit(), from, to);
   if (block.cellMarks) moveEntry(*block.cellMarks, from, to);
 }
 

@@ -102,8 +102,11 @@ void keyedByOwnID(const RawRecord& row, DecodedRecord& record, T&& value, Shared
 // own and writing through them copies nothing.
 void shareRepeatedTexts(Block& block, SharedIDs& shared) {
   if (block.media) shared.ids.push_back(&block.media->mimeType);
-  if (block.codeLanguage) shared.ids.push_back(&*block.codeLanguage);
-  if (block.calloutIcon) shared.ids.push_back(&*block.calloutIcon);
+  if (block.asideTexts) {
+    BlockAsideTexts& asides = *block.asideTexts;
+    if (asides.codeLanguage) shared.ids.push_back(&*asides.codeLanguage);
+    if (asides.calloutIcon) shared.ids.push_back(&*asides.calloutIcon);
+  }
   for (TextMark& mark : block.marks)
     if (mark.dateMention) shared.ids.push_back(&mark.dateMention->timeZoneID);
 }

@@ -71,7 +71,7 @@ EditorParagraphStyle BlockTypography::paragraphStyle(const Block& block, bool af
   if (kind == BlockKind::code) {
     // The code block's frame does the spacing and indenting.
     style.code = true;
-    style.codeLanguage = block.codeLanguage;
+    style.codeLanguage = block.codeLanguage();
     style.headIndent = style.firstLineHeadIndent = style.tailIndent = 0;
     style.spacingBefore = style.spacingAfter = 0;
     style.lineSpacing = 4;

@@ -162,7 +162,7 @@ void TableAndCodeKeys::setCodeLanguage(const QString& languageID, const QString&
   const auto found = std::ranges::find(blocks, blockID, &Block::id);
   if (found == blocks.end() || found->kind != BlockKind::code) return;
   editor->store().updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
-  found->codeLanguage = languageID == u"plaintext" ? std::nullopt : std::optional<QString>(languageID);
+  found->setCodeLanguage(languageID == u"plaintext" ? std::nullopt : std::optional<QString>(languageID));
   editor->store().preferences().setValue(QStringLiteral("codeLanguage"), languageID);
   if (blocks != editor->lastBlocks()) input_.commitList(std::move(blocks), InputLabels::kChangeCodeLanguage);
   view_.setFocus(Qt::OtherFocusReason);

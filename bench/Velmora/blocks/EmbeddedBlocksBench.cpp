@@ -71,7 +71,7 @@ QString codeLines(int lines, int salt = 0) {
 
 Block codeBlockOf(int lines) {
   Block code = Block::make(newIdentifier(), BlockKind::code, codeLines(lines));
-  code.codeLanguage = QStringLiteral("javascript");
+  code.setCodeLanguage(QStringLiteral("javascript"));
   return code;
 }
 

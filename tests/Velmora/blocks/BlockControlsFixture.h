@@ -37,7 +37,7 @@ struct BlockControlsPage {
 
 inline Block codeOf(const QString& id, const QString& text, std::optional<QString> language = std::nullopt) {
   Block block = Block::make(id, BlockKind::code, text);
-  block.codeLanguage = std::move(language);
+  block.setCodeLanguage(std::move(language));
   return block;
 }
 

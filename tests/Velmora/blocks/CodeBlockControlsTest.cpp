@@ -249,7 +249,7 @@ TEST(CodeLanguagePicker, ReturnStoresTheChoiceAsOneStep) {
     EXPECT_EQ(page.blocks->codeControls()->picker(), nullptr);
     ASSERT_EQ(page.live().steps(), steps + 1) << c.query.toStdString();
     EXPECT_EQ(page.live().newestStep().label, "Change code language");
-    EXPECT_EQ(page.live().stored().front().codeLanguage, c.stored) << c.query.toStdString();
+    EXPECT_EQ(page.live().stored().front().codeLanguage(), c.stored) << c.query.toStdString();
     EXPECT_EQ(page.live().store->preferences().value("codeLanguage").toString(), c.stored.value_or("plaintext"));
   }
 }
@@ -277,7 +277,7 @@ TEST(CodeLanguagePicker, KeysAreTheInputMethodsWhileItComposes) {
   keyClick(&picker->search(), Qt::Key_Return);
   page.live().settle();
   EXPECT_EQ(page.blocks->codeControls()->picker(), nullptr);
-  EXPECT_EQ(page.live().stored().front().codeLanguage, QString("python"));
+  EXPECT_EQ(page.live().stored().front().codeLanguage(), QString("python"));
 }
 
 TEST(CodeLanguagePicker, AStalePickerClosesWithoutChoosing) {
@@ -296,7 +296,7 @@ TEST(CodeLanguagePicker, AStalePickerClosesWithoutChoosing) {
   drainEvents();
   EXPECT_EQ(page.blocks->codeControls()->picker(), nullptr);
   EXPECT_EQ(page.live().steps(), steps);
-  EXPECT_EQ(page.live().stored().front().codeLanguage, QString("c"));
+  EXPECT_EQ(page.live().stored().front().codeLanguage(), QString("c"));
 }
 
 TEST(CodeLanguagePicker, EscapeClosesAndTheElementCommandOpensOne) {

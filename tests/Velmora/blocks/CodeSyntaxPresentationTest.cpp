@@ -50,7 +50,7 @@ Block plainParagraph(const QString& id, const QString& text) {
 
 Block codeBlock(const QString& id, const QString& text, std::optional<QString> language = u"c"_qs) {
   Block block = Block::make(id, BlockKind::code, text);
-  block.codeLanguage = std::move(language);
+  block.setCodeLanguage(std::move(language));
   return block;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 Block grid(int rows, int columns, std::optional<SimpleTableStyle> style = std::nullopt) {
   Block table = Block::make(u"T"_qs, BlockKind::table, QString());
-  table.cells.assign(static_cast<std::size_t>(rows), std::vector<QString>(static_cast<std::size_t>(columns)));
+  table.cells.edit().assign(static_cast<std::size_t>(rows), std::vector<QString>(static_cast<std::size_t>(columns)));
   table.tablePresentation = std::move(style);
   return table;
 }

@@ -17,7 +17,7 @@ Block block(BlockKind kind, QString text, bool checked = false) {
 
 Block table(std::size_t rows, std::size_t cells, qsizetype cellLength) {
   Block made = block(BlockKind::table, QString());
-  made.cells.assign(rows, std::vector<QString>(cells, QString(cellLength, u'c')));
+  made.cells.edit().assign(rows, std::vector<QString>(cells, QString(cellLength, u'c')));
   made.cellMarks = std::vector<std::vector<std::vector<TextMark>>>(
       rows, std::vector<std::vector<TextMark>>(cells, {TextMark{0, cellLength, true}}));
   return made;

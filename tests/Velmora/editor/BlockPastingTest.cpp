@@ -198,7 +198,7 @@ TEST(BlockPasting, TheRoundTripThroughEachFlavour) {
   bold.length = 4;
   bold.bold = true;
   Block code = Block::make("C", BlockKind::code, "let x = 1\nprint(x)");
-  code.codeLanguage = QStringLiteral("swift");
+  code.setCodeLanguage(QStringLiteral("swift"));
   const std::vector<Block> fixture{
       Block::make("H1", BlockKind::heading1, "Plans"),
       Block::make("P", BlockKind::paragraph, "Bold start", {bold}),

@@ -454,12 +454,12 @@ TEST(EditorInputTables, ASelectionAcrossCellsClearsEveryCellItReaches) {
 
 TEST(EditorInputTables, ChoosingPlaintextClearsTheLanguage) {
   Block code = inputBlock("A", BlockKind::code, "x");
-  code.codeLanguage = QStringLiteral("swift");
+  code.setCodeLanguage(QStringLiteral("swift"));
   LiveEditor live({code});
   live.open();
   live.view()->input().tablesAndCode().setCodeLanguage(QStringLiteral("plaintext"), "A");
   live.settle();
-  EXPECT_FALSE(live.stored().front().codeLanguage);
+  EXPECT_FALSE(live.stored().front().codeLanguage());
   EXPECT_EQ(live.store->preferences().value("codeLanguage").toString(), "plaintext");
 }
 

@@ -56,7 +56,7 @@ std::vector<Block> fixtureBlocks() {
   blocks.push_back(block("H3", BlockKind::heading3, "More"));
   blocks.push_back(block("QU", BlockKind::quote, "Said once\u2028and again"));
   Block callout = block("CA", BlockKind::callout, "Careful");
-  callout.calloutIcon = QStringLiteral("💡");
+  callout.setCalloutIcon(QStringLiteral("💡"));
   blocks.push_back(callout);
   // A folded toggle with its children (folding is the shown list's business:
   // the text holds whatever it is given).
@@ -66,7 +66,7 @@ std::vector<Block> fixtureBlocks() {
   blocks.push_back(child);
 
   Block code = block("CO", BlockKind::code, "int main() {\n  return 0;\n}");
-  code.codeLanguage = QStringLiteral("cpp");
+  code.setCodeLanguage(QStringLiteral("cpp"));
   blocks.push_back(code);
   blocks.push_back(block("DV", BlockKind::divider));
 

@@ -45,7 +45,7 @@ inline void PrintTo(const Block& block, std::ostream* out) {
   *out << "{" << block.id.toStdString() << " " << rawString(block.kind) << " \"" << block.text.toStdString()
        << "\" marks " << block.marks.size() << (block.checked ? " checked" : "") << " indent " << block.indent
        << " cells " << block.cells.size() << (block.task ? " task" : "") << (block.media ? " media" : "")
-       << (block.codeLanguage ? " language" : "") << (block.calloutIcon ? " icon" : "")
+       << (block.codeLanguage() ? " language" : "") << (block.calloutIcon() ? " icon" : "")
        << (block.tablePresentation ? " presentation" : "") << (block.cellMarks ? " cellMarks" : "") << "}";
 }
 

@@ -103,13 +103,13 @@ TEST(KindChanges, CodeSwapsSoftLineBreaksWithLineFeedsAndTakesTheLastLanguage) {
   EXPECT_EQ(code.kind, BlockKind::code);
   EXPECT_EQ(code.text, "one\ntwo");
   EXPECT_TRUE(code.marks.empty());
-  EXPECT_EQ(code.codeLanguage, QStringLiteral("swift"));
+  EXPECT_EQ(code.codeLanguage(), QStringLiteral("swift"));
   EXPECT_EQ(live.newestStep().label, "Turn into code block");
 
   convert(live.coordinator(), BlockKind::paragraph);
   const Block& back = live.coordinator().lastBlocks().front();
   EXPECT_EQ(back.text, QStringLiteral("one") + kLineSeparator + QStringLiteral("two"));
-  EXPECT_FALSE(back.codeLanguage);
+  EXPECT_FALSE(back.codeLanguage());
   EXPECT_EQ(live.steps(), 2u);
 }
 

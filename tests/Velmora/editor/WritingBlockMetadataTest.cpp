@@ -16,7 +16,7 @@ WritingMedia media() {
 
 TEST(WritingBlockMetadata, DataByKind) {
   Block code = Block::make("c", BlockKind::code, "x");
-  code.codeLanguage = QStringLiteral("swift");
+  code.setCodeLanguage(QStringLiteral("swift"));
   EXPECT_EQ(WritingBlockMetadata(code).data(), QByteArray(R"({"language":"swift"})"));
   EXPECT_EQ(WritingBlockMetadata(Block::make("c", BlockKind::code, "x")).data(), std::nullopt);
 
@@ -37,8 +37,8 @@ TEST(WritingBlockMetadata, DataByKind) {
 TEST(WritingBlockMetadata, RestoreByKind) {
   Block source = Block::make("i", BlockKind::image, "caption", {TextMark{.start = 0, .length = 3, .italic = true}});
   source.media = media();
-  source.codeLanguage = QStringLiteral("stale");
-  source.calloutIcon = QStringLiteral("🔥");
+  source.setCodeLanguage(QStringLiteral("stale"));
+  source.setCalloutIcon(QStringLiteral("🔥"));
   const auto data = WritingBlockMetadata(source).data();
 
   Block image = Block::make("i", BlockKind::image, u"\uFFFC"_qs);
@@ -46,16 +46,16 @@ TEST(WritingBlockMetadata, RestoreByKind) {
   EXPECT_EQ(image.text, "caption");
   EXPECT_EQ(image.marks, source.marks);
   EXPECT_EQ(image.media, media());
-  EXPECT_EQ(image.codeLanguage, std::nullopt); // not the image's business
+  EXPECT_EQ(image.codeLanguage(), std::nullopt); // not the image's business
 
   Block code = Block::make("c", BlockKind::code, "x");
-  code.codeLanguage = QStringLiteral("c");
+  code.setCodeLanguage(QStringLiteral("c"));
   WritingBlockMetadata::restore(data, code);
-  EXPECT_EQ(code.codeLanguage, QStringLiteral("stale"));
+  EXPECT_EQ(code.codeLanguage(), QStringLiteral("stale"));
   EXPECT_EQ(code.text, "x");
   Block callout = Block::make("k", BlockKind::callout, "x");
   WritingBlockMetadata::restore(data, callout);
-  EXPECT_EQ(callout.calloutIcon, QStringLiteral("🔥"));
+  EXPECT_EQ(callout.calloutIcon(), QStringLiteral("🔥"));
   Block paragraph = Block::make("p", BlockKind::paragraph, "x");
   WritingBlockMetadata::restore(data, paragraph);
   EXPECT_EQ(paragraph, Block::make("p", BlockKind::paragraph, "x"));

@@ -110,8 +110,8 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
     return std::ranges::any_of(blocks, [](const Block& block) {
-      return block.kind == BlockKind::code && block.text == u"int main() { return 11; }" && block.codeLanguage &&
-             *block.codeLanguage == u"cpp";
+      return block.kind == BlockKind::code && block.text == u"int main() { return 11; }" && block.codeLanguage() &&
+             *block.codeLanguage() == u"cpp";
     });
   })) << where()
       << describe();

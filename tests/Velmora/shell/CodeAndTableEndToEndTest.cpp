@@ -30,7 +30,7 @@ protected:
     Block code = Block::make("C", BlockKind::code,
                              "// Greets everyone once\nfunction greet(names) {\n  for (const name of names) {\n"
                              "    console.log(`Hello, ${name}!`);\n  }\n  return names.length;\n}");
-    code.codeLanguage = QStringLiteral("javascript");
+    code.setCodeLanguage(QStringLiteral("javascript"));
     writeFocusedThought({table, Block::make("P", BlockKind::paragraph, "A greeting in code:"), code,
                          Block::make("Z", BlockKind::paragraph, "The end.")});
   }
@@ -77,7 +77,7 @@ TEST_F(CodeAndTableEndToEnd, TheTableBarAddsARowAndThePickerStoresALanguage) {
   readFocusedBlocks(blocks);
   ASSERT_EQ(blocks.size(), 4u);
   EXPECT_EQ(blocks[0].cells.size(), 4u);
-  EXPECT_EQ(blocks[2].codeLanguage, QString("typescript"));
+  EXPECT_EQ(blocks[2].codeLanguage(), QString("typescript"));
 }
 
 } // namespace

@@ -155,7 +155,7 @@ TEST_F(NotionImportEndToEnd, AnExportsOwnConstructsComeInAsTheirBlocks) {
             (std::vector<BlockKind>{BlockKind::contents, BlockKind::heading1, BlockKind::callout, BlockKind::bookmark,
                                     BlockKind::heading2, BlockKind::equation, BlockKind::paragraph, BlockKind::code}));
   ASSERT_EQ(page.size(), 8u);
-  EXPECT_EQ(page[2].calloutIcon, QStringLiteral("\U0001F4A1"));
+  EXPECT_EQ(page[2].calloutIcon(), QStringLiteral("\U0001F4A1"));
   ASSERT_TRUE(page[3].media);
   EXPECT_EQ(page[3].media->remoteURL, QStringLiteral("https://example.com/articles/one"));
   EXPECT_EQ(page[5].text, QStringLiteral("E = mc^2"));

@@ -51,14 +51,14 @@ TEST(SyncReviewContent, KindLinesComeAfterTheIndent) {
   };
   Block code = Block::make(QStringLiteral("C"), BlockKind::code, QStringLiteral("let x"), {markOver(0, 3)}, false, 2);
   code.marks.front().bold = true;
-  code.codeLanguage = QString();
+  code.setCodeLanguage(QString());
   Block swift = code;
-  swift.codeLanguage = QStringLiteral("swift");
+  swift.setCodeLanguage(QStringLiteral("swift"));
   Block callout = Block::make(QStringLiteral("K"), BlockKind::callout, QString());
   Block emptyIcon = callout;
-  emptyIcon.calloutIcon = QString();
+  emptyIcon.setCalloutIcon(QString());
   Block star = callout;
-  star.calloutIcon = QStringLiteral("⭐");
+  star.setCalloutIcon(QStringLiteral("⭐"));
   Block open = Block::make(QStringLiteral("T"), BlockKind::todo, QStringLiteral("Do"));
   Block done = Block::make(QStringLiteral("T"), BlockKind::todo, QStringLiteral("Do"), {}, true);
   const std::vector<Case> cases = {

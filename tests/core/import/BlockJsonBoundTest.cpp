@@ -39,8 +39,8 @@ TEST(BlockJsonBound, NeverFallsBelowTheEncoding) {
   Block media = Block::make(QStringLiteral("m"), BlockKind::image, hostile);
   media.media = WritingMedia{
       QString(64, QLatin1Char('a')), std::nullopt, hostile, QStringLiteral("image/png"), 1'000'000'000'000, 4000, 3000};
-  media.codeLanguage = hostile;
-  media.calloutIcon = hostile;
+  media.setCodeLanguage(hostile);
+  media.setCalloutIcon(hostile);
   blocks.push_back(media);
   for (const Block& block : blocks) {
     const auto bound = blockJsonBound(block);

@@ -64,14 +64,14 @@ TEST_F(NotionExportFixture, TheHtmlPageKeepsItsConstructs) {
                                   "code 0 'def area(a, b):\n    return a * b / 2'");
   ASSERT_EQ(html.blocks.size(), 8u);
   const Block& callout = html.blocks[2];
-  EXPECT_EQ(callout.calloutIcon, QStringLiteral("\U0001F4A1"));
+  EXPECT_EQ(callout.calloutIcon(), QStringLiteral("\U0001F4A1"));
   EXPECT_EQ(callout.marks,
             marksOf({{.start = 0, .length = 11, .bold = true}, {.start = 32, .length = 5, .italic = true}}));
   const Block& bookmark = html.blocks[3];
   ASSERT_TRUE(bookmark.media);
   EXPECT_EQ(bookmark.media->remoteURL, QStringLiteral("https://example.com/articles/one"));
   EXPECT_EQ(html.blocks[6].marks, marksOf({{.start = 12, .length = 15, .code = true}}));
-  EXPECT_EQ(html.blocks[7].codeLanguage, QStringLiteral("Python"));
+  EXPECT_EQ(html.blocks[7].codeLanguage(), QStringLiteral("Python"));
   expectNoLeftovers(html);
 }
 
@@ -81,7 +81,7 @@ TEST_F(NotionExportFixture, TheMarkdownPageKeepsItsAsideAndPicture) {
                                       "image 0 ''\n"
                                       "paragraph 0 'After the picture.'");
   ASSERT_EQ(markdown.blocks.size(), 3u);
-  EXPECT_EQ(markdown.blocks[0].calloutIcon, QStringLiteral("\U0001F4A1"));
+  EXPECT_EQ(markdown.blocks[0].calloutIcon(), QStringLiteral("\U0001F4A1"));
   EXPECT_EQ(markdown.blocks[0].marks,
             marksOf({{.start = 0, .length = 11, .bold = true}, {.start = 30, .length = 6, .italic = true}}));
   ASSERT_TRUE(markdown.blocks[1].media) << "the picture is attached";

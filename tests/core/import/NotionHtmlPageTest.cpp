@@ -216,7 +216,7 @@ TEST_F(NotionHtmlPage, CalloutsKeepTheirTextMarksAndIcon) {
     const NotionPageContent content = convert(QStringLiteral("<p>before</p>") + c.html);
     ASSERT_FALSE(content.blocks.empty());
     EXPECT_EQ(outline(content.blocks), "paragraph 0 'before'\n" + c.outline);
-    EXPECT_EQ(content.blocks[1].calloutIcon, c.icon);
+    EXPECT_EQ(content.blocks[1].calloutIcon(), c.icon);
     EXPECT_TRUE(content.adaptations.contains(NotionNotes::structure));
     EXPECT_FALSE(content.adaptations.contains(NotionNotes::media));
   }
@@ -234,7 +234,7 @@ TEST_F(NotionHtmlPage, CalloutsKeepTheirTextMarksAndIcon) {
               QStringLiteral("<p>VELMORACALLOUT7END stays</p>"));
   EXPECT_EQ(outline(nested.blocks), "callout 0 'Outer'\ncallout 0 'Inner'\nparagraph 0 'VELMORACALLOUT7END stays'");
   ASSERT_EQ(nested.blocks.size(), 3u);
-  EXPECT_EQ(nested.blocks[1].calloutIcon, QStringLiteral("\U0001F525"));
+  EXPECT_EQ(nested.blocks[1].calloutIcon(), QStringLiteral("\U0001F525"));
 }
 
 TEST_F(NotionHtmlPage, BookmarksKeepTheirAddress) {
@@ -349,7 +349,7 @@ TEST_F(NotionHtmlPage, MarkdownAsidesAreCallouts) {
     EXPECT_EQ(outline(content.blocks), c.outline);
     ASSERT_FALSE(content.blocks.empty());
     const Block& callout = content.blocks[0].kind == BlockKind::callout ? content.blocks[0] : content.blocks[1];
-    EXPECT_EQ(callout.calloutIcon, c.icon);
+    EXPECT_EQ(callout.calloutIcon(), c.icon);
     EXPECT_FALSE(content.adaptations.contains(QStringLiteral("images kept as links")));
   }
   const NotionPageContent marked = NotionImporter::convertMarkdown(

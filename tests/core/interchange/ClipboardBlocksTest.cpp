@@ -22,7 +22,7 @@ TEST(ClipboardBlocks, EncodedBlocksDecodeUnchanged) {
   Block heading = Block::make("H", BlockKind::heading2, "Title", {markAt(0, 5)});
   Block table = Block::make("T", BlockKind::table, "", {}, false, 1, {{"a", "b"}, {"c", "d"}});
   Block code = Block::make("C", BlockKind::code, "let x\nlet y");
-  code.codeLanguage = QStringLiteral("swift");
+  code.setCodeLanguage(QStringLiteral("swift"));
   const std::vector<Block> blocks{heading, table, code};
   const std::optional<QByteArray> data = ClipboardBlocks::encode(blocks);
   ASSERT_TRUE(data);
@@ -86,7 +86,7 @@ TEST(ClipboardBlocks, DecodedBlocksAreSanitized) {
 
 TEST(ClipboardBlocks, AFewBytesOfRaggedRowsCannotAskForAHugeGrid) {
   Block table = Block::make("T", BlockKind::table, "");
-  table.cells.assign(20000, std::vector<QString>{QString()});
+  table.cells.edit().assign(20000, std::vector<QString>{QString()});
   table.cells.push_back(std::vector<QString>(6000));
   const std::optional<QByteArray> data = ClipboardBlocks::encode(std::vector<Block>{table});
   ASSERT_TRUE(data);

@@ -107,7 +107,7 @@ TEST(HtmlReader, CodeLanguageFromTheFirstLanguageClass) {
     ASSERT_EQ(document.blocks.size(), 1u) << c.html.toStdString();
     EXPECT_EQ(document.blocks[0].kind, BlockKind::code);
     EXPECT_EQ(document.blocks[0].text, c.text);
-    EXPECT_EQ(document.blocks[0].codeLanguage, c.language) << c.html.toStdString();
+    EXPECT_EQ(document.blocks[0].codeLanguage(), c.language) << c.html.toStdString();
   }
 }
 

@@ -40,7 +40,7 @@ Block checkedTodo() {
 
 Block codeBlock(QString text, std::optional<QString> language) {
   Block b = block(BlockKind::code, std::move(text));
-  b.codeLanguage = std::move(language);
+  b.setCodeLanguage(std::move(language));
   return b;
 }
 

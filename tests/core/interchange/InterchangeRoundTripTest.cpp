@@ -62,8 +62,9 @@ Block comparable(Block block, Dialect dialect) {
   if (block.kind == BlockKind::code) {
     // HTML writes a missing language as "language-"; Markdown writes an empty
     // one as none.
-    if (dialect == Dialect::html && !block.codeLanguage) block.codeLanguage = QString();
-    if (dialect == Dialect::markdown && block.codeLanguage && block.codeLanguage->isEmpty()) block.codeLanguage.reset();
+    if (dialect == Dialect::html && !block.codeLanguage()) block.setCodeLanguage(QString());
+    if (dialect == Dialect::markdown && block.codeLanguage() && block.codeLanguage()->isEmpty())
+      block.setCodeLanguage(std::nullopt);
   }
   if (dialect == Dialect::markdown && block.kind == BlockKind::image && block.media) {
     // A Markdown image is its address; the record is rebuilt from it.
@@ -85,7 +86,7 @@ void expectSameBlocks(const std::vector<Block>& written, const std::vector<Block
     EXPECT_EQ(actual.cellMarks, expected.cellMarks) << "block " << i << " of\n" << source.toStdString();
     EXPECT_EQ(actual.tablePresentation, expected.tablePresentation) << "block " << i << " of\n" << source.toStdString();
     EXPECT_EQ(actual.media, expected.media) << "block " << i << " of\n" << source.toStdString();
-    EXPECT_EQ(actual.codeLanguage, expected.codeLanguage) << "block " << i << " of\n" << source.toStdString();
+    EXPECT_EQ(actual.codeLanguage(), expected.codeLanguage()) << "block " << i << " of\n" << source.toStdString();
     EXPECT_EQ(actual, expected) << "block " << i << " of\n" << source.toStdString();
   }
 }

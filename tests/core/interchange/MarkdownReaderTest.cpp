@@ -97,8 +97,8 @@ TEST(MarkdownReader, TableCellsAndLanguage) {
   EXPECT_EQ((*table.blocks[0].cellMarks)[0][1], testing::marksOf({{.start = 0, .length = 1, .bold = true}}));
   EXPECT_FALSE(table.blocks[0].tablePresentation);
 
-  EXPECT_EQ(readMarkdown(QStringLiteral("```js title\nx\n```")).blocks[0].codeLanguage, QStringLiteral("js"));
-  EXPECT_EQ(readMarkdown(QStringLiteral("    indented")).blocks[0].codeLanguage, std::nullopt);
+  EXPECT_EQ(readMarkdown(QStringLiteral("```js title\nx\n```")).blocks[0].codeLanguage(), QStringLiteral("js"));
+  EXPECT_EQ(readMarkdown(QStringLiteral("    indented")).blocks[0].codeLanguage(), std::nullopt);
 }
 
 TEST(MarkdownReader, AlertRemovalMovesMarks) {

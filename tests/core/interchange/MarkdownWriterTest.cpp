@@ -33,7 +33,7 @@ Block todo(QString text, std::int64_t indent, bool checked) {
 
 Block fencedCode(QString text, std::optional<QString> language = std::nullopt) {
   Block b = block(BlockKind::code, std::move(text));
-  b.codeLanguage = std::move(language);
+  b.setCodeLanguage(std::move(language));
   return b;
 }
 

@@ -241,7 +241,7 @@ private:
         if (i > 0) block.text += u'\n';
         block.text += chance(20) ? QStringLiteral("  indented <x> & ``` $$") : word() + u' ' + word();
       }
-      if (chance(70)) block.codeLanguage = chance(50) ? QStringLiteral("swift") : QStringLiteral("c++");
+      if (chance(70)) block.setCodeLanguage(chance(50) ? QStringLiteral("swift") : QStringLiteral("c++"));
       break;
     }
     case BlockKind::table: block = table(indent); break;

@@ -33,8 +33,8 @@ TEST(BlockJson, RoundTripsEveryNestedRecord) {
   block.tablePresentation = SimpleTableStyle{false, true, std::vector<double>{0.25, 0.75}, std::nullopt};
   block.media = WritingMedia{
       QString(64, QLatin1Char('0')), std::nullopt, QStringLiteral("a.png"), QStringLiteral("image/png"), 12, 3, 4};
-  block.codeLanguage = QStringLiteral("python");
-  block.calloutIcon = QStringLiteral("💡");
+  block.setCodeLanguage(QStringLiteral("python"));
+  block.setCalloutIcon(QStringLiteral("💡"));
   EXPECT_EQ(roundTrip(block), block);
 }
 
@@ -49,6 +49,10 @@ TEST(BlockJson, RequiredKeysKindsAndNestedRecordsFailTheBlock) {
       R"({"id":"B","kind":"heading4","text":"","marks":[],"checked":false,"indent":0,"cells":[]})",
       R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":0,"indent":0,"cells":[]})",
       R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":false,"indent":1.5,"cells":[]})",
+      // Beyond what a block holds: refused, never wrapped to another depth.
+      R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":false,"indent":2147483648,"cells":[]})",
+      R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":false,"indent":-2147483649,"cells":[]})",
+      R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":false,"indent":4294967297,"cells":[]})",
       R"({"id":"B","kind":"paragraph","text":"","marks":[],"checked":false,"indent":0,"cells":["a"]})",
   };
   for (const char* json : failing) EXPECT_FALSE(decodeJson<Block>(json)) << json;
@@ -62,10 +66,21 @@ TEST(BlockJson, RequiredKeysKindsAndNestedRecordsFailTheBlock) {
   EXPECT_TRUE(failed.error().path.startsWith(QStringLiteral("marks"))) << failed.error().description().toStdString();
 }
 
+TEST(BlockJson, AnIndentReadsBackWholeToTheEndsOfItsRange) {
+  for (const char* indent : {"2147483647", "-2147483648", "7"}) {
+    QByteArray json = kMinimal + "}";
+    json.replace(R"("indent":0)", QByteArray(R"("indent":)") + indent);
+    const auto block = decodeJson<Block>(json);
+    ASSERT_TRUE(block) << indent;
+    EXPECT_EQ(QByteArray::number(block->indent), indent);
+    EXPECT_EQ(roundTrip(*block), *block);
+  }
+}
+
 TEST(BlockJson, OptionalNullsReadAsAbsentAndAreNotWrittenBack) {
   const auto block = decodeJson<Block>(withMember(R"("codeLanguage":null,"task":null,"unknown":[1])"));
   ASSERT_TRUE(block);
-  EXPECT_FALSE(block->codeLanguage);
+  EXPECT_FALSE(block->codeLanguage());
   EXPECT_FALSE(block->task);
   EXPECT_FALSE(encodedKeys(*block).contains(QStringLiteral("codeLanguage")));
 }
@@ -88,6 +103,44 @@ TEST(BlockJson, ACodeBlockWrittenWithLineSeparatorsReadsWithLineFeeds) {
     ASSERT_TRUE(other);
     EXPECT_EQ(other->text, QStringLiteral("a\u2028b\nc"));
   }
+}
+
+// The language and the icon share one node: each is set and cleared alone,
+// and a block left with neither equals one that never had them.
+TEST(Block, ACodeLanguageAndACalloutIconAreKeptApart) {
+  const Block plain = Block::make(QStringLiteral("B"), BlockKind::code, QStringLiteral("x"));
+  Block block = plain;
+  block.setCodeLanguage(QStringLiteral("swift"));
+  block.setCalloutIcon(QString());
+  EXPECT_EQ(block.codeLanguage(), QStringLiteral("swift"));
+  EXPECT_EQ(block.calloutIcon(), QString());
+  Block copy = block;
+  copy.setCalloutIcon(std::nullopt);
+  EXPECT_EQ(copy.codeLanguage(), QStringLiteral("swift"));
+  EXPECT_FALSE(copy.calloutIcon());
+  EXPECT_EQ(block.calloutIcon(), QString()) << "the copy's change stays its own";
+  EXPECT_NE(copy, block);
+  copy.setCodeLanguage(std::nullopt);
+  EXPECT_EQ(copy, plain);
+  EXPECT_FALSE(copy.asideTexts);
+  EXPECT_EQ(encodedKeys(copy), encodedKeys(plain));
+}
+
+// Table cells are held out of line: emptied cells equal none, and a copy
+// edited leaves the original's cells as they were.
+TEST(Block, TableCellsCompareByContentsAndCopiesStayApart) {
+  const Block table = Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0,
+                                  {{QStringLiteral("a"), QStringLiteral("b")}});
+  Block emptied = table;
+  emptied.cells.clear();
+  EXPECT_EQ(emptied, Block::make(QStringLiteral("T"), BlockKind::table, QString()));
+  Block edited = table;
+  edited.cells[0][1] = QStringLiteral("c");
+  EXPECT_EQ(table.cells[0][1], QStringLiteral("b"));
+  EXPECT_NE(edited, table);
+  const auto decoded = decodeJson<Block>(*encodeJson(edited));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, edited);
 }
 
 TEST(Block, AbsentCellMarksDifferFromAnEmptyList) {

@@ -416,8 +416,8 @@ TEST_F(LibraryDatabaseTest, ReadRecordsShareOneStringPerIdentifier) {
     media.name = QStringLiteral("a.png");
     media.mimeType = QString::fromLatin1("image/png");
     block.media = media;
-    block.codeLanguage = QString::fromLatin1("swift");
-    block.calloutIcon = QString::fromUtf8("\xF0\x9F\x92\xA1");
+    block.setCodeLanguage(QString::fromLatin1("swift"));
+    block.setCalloutIcon(QString::fromUtf8("\xF0\x9F\x92\xA1"));
     block.marks.push_back(TextMark{.start = 0,
                                    .length = 1,
                                    .dateMention = DateMention{QString::fromLatin1(id) + u'D', Timestamp{700000000},
@@ -464,8 +464,8 @@ TEST_F(LibraryDatabaseTest, ReadRecordsShareOneStringPerIdentifier) {
     const Block& r1 = *c.blocks.find(QStringLiteral("R1"));
     const Block& r2 = *c.blocks.find(QStringLiteral("R2"));
     EXPECT_TRUE(same(r1.media->mimeType, r2.media->mimeType));
-    EXPECT_TRUE(same(*r1.codeLanguage, *r2.codeLanguage));
-    EXPECT_TRUE(same(*r1.calloutIcon, *r2.calloutIcon));
+    EXPECT_TRUE(same(*r1.codeLanguage(), *r2.codeLanguage()));
+    EXPECT_TRUE(same(*r1.calloutIcon(), *r2.calloutIcon()));
     EXPECT_TRUE(same(r1.marks[0].dateMention->timeZoneID, r2.marks[0].dateMention->timeZoneID));
     EXPECT_FALSE(same(r1.marks[0].dateMention->id, r2.marks[0].dateMention->id));
   }

@@ -39,7 +39,7 @@ Collection goldenLibrary() {
                              QStringLiteral("f00d"), QStringLiteral("batch-1"));
   add(library, imported);
   Block b4 = Block::make(QStringLiteral("B4"), BlockKind::code, QStringLiteral("let x = 1 / 2"));
-  b4.codeLanguage = QStringLiteral("swift");
+  b4.setCodeLanguage(QStringLiteral("swift"));
   add(library, b4);
   // In the trash, listed by no thought: placed where the index remembers it.
   add(library, Block::make(QStringLiteral("B5"), BlockKind::quote, QStringLiteral("Gone")));
