@@ -178,6 +178,43 @@ TEST_F(SessionTest, ANewMinuteRecomputesTheToday) {
   EXPECT_EQ(shown(), std::vector<QString>{q("A")});
 }
 
+TEST_F(SessionTest, APageMadeWithTheRowsIsKeptOnlyForTheQueryAndMinuteItWasMadeFor) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [] {}, true},
+      {"another page", [this] { session.setPage(TaskListPage::today); }, false},
+      {"a filter typed", [this] { session.setQuery(q("b")); }, false},
+      {"another sort", [this] { session.setSort(TaskListSort::recentlyAdded); }, false},
+      {"a row retained", [this] { session.retain({q("A")}); }, false},
+      {"a minute passed", [this] { clock.advance(60); }, false},
+  };
+  for (const Case& c : cases) {
+    session.reset();
+    session.setPage(TaskListPage::all);
+    std::vector<TaskRecord> rows = {row("A"), row("B", "bb"), row("C")};
+    TaskRowSet set = TaskRowSet::make(rows);
+    const Timestamp now = clock.now();
+    // A page no filter would make: it shows only if it is taken as is.
+    PreparedTaskPage page{session.pageQuery(), taskPageMinute(now), {rows[2], rows[0]}};
+    c.meanwhile();
+    session.accept(std::move(set), 1, std::move(page));
+    const std::vector<QString> made = [&] {
+      std::vector<QString> ids;
+      for (const TaskRecord& r : taskPage(TaskRowSet::make(rows), session.pageQuery(), clock.now(), session.dates()))
+        ids.push_back(r.id());
+      return ids;
+    }();
+    if (c.kept)
+      EXPECT_EQ(shown(), (std::vector<QString>{q("C"), q("A")})) << c.name;
+    else
+      EXPECT_EQ(shown(), made) << c.name;
+  }
+}
+
 struct FastPathCase {
   const char* name;
   std::function<void(Collection&)> change;
