@@ -2,6 +2,7 @@
 
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/tasks/TaskListSavedState.h"
+#include "Velmora/tasks/TaskOrdering.h"
 
 #include "core/tasks/TaskCalendar.h"
 
@@ -116,13 +117,40 @@ const std::vector<TaskRecord>& TaskListSession::visible() const {
     cachedMinute_ = minute;
   }
   auto found = cachedPages_.find(state_.page);
-  if (found == cachedPages_.end())
+  if (found == cachedPages_.end()) {
     found = cachedPages_.emplace(state_.page, taskPage(rows_, pageQuery(), now, dates_)).first;
+    ++pagesMade_;
+  }
   return found->second;
 }
 
 TaskPageQuery TaskListSession::pageQuery() const {
-  return {state_.page, state_.query, state_.workspaceID, sort(), retained_};
+  return queryFor(state_.page);
+}
+
+TaskPageQuery TaskListSession::queryFor(TaskListPage page) const {
+  TaskListSnapshot onPage = state_;
+  onPage.page = page;
+  return {page, state_.query, state_.workspaceID, onPage.sort(), retained_};
+}
+
+void TaskListSession::patchPages(const TaskRecord& before, const TaskRecord& after, Timestamp now) const {
+  const TaskDay current = taskDay(now, dates_.currentCalendar());
+  for (auto page = cachedPages_.begin(); page != cachedPages_.end();) {
+    const TaskPageQuery query = queryFor(page->first);
+    if (onTaskPage(before, query, now, current, dates_) != onTaskPage(after, query, now, current, dates_) ||
+        !TaskOrdering::sameKey(before, after, query.page, query.sort, now, dates_)) {
+      page = cachedPages_.erase(page);
+      continue;
+    }
+    const auto row = std::ranges::find_if(page->second, [&](const TaskRecord& r) { return r.id() == after.id(); });
+    if (row != page->second.end()) {
+      const bool context = row->isContext;
+      *row = after;
+      row->isContext = context;
+    }
+    ++page;
+  }
 }
 
 bool TaskListSession::needsRows(std::int64_t revision) const {
@@ -399,16 +427,19 @@ void TaskListSession::applyMetadataChange(const HistoryEntry& entry, const Colle
     return;
   if (!std::ranges::all_of(entry.blocks, onlyTaskDataChanged)) return;
   bool patched = false;
+  const Timestamp now = dates_.now();
   for (const ObjectChange<Block>& change : entry.blocks) {
     const auto at = rows_.index.constFind(change.key);
     if (at == rows_.index.cend()) continue;
     if (const Block* block = library.blocks.find(change.key)) {
-      rows_.records[*at].block = *block;
+      TaskRecord& row = rows_.records[*at];
+      const TaskRecord before = row;
+      row.block = *block;
+      patchPages(before, row, now);
       patched = true;
     }
   }
   preparedRevision_ = to;
-  dropPages();
   if (patched) Q_EMIT rowsChanged();
 }
 
@@ -447,8 +478,24 @@ void TaskListSession::reset() {
 
 void TaskListSession::retain(const std::vector<QString>& ids) {
   QSet<QString> next = retained_;
-  for (const QString& id : ids) next.insert(id);
+  std::vector<QString> added;
+  for (const QString& id : ids)
+    if (!next.contains(id)) {
+      next.insert(id);
+      added.push_back(id);
+    }
+  if (added.empty()) return;
+  // A page that lists every newly kept row already, not for context, stays
+  // as it is: keeping a row it shows changes nothing on it.
+  std::map<TaskListPage, std::vector<TaskRecord>> unchanged;
+  for (auto& [page, rows] : cachedPages_) {
+    const bool listsAll = std::ranges::all_of(added, [&](const QString& id) {
+      return std::ranges::any_of(rows, [&](const TaskRecord& row) { return !row.isContext && row.id() == id; });
+    });
+    if (listsAll) unchanged.emplace(page, std::move(rows));
+  }
   setRetained(std::move(next));
+  cachedPages_ = std::move(unchanged);
 }
 
 void TaskListSession::taskCreated(const QString& id) {

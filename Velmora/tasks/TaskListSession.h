@@ -85,6 +85,8 @@ public:
   const std::vector<TaskRecord>& visible() const;
   // What the shown page's rows depend on besides the rows and the moment.
   TaskPageQuery pageQuery() const;
+  // Pages filtered and ordered on this thread so far; for tests and benchmarks.
+  int pagesMade() const { return pagesMade_; }
   // Whether rows must be prepared again: none yet, another revision, or a new day.
   bool needsRows(std::int64_t revision) const;
 
@@ -145,6 +147,11 @@ private:
   void setRecords(TaskRowSet rows);
   void setRetained(QSet<QString> retained);
   void dropPages() const;
+  // The query of a page under the list's filters now.
+  TaskPageQuery queryFor(TaskListPage page) const;
+  // A row patched from `before` to `after`: a page it neither joins nor
+  // leaves nor moves on gets the new row in place, any other is dropped.
+  void patchPages(const TaskRecord& before, const TaskRecord& after, Timestamp now) const;
   void selectRange(const QString& target, const std::vector<QString>& ids);
   void clearViewport();
   void save() const;
@@ -171,6 +178,7 @@ private:
   std::optional<TaskDay> preparedDay_;
   mutable std::map<TaskListPage, std::vector<TaskRecord>> cachedPages_;
   mutable std::optional<std::int64_t> cachedMinute_;
+  mutable int pagesMade_ = 0;
   std::optional<QString> anchor_;
   std::optional<QString> lead_;
   std::optional<QString> viewportID_;

@@ -28,6 +28,17 @@ std::int64_t taskPageMinute(Timestamp now) {
   return static_cast<std::int64_t>(std::floor(now.unixSeconds() / 60.0));
 }
 
+bool onTaskPage(const TaskRecord& row, const TaskPageQuery& query, Timestamp now, const TaskDay& current,
+                const DateEnvironment& dates) {
+  switch (query.page) {
+  case TaskListPage::today:
+    return (!row.block.checked && row.isToday(now, current, dates)) || query.retained.contains(row.id());
+  case TaskListPage::all: return !row.block.checked || query.retained.contains(row.id());
+  case TaskListPage::completed: return row.block.checked;
+  }
+  return false;
+}
+
 std::vector<TaskRecord> taskPage(const TaskRowSet& set, const TaskPageQuery& query, Timestamp now,
                                  const DateEnvironment& dates) {
   const QString trimmed = trimmedWhitespace(query.query);
@@ -44,15 +55,7 @@ std::vector<TaskRecord> taskPage(const TaskRowSet& set, const TaskPageQuery& que
       const TaskRowSet::Folded& texts = set.folded[i];
       if (!texts.text.contains(folded) && !texts.name.contains(folded) && !texts.parent.contains(folded)) continue;
     }
-    bool onPage = false;
-    switch (query.page) {
-    case TaskListPage::today:
-      onPage = (!row.block.checked && row.isToday(now, current, dates)) || query.retained.contains(row.id());
-      break;
-    case TaskListPage::all: onPage = !row.block.checked || query.retained.contains(row.id()); break;
-    case TaskListPage::completed: onPage = row.block.checked; break;
-    }
-    if (!onPage) continue;
+    if (!onTaskPage(row, query, now, current, dates)) continue;
     matched[i] = 1;
     for (const QString& ancestor : row.ancestorIDs) ancestors.insert(ancestor);
   }

@@ -60,6 +60,11 @@ struct PreparedTaskPage {
 // The minute a page made at `now` holds for.
 std::int64_t taskPageMinute(Timestamp now);
 
+// Whether the row belongs on the query's page, its filter and workspace
+// aside (`current` is the day of `now`).
+bool onTaskPage(const TaskRecord& row, const TaskPageQuery& query, Timestamp now, const TaskDay& current,
+                const DateEnvironment& dates);
+
 // The page's rows: those on it that match, with the ancestors of matches
 // as context rows, in the page's order.
 std::vector<TaskRecord> taskPage(const TaskRowSet& rows, const TaskPageQuery& query, Timestamp now,
