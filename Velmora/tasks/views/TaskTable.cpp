@@ -82,8 +82,14 @@ int TaskTable::estimatedHeight(int row) const {
 }
 
 void TaskTable::estimateHeights() {
-  heights_.resize(items_.size());
   measured_.assign(items_.size(), 0);
+  // Before the table first shows, its width is not known: the estimates
+  // follow once it is.
+  if (measuredWidth_ <= 0) {
+    heights_.assign(items_.size(), 40);
+    return;
+  }
+  heights_.resize(items_.size());
   for (std::size_t i = 0; i < items_.size(); ++i) heights_[i] = estimatedHeight(static_cast<int>(i));
 }
 
