@@ -4,22 +4,15 @@
 #include "Velmora/tasks/TaskListSavedState.h"
 #include "Velmora/tasks/TaskOrdering.h"
 
-#include "core/foundation/TextFolding.h"
-#include "core/foundation/TextTrim.h"
 #include "core/tasks/TaskCalendar.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace velmora {
 
 namespace {
 
 constexpr std::chrono::milliseconds kScrollSaveDelay{350};
-
-std::int64_t minuteOf(Timestamp now) {
-  return static_cast<std::int64_t>(std::floor(now.unixSeconds() / 60.0));
-}
 
 // Only the checked flag and the task data differ, and neither the kind,
 // the standalone flag nor the creation date.
@@ -97,18 +90,8 @@ void TaskListSession::setPlannerIDs(std::vector<QString> ids) {
   Q_EMIT requestsChanged();
 }
 
-void TaskListSession::setRecords(std::vector<TaskRecord> rows) {
-  records_ = std::move(rows);
-  folded_.clear();
-  folded_.reserve(records_.size());
-  rowIndex_.clear();
-  rowIndex_.reserve(static_cast<qsizetype>(records_.size()));
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    const TaskRecord& row = records_[i];
-    folded_.push_back({foldedForSearch(row.text), foldedForSearch(row.sourceName.value_or(QString())),
-                       foldedForSearch(row.parent.value_or(QString()))});
-    rowIndex_.insert(row.id(), i);
-  }
+void TaskListSession::setRecords(TaskRowSet rows) {
+  rows_ = std::move(rows);
   dropPages();
   Q_EMIT rowsChanged();
 }
@@ -128,49 +111,46 @@ void TaskListSession::dropPages() const {
 
 const std::vector<TaskRecord>& TaskListSession::visible() const {
   const Timestamp now = dates_.now();
-  const std::int64_t minute = minuteOf(now);
+  const std::int64_t minute = taskPageMinute(now);
   if (cachedMinute_ != minute) {
     dropPages();
     cachedMinute_ = minute;
   }
   auto found = cachedPages_.find(state_.page);
-  if (found == cachedPages_.end()) found = cachedPages_.emplace(state_.page, filtered(now)).first;
+  if (found == cachedPages_.end()) {
+    found = cachedPages_.emplace(state_.page, taskPage(rows_, pageQuery(), now, dates_)).first;
+    ++pagesMade_;
+  }
   return found->second;
 }
 
-std::vector<TaskRecord> TaskListSession::filtered(Timestamp now) const {
-  const QString trimmed = trimmedWhitespace(state_.query);
-  const QString query = foldedForSearch(trimmed);
+TaskPageQuery TaskListSession::pageQuery() const {
+  return queryFor(state_.page);
+}
+
+TaskPageQuery TaskListSession::queryFor(TaskListPage page) const {
+  TaskListSnapshot onPage = state_;
+  onPage.page = page;
+  return {page, state_.query, state_.workspaceID, onPage.sort(), retained_};
+}
+
+void TaskListSession::patchPages(const TaskRecord& before, const TaskRecord& after, Timestamp now) const {
   const TaskDay current = taskDay(now, dates_.currentCalendar());
-  // Rows are marked by index; only the ancestors of matches need their ids.
-  std::vector<char> matched(records_.size(), 0);
-  QSet<QString> ancestors;
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    const TaskRecord& row = records_[i];
-    if (state_.workspaceID && !row.workspaces.contains(*state_.workspaceID)) continue;
-    if (!trimmed.isEmpty()) {
-      const Folded& folded = folded_[i];
-      if (!folded.text.contains(query) && !folded.name.contains(query) && !folded.parent.contains(query)) continue;
+  for (auto page = cachedPages_.begin(); page != cachedPages_.end();) {
+    const TaskPageQuery query = queryFor(page->first);
+    if (onTaskPage(before, query, now, current, dates_) != onTaskPage(after, query, now, current, dates_) ||
+        !TaskOrdering::sameKey(before, after, query.page, query.sort, now, dates_)) {
+      page = cachedPages_.erase(page);
+      continue;
     }
-    bool onPage = false;
-    switch (state_.page) {
-    case TaskListPage::today:
-      onPage = (!row.block.checked && row.isToday(now, current, dates_)) || retained_.contains(row.id());
-      break;
-    case TaskListPage::all: onPage = !row.block.checked || retained_.contains(row.id()); break;
-    case TaskListPage::completed: onPage = row.block.checked; break;
+    const auto row = std::ranges::find_if(page->second, [&](const TaskRecord& r) { return r.id() == after.id(); });
+    if (row != page->second.end()) {
+      const bool context = row->isContext;
+      *row = after;
+      row->isContext = context;
     }
-    if (!onPage) continue;
-    matched[i] = 1;
-    for (const QString& ancestor : row.ancestorIDs) ancestors.insert(ancestor);
+    ++page;
   }
-  std::vector<TaskRecord> rows;
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (!matched[i] && (ancestors.isEmpty() || !ancestors.contains(records_[i].id()))) continue;
-    rows.push_back(records_[i]);
-    rows.back().isContext = !matched[i];
-  }
-  return TaskOrdering::sorted(std::move(rows), state_.page, sort(), now, dates_);
 }
 
 bool TaskListSession::needsRows(std::int64_t revision) const {
@@ -187,19 +167,31 @@ std::vector<QString> TaskListSession::selectableVisibleIDs() const {
 // ---- operations ----
 
 void TaskListSession::accept(std::vector<TaskRecord> rows, std::int64_t revision) {
+  accept(TaskRowSet::make(std::move(rows)), revision);
+}
+
+void TaskListSession::accept(TaskRowSet rows, std::int64_t revision, std::optional<PreparedTaskPage> page) {
   setRecords(std::move(rows));
   preparedRevision_ = revision;
   QSet<QString> retained = retained_;
-  retained.removeIf([&](const QString& id) { return !rowIndex_.contains(id); });
+  retained.removeIf([&](const QString& id) { return !rows_.index.contains(id); });
   setRetained(std::move(retained));
+  if (page && page->query == pageQuery() && page->minute == taskPageMinute(dates_.now())) {
+    cachedMinute_ = page->minute;
+    cachedPages_.insert_or_assign(state_.page, std::move(page->rows));
+  }
   bool requests = false;
-  if (editingID_ && !rowIndex_.contains(*editingID_)) editingID_.reset(), requests = true;
-  if (scrollRequest_ && !rowIndex_.contains(*scrollRequest_)) scrollRequest_.reset(), requests = true;
+  if (editingID_ && !rows_.index.contains(*editingID_)) editingID_.reset(), requests = true;
+  if (scrollRequest_ && !rows_.index.contains(*scrollRequest_)) scrollRequest_.reset(), requests = true;
   if (requests) Q_EMIT requestsChanged();
-  const std::vector<QString> selectable = selectableVisibleIDs();
-  const QSet<QString> allowed(selectable.begin(), selectable.end());
+  // Only selected rows still listed, and not for context, stay selected.
   TaskListSnapshot next = state_;
-  next.selected.removeIf([&](const QString& id) { return !allowed.contains(id); });
+  if (!next.selected.isEmpty()) {
+    QSet<QString> allowed;
+    for (const TaskRecord& row : visible())
+      if (!row.isContext && next.selected.contains(row.id())) allowed.insert(row.id());
+    next.selected = std::move(allowed);
+  }
   preparedDay_ = today(dates_);
   if (next != state_) {
     setState(std::move(next));
@@ -435,16 +427,19 @@ void TaskListSession::applyMetadataChange(const HistoryEntry& entry, const Colle
     return;
   if (!std::ranges::all_of(entry.blocks, onlyTaskDataChanged)) return;
   bool patched = false;
+  const Timestamp now = dates_.now();
   for (const ObjectChange<Block>& change : entry.blocks) {
-    const auto at = rowIndex_.constFind(change.key);
-    if (at == rowIndex_.cend()) continue;
+    const auto at = rows_.index.constFind(change.key);
+    if (at == rows_.index.cend()) continue;
     if (const Block* block = library.blocks.find(change.key)) {
-      records_[*at].block = *block;
+      TaskRecord& row = rows_.records[*at];
+      const TaskRecord before = row;
+      row.block = *block;
+      patchPages(before, row, now);
       patched = true;
     }
   }
   preparedRevision_ = to;
-  dropPages();
   if (patched) Q_EMIT rowsChanged();
 }
 
@@ -483,8 +478,24 @@ void TaskListSession::reset() {
 
 void TaskListSession::retain(const std::vector<QString>& ids) {
   QSet<QString> next = retained_;
-  for (const QString& id : ids) next.insert(id);
+  std::vector<QString> added;
+  for (const QString& id : ids)
+    if (!next.contains(id)) {
+      next.insert(id);
+      added.push_back(id);
+    }
+  if (added.empty()) return;
+  // A page that lists every newly kept row already, not for context, stays
+  // as it is: keeping a row it shows changes nothing on it.
+  std::map<TaskListPage, std::vector<TaskRecord>> unchanged;
+  for (auto& [page, rows] : cachedPages_) {
+    const bool listsAll = std::ranges::all_of(added, [&](const QString& id) {
+      return std::ranges::any_of(rows, [&](const TaskRecord& row) { return !row.isContext && row.id() == id; });
+    });
+    if (listsAll) unchanged.emplace(page, std::move(rows));
+  }
   setRetained(std::move(next));
+  cachedPages_ = std::move(unchanged);
 }
 
 void TaskListSession::taskCreated(const QString& id) {

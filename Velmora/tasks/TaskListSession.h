@@ -6,7 +6,8 @@
 // neighbour; the store installs `save` and `commitEditing` once it has read
 // the stored state.
 //
-// Rows enter through accept() (prepared off the GUI thread) and are patched
+// Rows enter through accept() (prepared off the GUI thread, with their texts
+// folded and, for the query of the moment, the shown page) and are patched
 // in place by applyMetadataChange() after a step that only checked,
 // unchecked or re-planned existing tasks. Each page's rows are filtered and
 // ordered on demand and cached until what they depend on changes or a new
@@ -19,6 +20,7 @@
 #ifndef Q_MOC_RUN
 #include "Velmora/store/NavigationSnapshots.h"
 #include "Velmora/store/StoreSeams.h"
+#include "Velmora/tasks/TaskPageRows.h"
 
 #include "core/dates/DateEnvironment.h"
 #include "core/tasks/TaskDay.h"
@@ -53,7 +55,7 @@ public:
   TaskListSnapshot state() const override { return state_; }
   // Assigns the state and runs its observers; saves nothing.
   void setState(TaskListSnapshot next);
-  const std::vector<TaskRecord>& records() const { return records_; }
+  const std::vector<TaskRecord>& records() const { return rows_.records; }
   const QSet<QString>& retained() const { return retained_; }
   const std::optional<QString>& editingID() const { return editingID_; }
   const std::optional<QString>& scrollRequest() const { return scrollRequest_; }
@@ -81,11 +83,18 @@ public:
   TaskListSort sort() const { return state_.sort(); }
   // The shown page's rows, filtered and ordered.
   const std::vector<TaskRecord>& visible() const;
+  // What the shown page's rows depend on besides the rows and the moment.
+  TaskPageQuery pageQuery() const;
+  // Pages filtered and ordered on this thread so far; for tests and benchmarks.
+  int pagesMade() const { return pagesMade_; }
   // Whether rows must be prepared again: none yet, another revision, or a new day.
   bool needsRows(std::int64_t revision) const;
 
   // ---- operations ----
   void accept(std::vector<TaskRecord> rows, std::int64_t revision);
+  // Rows prepared with their folded texts, and the page made from them for
+  // the query then, kept if the query and minute are still those.
+  void accept(TaskRowSet rows, std::int64_t revision, std::optional<PreparedTaskPage> page = std::nullopt);
   void setQuery(const QString& query);
   void setSort(TaskListSort sort);
   void moveSelection(int step, bool extending);
@@ -135,16 +144,14 @@ Q_SIGNALS:
   void requestsChanged();
 
 private:
-  struct Folded {
-    QString text;
-    QString name;
-    QString parent;
-  };
-
-  void setRecords(std::vector<TaskRecord> rows);
+  void setRecords(TaskRowSet rows);
   void setRetained(QSet<QString> retained);
   void dropPages() const;
-  std::vector<TaskRecord> filtered(Timestamp now) const;
+  // The query of a page under the list's filters now.
+  TaskPageQuery queryFor(TaskListPage page) const;
+  // A row patched from `before` to `after`: a page it neither joins nor
+  // leaves nor moves on gets the new row in place, any other is dropped.
+  void patchPages(const TaskRecord& before, const TaskRecord& after, Timestamp now) const;
   void selectRange(const QString& target, const std::vector<QString>& ids);
   void clearViewport();
   void save() const;
@@ -155,9 +162,7 @@ private:
   DelayedCalls& delays_;
 
   TaskListSnapshot state_;
-  std::vector<TaskRecord> records_;
-  std::vector<Folded> folded_;
-  QHash<QString, std::size_t> rowIndex_;
+  TaskRowSet rows_;
   QSet<QString> retained_;
   std::optional<QString> editingID_;
   std::optional<QString> scrollRequest_;
@@ -173,6 +178,7 @@ private:
   std::optional<TaskDay> preparedDay_;
   mutable std::map<TaskListPage, std::vector<TaskRecord>> cachedPages_;
   mutable std::optional<std::int64_t> cachedMinute_;
+  mutable int pagesMade_ = 0;
   std::optional<QString> anchor_;
   std::optional<QString> lead_;
   std::optional<QString> viewportID_;

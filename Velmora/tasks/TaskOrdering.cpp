@@ -15,6 +15,7 @@ namespace {
 struct DateKey {
   std::optional<TaskDay> day;
   std::optional<Timestamp> time;
+  friend bool operator==(const DateKey&, const DateKey&) = default;
 };
 
 DateKey todayKey(const TaskRecord& row, const TaskDay& today, Timestamp now, const DateEnvironment& environment) {
@@ -62,7 +63,20 @@ Timestamp sortDate(const TaskRecord& row, TaskListPage page) {
   return date.value_or(kDistantPast);
 }
 
+DateKey dateKey(const TaskRecord& row, TaskListPage page, Timestamp now, const DateEnvironment& environment) {
+  return page == TaskListPage::today ? todayKey(row, taskDay(now, environment.currentCalendar()), now, environment)
+                                     : allKey(row, now, environment);
+}
+
 } // namespace
+
+bool sameKey(const TaskRecord& a, const TaskRecord& b, TaskListPage page, TaskListSort sort, Timestamp now,
+             const DateEnvironment& environment) {
+  if (a.sourceID != b.sourceID || a.position != b.position || a.ancestorIDs != b.ancestorIDs) return false;
+  if (sortDate(a, page) != sortDate(b, page)) return false;
+  const bool byDueDate = page != TaskListPage::completed && sort == TaskListSort::dueDate;
+  return !byDueDate || dateKey(a, page, now, environment) == dateKey(b, page, now, environment);
+}
 
 std::vector<TaskRecord> sorted(std::vector<TaskRecord> rows, TaskListPage page, TaskListSort sort, Timestamp now,
                                const DateEnvironment& environment) {

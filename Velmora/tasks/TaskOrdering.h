@@ -25,4 +25,9 @@ namespace velmora::TaskOrdering {
 std::vector<TaskRecord> sorted(std::vector<TaskRecord> rows, TaskListPage page, TaskListSort sort, Timestamp now,
                                const DateEnvironment& environment);
 
+// Whether two versions of a row of one source sort alike against any other
+// row: a row whose key stayed keeps its place.
+bool sameKey(const TaskRecord& a, const TaskRecord& b, TaskListPage page, TaskListSort sort, Timestamp now,
+             const DateEnvironment& environment);
+
 } // namespace velmora::TaskOrdering

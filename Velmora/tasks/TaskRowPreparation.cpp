@@ -28,24 +28,39 @@ void TaskRowPreparation::request() {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   cancel_ = cancel;
   pending_ = wanted;
-  using Rows = std::optional<std::vector<TaskRecord>>;
-  runOnQueue(*worker_, [library = store_.archive().collection, editing = session_.editingID(), cancel, this]() -> Rows {
-    if (*cancel) return std::nullopt;
-    std::vector<TaskRecord> rows = TaskCatalog::records(library, editing, cancel.get());
-    if (*cancel) return std::nullopt;
-    ++builds_;
-    return rows;
-  }).then(this, [this, wanted, cancel](Rows rows) {
-    if (*cancel || pending_ != wanted) return;
-    pending_.reset();
-    if (!rows) return;
-    // The library or the day moved on while the rows were built.
-    if (store_.revisions().collection != wanted.first || today(session_.dates()) != wanted.second) {
-      request();
-      return;
-    }
-    session_.accept(std::move(*rows), wanted.first);
-  });
+  struct Prepared {
+    TaskRowSet rows;
+    PreparedTaskPage page;
+  };
+  using Answer = std::optional<Prepared>;
+  // The shown page is made on the worker too, for the list's query now; the
+  // session keeps it if the query is still that when the rows arrive.
+  // The moment is read here: the clock is the GUI thread's.
+  const Timestamp now = session_.dates().now();
+  PreparedTaskPage page{session_.pageQuery(), taskPageMinute(now), {}};
+  runOnQueue(*worker_,
+             [library = store_.archive().collection, editing = session_.editingID(), cancel, page = std::move(page),
+              dates = session_.dates(), now, this]() mutable -> Answer {
+               if (*cancel) return std::nullopt;
+               std::vector<TaskRecord> records = TaskCatalog::records(library, editing, cancel.get());
+               if (*cancel) return std::nullopt;
+               Prepared prepared{TaskRowSet::make(std::move(records)), std::move(page)};
+               if (*cancel) return std::nullopt;
+               prepared.page.rows = taskPage(prepared.rows, prepared.page.query, now, dates);
+               ++builds_;
+               return prepared;
+             })
+      .then(this, [this, wanted, cancel](Answer answer) {
+        if (*cancel || pending_ != wanted) return;
+        pending_.reset();
+        if (!answer) return;
+        // The library or the day moved on while the rows were built.
+        if (store_.revisions().collection != wanted.first || today(session_.dates()) != wanted.second) {
+          request();
+          return;
+        }
+        session_.accept(std::move(answer->rows), wanted.first, std::move(answer->page));
+      });
 }
 
 } // namespace velmora

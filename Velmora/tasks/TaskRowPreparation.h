@@ -1,6 +1,7 @@
 #pragma once
 // Prepares the task list's rows off the GUI thread: the catalogue of an O(1)
-// copy of the library, built on a worker thread of its own and handed to the
+// copy of the library, built on a worker thread of its own with the texts
+// the filter compares and the page the list shows then, and handed to the
 // session on the GUI thread. Each request carries the library revision and
 // the day it was made for; a request the session already has, or one under
 // way, is not made again; a newer request cancels an older build; an answer

@@ -18,6 +18,39 @@ bool hasLineBreak(const QString& text) {
   });
 }
 
+struct RowWidths {
+  int column = 0;
+  int indentation = 0;
+  int plan = 0;
+  int text = 0;
+};
+
+// The column is the width less 48, at most 880; the plan button takes at
+// most 0.3 of it, the indentation at most 0.4, the title what is left (at
+// least 40).
+RowWidths rowWidths(const TaskRecord& item, int planWidth, double width) {
+  RowWidths widths;
+  const double column = std::isnan(width) ? 0.0 : std::clamp(width - 48.0, 0.0, 880.0);
+  widths.column = static_cast<int>(column);
+  const int w = widths.column;
+  widths.indentation = static_cast<int>(std::min(0.4 * w, 24.0 * static_cast<double>(item.ancestorIDs.size())));
+  widths.plan = std::min(planWidth, static_cast<int>(std::max(0.3 * w, 28.0)));
+  widths.text = std::max(w - 20 - 24 - 28 - widths.plan - 24 - widths.indentation, 40);
+  return widths;
+}
+
+bool showsSource(const TaskRecord& item, TaskListPage page) {
+  return page != TaskListPage::all && item.ancestorIDs.empty();
+}
+
+int headingRoom(const std::optional<QString>& heading, bool first) {
+  return !heading ? 0 : first ? 30 : 46;
+}
+
+int rowHeight(int headingHeight, int textHeight, bool source) {
+  return headingHeight + std::max(textHeight + 20 + (source ? 19 : 0), 40) + 2;
+}
+
 } // namespace
 
 QFont TaskCellLayout::bodyFont() {
@@ -68,23 +101,38 @@ TaskCellLayout TaskCellLayout::make(const TaskRecord& item, const std::optional<
                                     TaskListPage page, const std::optional<QString>& date, int planWidth,
                                     double width) {
   TaskCellLayout layout;
-  const double column = std::isnan(width) ? 0.0 : std::clamp(width - 48.0, 0.0, 880.0);
-  layout.width = static_cast<int>(column);
-  const int w = layout.width;
-  if (page != TaskListPage::all && item.ancestorIDs.empty()) layout.source = item.sourceName;
-  layout.indentation = static_cast<int>(std::min(0.4 * w, 24.0 * static_cast<double>(item.ancestorIDs.size())));
-  layout.planWidth = std::min(planWidth, static_cast<int>(std::max(0.3 * w, 28.0)));
-  layout.textWidth = std::max(w - 20 - 24 - 28 - layout.planWidth - 24 - layout.indentation, 40);
+  const RowWidths widths = rowWidths(item, planWidth, width);
+  layout.width = widths.column;
+  if (showsSource(item, page)) layout.source = item.sourceName;
+  layout.indentation = widths.indentation;
+  layout.planWidth = widths.plan;
+  layout.textWidth = widths.text;
   layout.secondary = item.block.checked || item.isContext;
   layout.struck = item.block.checked;
   layout.text = item.text.isEmpty() ? QStringLiteral("Empty task") : item.text;
   layout.textHeight = measuredTitleHeight(layout.text, layout.textWidth);
   layout.heading = heading;
   layout.date = date;
-  layout.headingHeight = !heading ? 0 : first ? 30 : 46;
-  const int textShare = layout.textHeight + 20 + (layout.source ? 19 : 0);
-  layout.height = layout.headingHeight + std::max(textShare, 40) + 2;
+  layout.headingHeight = headingRoom(heading, first);
+  layout.height = rowHeight(layout.headingHeight, layout.textHeight, layout.source.has_value());
   return layout;
+}
+
+TaskRowHeightEstimate::TaskRowHeightEstimate() {
+  const QFontMetricsF metrics(TaskCellLayout::bodyFont());
+  charWidth_ = std::max(metrics.averageCharWidth(), 1.0);
+  lineHeight_ = static_cast<int>(std::ceil(metrics.height()));
+}
+
+int TaskRowHeightEstimate::height(const TaskRecord& item, const std::optional<QString>& heading, bool first,
+                                  TaskListPage page, double width) const {
+  // A dated row's button is about as wide as a short date's caption.
+  const bool dated = item.block.task && (item.block.task->due || item.block.task->planned);
+  const RowWidths widths = rowWidths(item, dated ? 100 : 28, width);
+  const qsizetype length = item.text.isEmpty() ? 10 : item.text.size();
+  const int lines = std::max(1, static_cast<int>(std::ceil(static_cast<double>(length) * charWidth_ / widths.text)));
+  const int textHeight = lines * lineHeight_ + (lines - 1) * TaskCellLayout::kLineSpacing;
+  return rowHeight(headingRoom(heading, first), textHeight, showsSource(item, page) && item.sourceName);
 }
 
 } // namespace velmora

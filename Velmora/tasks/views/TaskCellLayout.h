@@ -47,6 +47,20 @@ struct TaskCellLayout {
   friend bool operator==(const TaskCellLayout&, const TaskCellLayout&) = default;
 };
 
+// A row's height guessed without laying its title out: the title's lines
+// from its length in the body font's average character width. The table
+// gives rows out of view this height until they come into view.
+class TaskRowHeightEstimate {
+public:
+  TaskRowHeightEstimate();
+  int height(const TaskRecord& item, const std::optional<QString>& heading, bool first, TaskListPage page,
+             double width) const;
+
+private:
+  double charWidth_ = 8;
+  int lineHeight_ = 20;
+};
+
 // The wrapped height of a title in the body font at `width`, rounded up.
 int measuredTitleHeight(const QString& text, int width);
 // A date line's button: its caption width rounded up plus 36.

@@ -51,6 +51,10 @@ int TaskTable::heightOfRow(int row) const {
   return heights_[static_cast<std::size_t>(row)];
 }
 
+bool TaskTable::rowMeasured(int row) const {
+  return row >= 0 && row < rowCount() && measured_[static_cast<std::size_t>(row)];
+}
+
 int TaskTable::topOfRow(int row) const {
   if (row < 0 || row > rowCount()) return 0;
   return tops_[static_cast<std::size_t>(row)];
@@ -66,6 +70,44 @@ void TaskTable::recomputeTops(int from) {
   tops_.resize(heights_.size() + 1);
   from = std::clamp(from, 0, static_cast<int>(heights_.size()));
   for (std::size_t i = static_cast<std::size_t>(from); i < heights_.size(); ++i) tops_[i + 1] = tops_[i] + heights_[i];
+}
+
+int TaskTable::layoutWidth() const {
+  return std::max(measuredWidth_ > 0 ? measuredWidth_ : contentWidth(), 200);
+}
+
+int TaskTable::estimatedHeight(int row) const {
+  const auto i = static_cast<std::size_t>(row);
+  return estimate_.height(items_[i], headings_[i], row == 0, input_ ? input_->page : TaskListPage::all, layoutWidth());
+}
+
+void TaskTable::estimateHeights() {
+  measured_.assign(items_.size(), 0);
+  // Before the table first shows, its width is not known: the estimates
+  // follow once it is.
+  if (measuredWidth_ <= 0) {
+    heights_.assign(items_.size(), 40);
+    return;
+  }
+  heights_.resize(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) heights_[i] = estimatedHeight(static_cast<int>(i));
+}
+
+std::optional<int> TaskTable::measureRows(int from, int to) {
+  from = std::max(from, 0);
+  to = std::min(to, rowCount());
+  if (measuredWidth_ <= 0) return std::nullopt;
+  std::optional<int> changed;
+  for (int row = from; row < to; ++row) {
+    const auto i = static_cast<std::size_t>(row);
+    if (measured_[i]) continue;
+    measured_[i] = 1;
+    const int height = cellLayout(row).height;
+    if (height == heights_[i]) continue;
+    heights_[i] = height;
+    if (!changed) changed = row;
+  }
+  return changed;
 }
 
 void TaskTable::applyScrollRange() {
@@ -90,7 +132,10 @@ void TaskTable::noteHeightsChanged(const std::vector<int>& rows) {
   int from = rowCount();
   for (int row : rows) {
     if (row < 0 || row >= rowCount()) continue;
-    heights_[static_cast<std::size_t>(row)] = measuredWidth_ > 0 ? cellLayout(row).height : 40;
+    const auto i = static_cast<std::size_t>(row);
+    heights_[i] = estimatedHeight(row);
+    measured_[i] = 0;
+    measureRows(row, row + 1);
     from = std::min(from, row);
   }
   recomputeTops(from);
@@ -99,14 +144,25 @@ void TaskTable::noteHeightsChanged(const std::vector<int>& rows) {
 
 void TaskTable::scrollRowToVisible(int row) {
   if (row < 0 || row >= rowCount()) return;
-  const int top = topOfRow(row);
-  const int bottom = top + heightOfRow(row);
-  const int value = verticalScrollBar()->value();
-  const int page = viewport()->height();
-  if (top < value)
-    setScroll(top);
-  else if (bottom > value + page)
-    setScroll(std::min(top, bottom - page));
+  // Rows measured as they come into view can move the row again: a few
+  // passes settle it, each measuring what the last brought into view.
+  for (int pass = 0; pass < 4; ++pass) {
+    if (const std::optional<int> changed = measureRows(row, row + 1)) {
+      recomputeTops(*changed);
+      applyScrollRange();
+    }
+    const int top = topOfRow(row);
+    const int bottom = top + heightOfRow(row);
+    const int value = verticalScrollBar()->value();
+    const int page = viewport()->height();
+    int wanted = value;
+    if (top < value)
+      wanted = top;
+    else if (bottom > value + page)
+      wanted = std::min(top, bottom - page);
+    if (wanted == value) return;
+    setScroll(wanted);
+  }
 }
 
 void TaskTable::scrollToRow(const QString& id) {
@@ -145,9 +201,8 @@ const TaskCellLayout& TaskTable::cellLayout(int row) {
                                                   cached->second.first == (row == 0))
     return layouts_.emplace(row, cached->second.layout).first->second;
   const std::optional<QString> date = dateLabel(item);
-  const int width = std::max(measuredWidth_ > 0 ? measuredWidth_ : contentWidth(), 200);
   TaskCellLayout layout =
-      TaskCellLayout::make(item, heading, row == 0, key.page, date, dateLines_.planWidth(date), width);
+      TaskCellLayout::make(item, heading, row == 0, key.page, date, dateLines_.planWidth(date), layoutWidth());
   ++layoutsBuilt_;
   layoutCache_.insert_or_assign(key, CachedLayout{item, layout, row == 0});
   return layouts_.insert_or_assign(row, std::move(layout)).first->second;
@@ -209,9 +264,7 @@ void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows,
       ++reloads_;
       layouts_.clear();
       releaseCells();
-      heights_.assign(items_.size(), 40);
-      if (measuredWidth_ > 0)
-        for (std::size_t i = 0; i < items_.size(); ++i) heights_[i] = cellLayout(static_cast<int>(i)).height;
+      estimateHeights();
       recomputeTops(0);
       applyScrollRange();
     } else {
@@ -291,12 +344,27 @@ void TaskTable::releaseCells() {
 }
 
 void TaskTable::layoutCells(bool reconfigure) {
-  const int top = verticalScrollBar()->value();
-  const int bottom = top + viewport()->height();
+  if (placing_) return;
+  placing_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  // The rows in view are measured until none is left to measure: a row
+  // found shorter than its estimate brings the next one into view.
+  int first = 0;
+  int last = 0;
+  for (;;) {
+    const int top = bar->value();
+    const bool atEnd = top > 0 && top >= bar->maximum();
+    first = rowAt(std::max(top, 0)).value_or(rowCount());
+    last = first;
+    while (last < rowCount() && topOfRow(last) < top + viewport()->height()) ++last;
+    const std::optional<int> changed = measureRows(first, last);
+    if (!changed) break;
+    recomputeTops(*changed);
+    applyScrollRange();
+    if (atEnd) bar->setValue(bar->maximum());
+  }
+  const int top = bar->value();
   const int width = viewport()->width();
-  int first = rowAt(std::max(top, 0)).value_or(rowCount());
-  int last = first;
-  while (last < rowCount() && topOfRow(last) < bottom) ++last;
   // Cells of rows that left the view go back to the pool.
   for (auto at = shown_.begin(); at != shown_.end();) {
     if (at->first < first || at->first >= last) {
@@ -323,6 +391,7 @@ void TaskTable::layoutCells(bool reconfigure) {
     cell->setGeometry(0, topOfRow(row) - top, width, heightOfRow(row));
     if (fresh) cell->show();
   }
+  placing_ = false;
 }
 
 // ---- width and scrolling ----
@@ -333,7 +402,7 @@ void TaskTable::widthChanged(int width) {
   measuredWidth_ = width;
   layouts_.clear();
   layoutCache_.clear();
-  for (std::size_t i = 0; i < items_.size(); ++i) heights_[i] = cellLayout(static_cast<int>(i)).height;
+  estimateHeights();
   recomputeTops(0);
   applyScrollRange();
   refreshVisibleRows();

@@ -2,7 +2,11 @@
 // The task table: a virtualised scroll area over the shown page's rows.
 // Row heights live in a vector with prefix sums; only the rows in view have
 // a cell, from a pool of recycled TaskTableCell widgets; the vertical scroll
-// bar's value is the top of the view.
+// bar's value is the top of the view. A row's height is estimated from its
+// title's length until the row comes into view (or a scroll is asked to
+// show it), when its title is laid out: tens of thousands of rows are never
+// laid out at once. Measuring rows in view moves only the rows below the
+// top one, except at the end, where the view stays at the end.
 //
 // update() takes a complete description of what to show and redoes as
 // little as it can: a new page, filter, workspace or sort starts again at
@@ -77,7 +81,9 @@ public:
   int rowCount() const { return static_cast<int>(items_.size()); }
   // The cell showing the row, when it is in view.
   TaskTableCell* viewForRow(int row) const;
+  // The row's measured height, or its estimate while it was never in view.
   int heightOfRow(int row) const;
+  bool rowMeasured(int row) const;
   int topOfRow(int row) const;
   void noteHeightsChanged(const std::vector<int>& rows);
   // The smallest scroll that shows the whole row.
@@ -147,6 +153,14 @@ private:
   void performScrollRequest();
   void refreshVisibleRows();
   void recomputeTops(int from);
+  // The width rows are laid out at: the measured one, at least 200.
+  int layoutWidth() const;
+  int estimatedHeight(int row) const;
+  // Every row's estimated height, none measured.
+  void estimateHeights();
+  // Measures the rows in [from, to) not measured yet; the first whose
+  // height changed, if any (tops not yet recomputed).
+  std::optional<int> measureRows(int from, int to);
   void applyScrollRange();
   // Gives the rows in view their cells and places them.
   void layoutCells(bool reconfigure);
@@ -170,6 +184,10 @@ private:
   std::unordered_map<LayoutKey, CachedLayout, LayoutKeyHash> layoutCache_;
   TaskDateLines dateLines_;
   std::vector<int> heights_;
+  std::vector<char> measured_;
+  TaskRowHeightEstimate estimate_;
+  // Cells are being placed: a scroll the placing makes places nothing more.
+  bool placing_ = false;
   // tops_[i] is the top of row i; tops_.back() the height of every row.
   std::vector<int> tops_{0};
   int measuredWidth_ = 0;

@@ -178,6 +178,43 @@ TEST_F(SessionTest, ANewMinuteRecomputesTheToday) {
   EXPECT_EQ(shown(), std::vector<QString>{q("A")});
 }
 
+TEST_F(SessionTest, APageMadeWithTheRowsIsKeptOnlyForTheQueryAndMinuteItWasMadeFor) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [] {}, true},
+      {"another page", [this] { session.setPage(TaskListPage::today); }, false},
+      {"a filter typed", [this] { session.setQuery(q("b")); }, false},
+      {"another sort", [this] { session.setSort(TaskListSort::recentlyAdded); }, false},
+      {"a row retained", [this] { session.retain({q("A")}); }, false},
+      {"a minute passed", [this] { clock.advance(60); }, false},
+  };
+  for (const Case& c : cases) {
+    session.reset();
+    session.setPage(TaskListPage::all);
+    std::vector<TaskRecord> rows = {row("A"), row("B", "bb"), row("C")};
+    TaskRowSet set = TaskRowSet::make(rows);
+    const Timestamp now = clock.now();
+    // A page no filter would make: it shows only if it is taken as is.
+    PreparedTaskPage page{session.pageQuery(), taskPageMinute(now), {rows[2], rows[0]}};
+    c.meanwhile();
+    session.accept(std::move(set), 1, std::move(page));
+    const std::vector<QString> made = [&] {
+      std::vector<QString> ids;
+      for (const TaskRecord& r : taskPage(TaskRowSet::make(rows), session.pageQuery(), clock.now(), session.dates()))
+        ids.push_back(r.id());
+      return ids;
+    }();
+    if (c.kept)
+      EXPECT_EQ(shown(), (std::vector<QString>{q("C"), q("A")})) << c.name;
+    else
+      EXPECT_EQ(shown(), made) << c.name;
+  }
+}
+
 struct FastPathCase {
   const char* name;
   std::function<void(Collection&)> change;
@@ -247,6 +284,103 @@ TEST_F(SessionTest, PatchesRowsOnlyForCheckAndTaskDataChanges) {
   stale.accept({row("A")}, 4);
   stale.applyMetadataChange(HistoryEntry{}, Collection{}, 5, 6);
   EXPECT_EQ(stale.preparedRevision(), 4);
+}
+
+// Completing, reopening and planning patch the pages shown before in place
+// when they can; whatever they do, every page then equals the one made anew.
+TEST_F(SessionTest, PatchedPagesEqualPagesMadeAnewAfterEveryTaskDataChange) {
+  Collection library;
+  std::vector<TaskRecord> rows;
+  for (int i = 0; i < 12; ++i) {
+    TaskRecord r = row(qPrintable(QStringLiteral("R%1").arg(i)));
+    r.position = i;
+    r.block.task->created = Timestamp{double(100 - i)};
+    if (i % 3 == 0) r.block.task->planned = TaskDay{2025, 10, 10 + i};
+    if (i % 4 == 1) r.block.task->due = TaskDay{2025, 10, 20 - i};
+    // R4 and R5 inside R3; R9 inside R8.
+    if (i == 4 || i == 5) r.ancestorIDs = {q("R3")};
+    if (i == 9) r.ancestorIDs = {q("R8")};
+    library.blocks.set(r.id(), r.block);
+    rows.push_back(r);
+  }
+  session.accept(rows, 1);
+  std::int64_t revision = 1;
+  struct Step {
+    const char* id;
+    std::function<void(Block&)> change;
+    // Completing only: a row completed on the page it shows on keeps its place.
+    bool completes = false;
+  };
+  const auto complete = [](Block& b) {
+    b.checked = true;
+    b.task->completed = Timestamp{500};
+  };
+  const auto reopen = [](Block& b) {
+    b.checked = false;
+    b.task->completed.reset();
+  };
+  const std::vector<Step> steps = {
+      {"R2", complete, true},
+      {"R3",
+       [](Block& b) {
+         b.task->planned = TaskDay{2025, 10, 1};
+       }},
+      {"R4", complete, true},
+      {"R7",
+       [](Block& b) {
+         b.task->due = TaskDay{2025, 10, 15};
+       }},
+      {"R2", reopen},
+      {"R9", complete, true},
+      {"R8", complete, true},
+      {"R0", [](Block& b) { b.task->planned.reset(); }},
+      {"R11",
+       [](Block& b) {
+         b.task->planned = TaskDay{2025, 10, 16};
+       }},
+      {"R9", reopen},
+  };
+  for (const TaskListSort sort : {TaskListSort::dueDate, TaskListSort::recentlyAdded})
+    for (TaskListPage shownPage : {TaskListPage::all, TaskListPage::today})
+      for (const Step& step : steps) {
+        const QString id = q(step.id);
+        session.setPage(shownPage);
+        session.setSort(sort);
+        // Every page made before the change, and the changed row kept as
+        // completing it from the list keeps it.
+        for (TaskListPage page : {TaskListPage::completed, TaskListPage::today, TaskListPage::all}) {
+          session.setPage(page);
+          session.visible();
+        }
+        session.setPage(shownPage);
+        session.visible();
+        const auto shownIDs = session.selectableVisibleIDs();
+        const bool kept = std::ranges::find(shownIDs, id) != shownIDs.end();
+        if (kept) session.retain({id});
+        Collection after = library;
+        Block block = *after.blocks.find(id);
+        step.change(block);
+        after.blocks.set(block.id, block);
+        const HistoryEntry entry = historyEntryBetween(library, after, q("step"), std::nullopt, Timestamp{});
+        const int pagesBefore = session.pagesMade();
+        session.applyMetadataChange(entry, after, revision, revision + 1);
+        ++revision;
+        library = after;
+        if (kept && step.completes) {
+          session.visible();
+          EXPECT_EQ(session.pagesMade(), pagesBefore) << step.id << " was not patched in place";
+        }
+        for (TaskListPage page : {TaskListPage::today, TaskListPage::all, TaskListPage::completed}) {
+          session.setState([&] {
+            TaskListSnapshot next = session.state();
+            next.page = page;
+            return next;
+          }());
+          const std::vector<TaskRecord> made =
+              taskPage(TaskRowSet::make(session.records()), session.pageQuery(), clock.now(), session.dates());
+          EXPECT_EQ(session.visible(), made) << step.id << " on page " << int(page) << " sort " << int(sort);
+        }
+      }
 }
 
 struct SavedCase {

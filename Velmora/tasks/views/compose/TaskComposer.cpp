@@ -23,11 +23,6 @@ QString plainMenuText(QString text) {
   return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString destinationTitle(const AppStore& store, const QString& thoughtID) {
-  const Collection& library = store.archive().collection;
-  return DestinationContexts::buildFor({thoughtID}, library, false).thoughtTitle(thoughtID, library);
-}
-
 } // namespace
 
 TaskComposer::TaskComposer(AppStore& store, TaskListSession& session, Appearance appearance, QWidget* parent)
@@ -118,13 +113,33 @@ void TaskComposer::dropStaleDestination() {
       composerKeptDestination(store_.archive().collection, session_.state().workspaceID, session_.destination()));
 }
 
+QString TaskComposer::destinationTitle(const QString& thoughtID) {
+  const std::int64_t revision = store_.revisions().collection;
+  if (!destinationTitle_ || destinationTitle_->revision != revision || destinationTitle_->thoughtID != thoughtID) {
+    const Collection& library = store_.archive().collection;
+    destinationTitle_ =
+        DestinationTitle{revision, thoughtID,
+                         DestinationContexts::buildFor({thoughtID}, library, false).thoughtTitle(thoughtID, library)};
+  }
+  return destinationTitle_->title;
+}
+
 void TaskComposer::rebuildMenu() {
+  // The offered thoughts and their labels follow the library and the scope
+  // alone; a selection or page change leaves the menu as it is.
+  const std::pair made{store_.revisions().collection, session_.state().workspaceID};
+  if (menuMadeFor_ == made) return;
+  menuMadeFor_ = made;
   menu_->clear();
   const Collection& library = store_.archive().collection;
   const std::vector<QString> offered = composerDestinations(library, session_.state().workspaceID);
   if (!offered.empty()) {
-    const QSet<QString> ids(offered.begin(), offered.end());
+    QSet<QString> ids(offered.begin(), offered.end());
+    // The chosen thought's title comes from the same labels.
+    const std::optional<QString> chosen = session_.destination();
+    if (chosen) ids.insert(*chosen);
     const DestinationContexts contexts = DestinationContexts::buildFor(ids, library, false);
+    if (chosen) destinationTitle_ = DestinationTitle{made.first, *chosen, contexts.thoughtTitle(*chosen, library)};
     for (const QString& id : offered) {
       QAction* action = menu_->addAction(plainMenuText(contexts.thoughtTitle(id, library)));
       action->setObjectName(QStringLiteral("task-capture-destination-") + id);
@@ -147,7 +162,7 @@ void TaskComposer::refresh() {
   destination_->setVisible(limited);
   if (limited) {
     const std::optional<QString> chosen = session_.destination();
-    destination_->setText(chosen ? destinationTitle(store_, *chosen) + QStringLiteral("  \u25BE")
+    destination_->setText(chosen ? destinationTitle(*chosen) + QStringLiteral("  \u25BE")
                                  : QStringLiteral("Choose thought…  \u25BE"));
   }
   add_->setEnabled(canAdd());

@@ -13,6 +13,8 @@
 #include <QFrame>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 class QMenu;
 
@@ -53,6 +55,9 @@ private:
   void refresh();
   void rebuildMenu();
   void dropStaleDestination();
+  // The chosen thought's title, told apart from same-titled ones: reading
+  // every title of a large library, so made once per thought and revision.
+  QString destinationTitle(const QString& thoughtID);
 
   AppStore& store_;
   TaskListSession& session_;
@@ -64,6 +69,14 @@ private:
   QMenu* menu_ = nullptr;
   double height_ = 32;
   std::uint64_t captureToken_ = 0;
+  // What the menu was last made for: the library's revision and the scope.
+  std::optional<std::pair<std::int64_t, std::optional<QString>>> menuMadeFor_;
+  struct DestinationTitle {
+    std::int64_t revision;
+    QString thoughtID;
+    QString title;
+  };
+  std::optional<DestinationTitle> destinationTitle_;
 };
 
 } // namespace velmora

@@ -1,7 +1,9 @@
 // The tasks screen over a store of the generated 100k-block library with its
 // to-dos raised to 10,000, on the All page, offscreen at 1000 × 800
 // (budgets in parentheses):
-// - first show: the screen made and shown, every row height measured (100 ms);
+// - first show: the screen made and shown over rows already prepared (100 ms);
+// - the rows arriving: the prepared rows handed to the session while the
+//   screen shows none, to the table showing them (100 ms);
 // - completing one row in view, the store's step to the repainted table (2 ms);
 // - one scroll frame: 300 px further and the view repainted (4 ms);
 // - the Down key moving the selection, the list state stored (1 ms).
@@ -113,6 +115,35 @@ void BM_TaskTableFirstShow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TaskTableFirstShow)->Unit(benchmark::kMillisecond);
+
+// The GUI thread's part once the row worker answers (opening the screen the
+// first time): the session takes the rows and the page the worker made, and
+// the table shows them.
+void BM_TaskTableRowsArrive(benchmark::State& state) {
+  Fixture& fixture = benchFixture<Fixture>();
+  const std::vector<TaskRecord> prepared = fixture.list().records();
+  const std::int64_t revision = fixture.store->revisions().collection;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fixture.window.reset();
+    // No rows, yet current: the screen asks the worker for none.
+    fixture.list().accept(std::vector<TaskRecord>{}, revision);
+    fixture.show();
+    // What the worker hands over.
+    TaskRowSet rows = TaskRowSet::make(prepared);
+    const Timestamp now = fixture.clock.now();
+    PreparedTaskPage page{fixture.list().pageQuery(), taskPageMinute(now), {}};
+    page.rows = taskPage(rows, page.query, now, fixture.list().dates());
+    state.ResumeTiming();
+    fixture.list().accept(std::move(rows), revision, std::move(page));
+    QApplication::processEvents();
+    TaskTable* table = fixture.screen->table();
+    if (!table || table->rowCount() < kTasks / 2) state.SkipWithError("the rows did not show");
+    state.counters["rows"] = table ? double(table->rowCount()) : 0;
+    state.counters["measured"] = table ? double(table->layoutsBuilt()) : 0;
+  }
+}
+BENCHMARK(BM_TaskTableRowsArrive)->Unit(benchmark::kMillisecond);
 
 void BM_TaskTableCompleteOneRow(benchmark::State& state) {
   Fixture& fixture = benchFixture<Fixture>();

@@ -5,14 +5,18 @@
 //   whole way to the listed results (the catalogue built beforehand, as it
 //   is after the picker's first search);
 // - a keystroke in the composer's capture field, the height measurement
-//   included, in a draft of three lines.
+//   included, in a draft of three lines;
+// - the label of the composer's chosen thought, told apart from same-titled
+//   ones (made on the GUI thread for its destination button).
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/BenchStore.h"
+#include "bench/support/LibraryGenerator.h"
 #include "bench/support/SharedFixture.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/PaletteInput.h"
+#include "Velmora/store/DestinationContexts.h"
 #include "Velmora/store/Preferences.h"
 #include "Velmora/store/StoreNeighbours.h"
 #include "Velmora/tasks/views/compose/TaskCaptureField.h"
@@ -127,6 +131,22 @@ void BM_CaptureFieldKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CaptureFieldKeystroke)->Unit(benchmark::kMicrosecond);
+
+void BM_ComposerDestinationLabel(benchmark::State& state) {
+  const Collection& library = benchLibrary();
+  // A titled thought: an untitled one is never told apart.
+  QString thought;
+  for (int i = 1; thought.isEmpty() && i < 100; ++i)
+    if (const Thought* found = library.thoughts.find(generatedThoughtID(i)); found && !found->title.isEmpty())
+      thought = generatedThoughtID(i);
+  if (thought.isEmpty()) state.SkipWithError("no titled thought");
+  for (auto _ : state) {
+    const QString title = DestinationContexts::buildFor({thought}, library, false).thoughtTitle(thought, library);
+    benchmark::DoNotOptimize(title);
+  }
+  state.counters["thoughts"] = double(library.thoughts.size());
+}
+BENCHMARK(BM_ComposerDestinationLabel)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

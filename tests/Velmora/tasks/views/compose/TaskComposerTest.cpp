@@ -5,6 +5,8 @@
 #include "TaskComposeFixture.h"
 
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/store/DestinationContexts.h"
+#include "Velmora/store/ThoughtRenaming.h"
 #include "Velmora/tasks/views/compose/TaskCaptureField.h"
 #include "Velmora/tasks/views/compose/TaskComposer.h"
 
@@ -157,6 +159,39 @@ TEST_F(TaskComposerTest, AWorkspaceLimitAsksForAThoughtOrLiftsTheLimit) {
   EXPECT_TRUE(composer->addButton()->isEnabled());
   EXPECT_TRUE(field().hasFocus());
   EXPECT_EQ(field().draft(), composeText("water plants")) << "the text stays";
+}
+
+TEST_F(TaskComposerTest, TheChosenThoughtIsNamedAfterEveryRenameAndTheMenuOnlyFollowsTheLibraryAndScope) {
+  TaskListSnapshot limited = session().state();
+  limited.workspaceID = composeText("W");
+  session().setState(limited);
+  open();
+  const QString home = thoughtNamed("Home");
+  menuEntry(composeText("task-capture-destination-") + home)->trigger();
+  settle();
+  EXPECT_EQ(composer->destinationButton()->text(), composeText("Home  \u25BE"));
+
+  // Typing, a page and a selection change leave the menu as it was made.
+  QAction* entry = menuEntry(composeText("task-capture-destination-") + home);
+  session().setDraft(composeText("water"));
+  session().setPage(TaskListPage::all);
+  session().select(composeText("A"), false, false);
+  settle();
+  EXPECT_EQ(menuEntry(composeText("task-capture-destination-") + home), entry);
+
+  // Renamed to the title of another thought: both the button and the menu
+  // tell it apart as the whole library's labels do.
+  ASSERT_TRUE(renameThought(store(), home, composeText("Garden")));
+  settle();
+  const QString told = DestinationContexts::build(collection(), false).thoughtTitle(home, collection());
+  EXPECT_NE(told, composeText("Garden"));
+  EXPECT_EQ(composer->destinationButton()->text(), told + composeText("  \u25BE"));
+  entry = menuEntry(composeText("task-capture-destination-") + home);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->text(), told);
+  ASSERT_TRUE(renameThought(store(), home, composeText("Hearth")));
+  settle();
+  EXPECT_EQ(composer->destinationButton()->text(), composeText("Hearth  \u25BE"));
 }
 
 } // namespace task_composer_test
