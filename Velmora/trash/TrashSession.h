@@ -91,7 +91,8 @@ Q_SIGNALS:
   void changed();
 
 private:
-  // Takes rows gathered at `revision`; true when the shown rows changed.
+  // Takes rows gathered at `revision`; true when they are the first or the
+  // shown rows changed.
   bool adopt(std::vector<TrashItem> rows, std::int64_t revision);
   // Has the worker gather the library as it is now, unless it already is.
   void gatherOnWorker();
