@@ -6,6 +6,7 @@
 
 #include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/PreferenceValues.h"
+#include "Velmora/store/SidebarRecents.h"
 #include "Velmora/store/StoreQueries.h"
 
 #include "core/foundation/Identifiers.h"
@@ -342,11 +343,9 @@ std::vector<Workspace> AppStore::savedWorkspaces() const {
 void AppStore::stabilizeSidebar() {
   std::vector<QString> workspaceIDs;
   for (const Workspace& workspace : savedWorkspaces()) workspaceIDs.push_back(workspace.id);
-  std::vector<QString> thoughtIDs;
-  for (const Thought& thought : liveThoughts()) thoughtIDs.push_back(thought.id);
   const SidebarHistory& remembered = interface_.sidebarHistory;
   SidebarHistory steadied{sidebarOrder(remembered.workspaces, workspaceIDs, 64),
-                          sidebarOrder(remembered.thoughts, thoughtIDs, 8), remembered.collapsed};
+                          liveThoughtOrder(*this, remembered.thoughts, 8), remembered.collapsed};
   updateInterface([&](InterfaceState& state) { state.sidebarHistory = std::move(steadied); });
 }
 

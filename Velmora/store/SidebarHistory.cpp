@@ -22,20 +22,11 @@ void SidebarHistory::write(Preferences& preferences) const {
 
 std::vector<QString> sidebarOrder(const std::vector<QString>& recorded, const std::vector<QString>& available,
                                   int limit) {
-  std::vector<QString> result;
-  if (limit <= 0) return result;
   QSet<QString> offered;
   offered.reserve(static_cast<qsizetype>(available.size()));
   for (const QString& id : available) offered.insert(id);
-  QSet<QString> kept;
-  auto take = [&](const QString& id) {
-    if (static_cast<int>(result.size()) >= limit || !offered.contains(id) || kept.contains(id)) return;
-    kept.insert(id);
-    result.push_back(id);
-  };
-  for (const QString& id : recorded) take(id);
-  for (const QString& id : available) take(id);
-  return result;
+  return sidebarOrder(
+      recorded, available, [&](const QString& id) { return offered.contains(id); }, limit);
 }
 
 SidebarHistory JsonCoding<SidebarHistory>::read(const JsonValue& v) {

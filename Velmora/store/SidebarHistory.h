@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <ranges>
 #include <set>
 #include <vector>
 
@@ -37,6 +39,29 @@ struct SidebarHistory {
 // ids, each once (first occurrence wins), cut to the first `limit`.
 std::vector<QString> sidebarOrder(const std::vector<QString>& recorded, const std::vector<QString>& available,
                                   int limit);
+
+// The same order where the available ids are many (every live thought of a
+// large library): a recorded id is kept when `isAvailable` says so, and the
+// available ids are read in order only until the limit is reached, so the
+// cost is that of the recorded ids and the first few available ones.
+// `isAvailable(id)` holds exactly for the ids `available` yields.
+template <std::ranges::input_range Available, class IsAvailable>
+std::vector<QString> sidebarOrder(const std::vector<QString>& recorded, Available&& available,
+                                  IsAvailable&& isAvailable, int limit) {
+  std::vector<QString> result;
+  const auto full = [&] { return static_cast<int>(result.size()) >= limit; };
+  // The result never holds more than `limit` ids (a few dozen).
+  const auto kept = [&](const QString& id) { return std::ranges::find(result, id) != result.end(); };
+  for (const QString& id : recorded) {
+    if (full()) return result;
+    if (!kept(id) && isAvailable(id)) result.push_back(id);
+  }
+  for (auto next = std::ranges::begin(available); !full() && next != std::ranges::end(available); ++next) {
+    const QString& id = *next;
+    if (!kept(id)) result.push_back(id);
+  }
+  return result;
+}
 
 template <>
 struct JsonCoding<SidebarHistory> {

@@ -6,6 +6,7 @@
 #include "core/model/Availability.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace velmora {
 
@@ -31,10 +32,19 @@ void assign(AppStore& store, SidebarHistory history) {
 
 } // namespace
 
+std::vector<QString> liveThoughtOrder(const AppStore& store, const std::vector<QString>& recorded, int limit) {
+  const Collection::Thoughts& thoughts = store.archive().collection.thoughts;
+  return sidebarOrder(
+      recorded, store.liveThoughts() | std::views::transform([](const Thought& thought) { return thought.id; }),
+      [&](const QString& id) {
+        const Thought* thought = thoughts.find(id);
+        return thought && !thought->trashed;
+      },
+      limit);
+}
+
 std::vector<QString> sidebarThoughtIDs(const AppStore& store) {
-  std::vector<QString> live;
-  for (const Thought& thought : store.liveThoughts()) live.push_back(thought.id);
-  return sidebarOrder(store.interface().sidebarHistory.thoughts, live, kRecentThoughts);
+  return liveThoughtOrder(store, store.interface().sidebarHistory.thoughts, kRecentThoughts);
 }
 
 std::vector<QString> recentWorkspaceIDs(const AppStore& store) {

@@ -18,6 +18,9 @@ class AppStore;
 // At most 8 live thoughts: the remembered ones first, in remembered order,
 // then the other live thoughts, most recently opened first.
 std::vector<QString> sidebarThoughtIDs(const AppStore& store);
+// sidebarOrder of `recorded` over every live thought, most recently opened
+// first, reading only as many of them as the limit takes.
+std::vector<QString> liveThoughtOrder(const AppStore& store, const std::vector<QString>& recorded, int limit);
 // At most 5 saved, unpinned workspaces in the remembered order.
 std::vector<QString> recentWorkspaceIDs(const AppStore& store);
 

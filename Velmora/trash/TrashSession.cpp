@@ -67,14 +67,8 @@ void TrashSession::showAllItems() {
   Q_EMIT changed();
 }
 
-const std::vector<TrashItem>& TrashSession::items() {
-  // A shown page that has its rows waits for the worker instead.
-  if (!active_ || !gatheredRevision_) bringUpToDate();
-  return shown_;
-}
-
-std::optional<TrashEmptyState> TrashSession::emptyState() {
-  if (!items().empty()) return std::nullopt;
+std::optional<TrashEmptyState> TrashSession::emptyState() const {
+  if (awaitingFirstRows() || !shown_.empty()) return std::nullopt;
   return trashEmptyState(category_, query_);
 }
 
@@ -84,22 +78,18 @@ bool TrashSession::readOnly() const {
 
 void TrashSession::setActive(bool active) {
   active_ = active;
-  if (active_ && bringUpToDate()) Q_EMIT changed();
-}
-
-bool TrashSession::bringUpToDate() {
-  const std::int64_t revision = store_.revisions().collection;
-  if (gatheredRevision_ == revision) return false;
-  return adopt(gatherTrashItems(store_.archive().collection, dates_), revision);
+  if (active_) gatherOnWorker();
 }
 
 bool TrashSession::adopt(std::vector<TrashItem> rows, std::int64_t revision) {
+  // The first rows end the wait even when there are none.
+  const bool first = awaitingFirstRows();
   gathered_ = std::move(rows);
   gatheredRevision_ = revision;
   ++gatherings_;
   const std::vector<TrashItem> before = std::move(shown_);
   refilter();
-  return shown_ != before;
+  return first || shown_ != before;
 }
 
 void TrashSession::gatherOnWorker() {
@@ -125,17 +115,9 @@ void TrashSession::refilter() {
   shown_ = filterTrashItems(gathered_, category_, query_, dates_.locale);
 }
 
-void TrashSession::update() {
-  if (active_ && gatheredRevision_)
-    gatherOnWorker();
-  else if (bringUpToDate())
-    Q_EMIT changed();
-}
-
-std::optional<TrashItem> TrashSession::listed(const QString& itemID) {
-  const std::vector<TrashItem>& rows = items();
-  const auto found = std::ranges::find(rows, itemID, &TrashItem::id);
-  if (found == rows.end()) return std::nullopt;
+std::optional<TrashItem> TrashSession::listed(const QString& itemID) const {
+  const auto found = std::ranges::find(shown_, itemID, &TrashItem::id);
+  if (found == shown_.end()) return std::nullopt;
   return *found;
 }
 
@@ -148,7 +130,6 @@ void TrashSession::restore(const QString& itemID) {
   } else if (item->ref && restoreWriting(store_, *item->ref)) {
     store_.updateInterface([](InterfaceState& ui) { ui.notice = kWritingRestoredText; });
   }
-  update();
 }
 
 void TrashSession::remove(const QString& itemID) {
@@ -159,7 +140,6 @@ void TrashSession::remove(const QString& itemID) {
     requestPermanentlyDeleteWorkspace(store_, presenter_, *item->workspaceID);
   else if (item->ref)
     requestPermanentlyDeleteWriting(store_, presenter_, *item->ref);
-  update();
 }
 
 } // namespace velmora

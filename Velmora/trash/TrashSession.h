@@ -8,12 +8,14 @@
 // The rows are gathered from the library once per library revision, and only
 // while the page is active (a hidden page does nothing when writing changes
 // elsewhere); the tab and the filter only filter the gathered rows again.
-// Opening the page gathers at once; a change while it is shown is gathered
-// on a worker (a large library's Trash takes a good part of a second), the
-// rows shown until then staying as they were: an action on one that went
-// meanwhile finds nothing to do in the store. changed() tells the page that
-// the rows, the tab, the filter or the read-only state may look different.
-// GUI thread only, except the gathering on the worker.
+// Every gathering runs on a worker (a large library's Trash takes a good
+// part of a second): until the first one answers there are no rows and no
+// empty state either, so the page shows nothing rather than "Nothing in
+// Trash" for a moment; after that the rows shown stay as they were until the
+// next answer, and an action on one that went meanwhile finds nothing to do
+// in the store. changed() tells the page that the rows, the tab, the filter
+// or the read-only state may look different. GUI thread only, except the
+// gathering on the worker.
 
 #include "Velmora/store/TrashItems.h"
 
@@ -62,9 +64,12 @@ public:
   // Empties the filter, then selects All.
   void showAllItems();
 
-  // The rows of the tab and filter, up to date with the library.
-  const std::vector<TrashItem>& items();
-  std::optional<TrashEmptyState> emptyState();
+  // Until the first gathering answers: neither rows nor an empty state.
+  bool awaitingFirstRows() const { return !gatheredRevision_; }
+  // The rows of the tab and filter, as of the last gathering.
+  const std::vector<TrashItem>& items() const { return shown_; }
+  // What shows instead of no rows; none while the first rows are awaited.
+  std::optional<TrashEmptyState> emptyState() const;
   // While read-only the rows show, but none can be acted on.
   bool readOnly() const;
 
@@ -86,15 +91,13 @@ Q_SIGNALS:
   void changed();
 
 private:
-  // Gathers and filters again as far as needed; true when the rows changed.
-  bool bringUpToDate();
-  // Takes rows gathered at `revision`; true when the shown rows changed.
+  // Takes rows gathered at `revision`; true when they are the first or the
+  // shown rows changed.
   bool adopt(std::vector<TrashItem> rows, std::int64_t revision);
   // Has the worker gather the library as it is now, unless it already is.
   void gatherOnWorker();
   void refilter();
-  void update();
-  std::optional<TrashItem> listed(const QString& itemID);
+  std::optional<TrashItem> listed(const QString& itemID) const;
 
   AppStore& store_;
   RemovalAlertPresenter& presenter_;

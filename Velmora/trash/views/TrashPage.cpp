@@ -55,6 +55,8 @@ TrashPage::TrashPage(AppStore& store, RemovalAlertPresenter& presenter, Appearan
   stack->addWidget(header);
 
   body_ = new QStackedWidget(this);
+  awaiting_ = new QWidget(body_);
+  body_->addWidget(awaiting_);
   body_->addWidget(makeEmptyState(appearance));
 
   list_ = new QListView(body_);
@@ -130,6 +132,10 @@ bool TrashPage::showsList() const {
   return body_->currentWidget() == list_;
 }
 
+bool TrashPage::awaitsRows() const {
+  return body_->currentWidget() == awaiting_;
+}
+
 void TrashPage::refresh() {
   const auto categories = allCases<TrashCategory>();
   const auto tab = std::ranges::find(categories, session_->category());
@@ -137,6 +143,10 @@ void TrashPage::refresh() {
   filter_->setText(session_->query());
   delegate_->setReadOnly(session_->readOnly());
 
+  if (session_->awaitingFirstRows()) {
+    body_->setCurrentWidget(awaiting_);
+    return;
+  }
   const std::optional<TrashEmptyState> empty = session_->emptyState();
   if (!empty) {
     body_->setCurrentWidget(list_);

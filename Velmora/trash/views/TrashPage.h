@@ -5,7 +5,8 @@
 // in Trash", "Nothing here" or "No matching items", with "Show all items"
 // where a tab or filter hides something). Its state and actions live in a
 // TrashSession; the page only shows them. It starts on "All" with an empty
-// filter and gathers its rows only while it is on screen.
+// filter and gathers its rows only while it is on screen; until its first
+// rows come the body stays blank.
 
 #include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/store/DestinationContexts.h"
@@ -48,6 +49,8 @@ public:
   QLabel* emptySentence() const { return emptySentence_; }
   ControlButton* showAllButton() const { return showAll_; }
   bool showsList() const;
+  // Blank: the first rows are still being gathered.
+  bool awaitsRows() const;
 
   // The "More actions" menu of a row, not yet shown: its one action,
   // "Delete permanently…", asks and deletes. Owned by the page.
@@ -65,6 +68,7 @@ private:
   PageTabs* tabs_ = nullptr;
   PageFilterField* filter_ = nullptr;
   QStackedWidget* body_ = nullptr;
+  QWidget* awaiting_ = nullptr;
   QWidget* empty_ = nullptr;
   QLabel* emptyHeading_ = nullptr;
   QLabel* emptySentence_ = nullptr;

@@ -33,14 +33,26 @@
 //   the pixels of that stretch of the line changed by a wider update. Qt's
 //   text editing draws a caret moved by the pointer only when it next blinks
 //   on (a bare QTextEdit too) unless the program starts the blinking again.
+// - BM_ScreensAfterOpening: from the root view's first paint, each screen
+//   of the sidebar opened in turn by a click on its row (the Library page,
+//   the Trash, History, a workspace's canvas, Settings, Tasks), each timed
+//   until the first update that paints a screen's worth of the window; the
+//   rounds go on while the first five seconds last, and end with the Library
+//   page once more. `<screen>Ms` is each screen's worst wait,
+//   `<screen>FirstMs` the median of the first opening of each start,
+//   `afterTasksMs` the worst of the screens opened right after Tasks, and
+//   `longestMs` the median of the starts' longest. The rows' places come
+//   from the sidebar's log, which says where each row is; `trashRowsMs`
+//   times the Trash's rows onto the screen (the first update after the page
+//   said where a row is).
 //
 // VELMORA_BENCH_BLOCKS sets the library's size (100k blocks by default;
 // thoughts a tenth of it); VELMORA_BENCH_HOGS=<n> runs n busy processes
 // beside it all; VELMORA_BENCH_PROGRAM names another build of the program;
 // VELMORA_BENCH_KEYS sets the keys of BM_KeyToScreen; VELMORA_BENCH_EACH
-// lists each of BM_FirstSecondsAfterOpening's waits on stderr with the
-// steady clock's reading at its start (to find a long one in a profile
-// recorded with perf's -k CLOCK_MONOTONIC).
+// lists each of BM_FirstSecondsAfterOpening's and BM_ScreensAfterOpening's
+// waits on stderr with the steady clock's reading at its start (to find a
+// long one in a profile, whose samples are stamped on the same clock).
 // Skipped where Xvfb is not installed.
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/ScreenProbe.h"
@@ -57,6 +69,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -198,6 +211,12 @@ public:
     return std::nullopt;
   }
 
+  // What it said so far (since the last forgetSaying).
+  const QString& saying() {
+    said(QString());
+    return said_;
+  }
+
   // Forgets what it said (so a line said again is seen again).
   void forgetSaying() {
     said(QString());
@@ -210,6 +229,18 @@ private:
 };
 
 const QString kLogging = QStringLiteral("velmora.startup.info=true;velmora.editor.info=true;velmora.window.info=true");
+
+// The places the sidebar said its rows are at, by the row's name (its
+// object name, or its accessible name where it has none), in the window.
+std::map<QString, QPoint> sidebarPlaces(const QString& saying) {
+  static const QRegularExpression line(QStringLiteral(R"(sidebar row (.+?) "[^"]*" at (-?\d+),(-?\d+) in the window)"));
+  std::map<QString, QPoint> places;
+  for (auto match = line.globalMatch(saying); match.hasNext();) {
+    const QRegularExpressionMatch found = match.next();
+    places[found.captured(1)] = QPoint(found.captured(2).toInt(), found.captured(3).toInt());
+  }
+  return places;
+}
 
 // A home whose library is the generated one of the run's size, with a first
 // thought of `firstThoughtBlocks` blocks in focus, or with a canvas of 500
@@ -352,16 +383,18 @@ const milliseconds kPatience(60000);
 
 // VELMORA_BENCH_PERF names a file for a profile of the program (perf,
 // DWARF call graphs) over the keys timed (BM_KeyToScreen), the first
-// Return (BM_FirstReturnToScreen, the last start's) or the palette's words
-// (BM_PaletteToScreen, the last start's); none when unset.
+// Return (BM_FirstReturnToScreen, the last start's), the palette's words
+// (BM_PaletteToScreen, the last start's) or the screens opened
+// (BM_ScreensAfterOpening, the last start's, from its first paint); none
+// when unset.
 std::unique_ptr<QProcess> profileOf(OnScreen& program) {
   const QString file = qEnvironmentVariable("VELMORA_BENCH_PERF");
   if (file.isEmpty()) return nullptr;
   auto perf = std::make_unique<QProcess>();
   perf->start(QStringLiteral("perf"),
-              {QStringLiteral("record"), QStringLiteral("-F"), QStringLiteral("800"), QStringLiteral("--call-graph"),
-               QStringLiteral("dwarf,32768"), QStringLiteral("-o"), file, QStringLiteral("-p"),
-               QString::number(program.processId())});
+              {QStringLiteral("record"), QStringLiteral("-k"), QStringLiteral("CLOCK_MONOTONIC"), QStringLiteral("-F"),
+               QStringLiteral("800"), QStringLiteral("--call-graph"), QStringLiteral("dwarf,32768"),
+               QStringLiteral("-o"), file, QStringLiteral("-p"), QString::number(program.processId())});
   perf->waitForStarted(10000);
   return perf;
 }
@@ -763,6 +796,141 @@ void BM_StartToScreen(benchmark::State& state) {
   if (generated) state.counters["residentMB"] = median(resident);
 }
 
+// A screen of the sidebar: the benchmark's name for it and its row's name
+// in the sidebar's log (a workspace's row is named by its id, found then).
+struct Destination {
+  std::string name;
+  QString row;
+};
+
+// Tasks comes last: leaving it while its rows are still being made waits
+// for them, a wait of its own ("afterTasks", the next screen's).
+const std::vector<Destination> kDestinations = {
+    {"library", QStringLiteral("sidebar-library")}, {"trash", QStringLiteral("Trash")},
+    {"history", QStringLiteral("sidebar-history")}, {"workspace", QStringLiteral("workspace-")},
+    {"settings", QStringLiteral("Settings")},       {"tasks", QStringLiteral("sidebar-tasks")}};
+
+// The place of `row` in the sidebar's log (the first workspace's for
+// "workspace-"), on the screen; none until the sidebar said it.
+std::optional<QPoint> rowOnScreen(OnScreen& program, const Window& window, const QString& row) {
+  const std::map<QString, QPoint> places = sidebarPlaces(program.saying());
+  const auto found = row.endsWith(u'-')
+                         ? std::ranges::find_if(places, [&](const auto& place) { return place.first.startsWith(row); })
+                         : places.find(row);
+  if (found == places.end()) return std::nullopt;
+  return window.area.topLeft() + found->second;
+}
+
+void BM_ScreensAfterOpening(benchmark::State& state) {
+  Screen& shared = screen();
+  if (!shared.probe) return state.SkipWithError(shared.failure.toStdString().c_str());
+  ScreenProbe& probe = *shared.probe;
+  Home& home = homeFor(200, false);
+  std::vector<double> longest;
+  std::map<std::string, std::vector<double>> each, first;
+  const bool listEach = std::getenv("VELMORA_BENCH_EACH") != nullptr;
+  // Kept while the benchmark runs: the library holds on to the text.
+  std::string failure;
+  for (auto _ : state) {
+    const auto runHome = freshHome(home);
+    OnScreen program(programPath(), {}, runHome->path(), kLogging);
+    if (!program.waitForSaying(QStringLiteral("root view painted"))) return state.SkipWithError("no root view");
+    const Clock::time_point opened = Clock::now();
+    const std::optional<Window> window = program.window();
+    if (!window) return state.SkipWithError("no window");
+    const auto profile = profileOf(program);
+    // The sidebar says where its rows are once they took their places.
+    for (const Destination& destination : kDestinations)
+      if (!program.waitForSaying(QStringLiteral("sidebar row ") + destination.row, milliseconds(20000)))
+        return state.SkipWithError("the sidebar never said where a row is");
+    probe.giveKeyboard(*window);
+    // A screen shows when a screen's worth of the window right of the
+    // sidebar is painted (a repaint reaches the server as a few rectangles,
+    // counted together); a row's hover or selection is in the sidebar, a
+    // caret's blinking a sliver. The sidebar's top rows stand in its middle.
+    const int sidebarRight = window->area.left() + 2 * sidebarPlaces(program.saying())[kDestinations.front().row].x();
+    const auto paintedRightOfTheSidebar = [&](const ScreenProbe::Update& update) {
+      return update.area.left() >= sidebarRight && window->area.intersects(update.area)
+                 ? qint64(update.area.width()) * update.area.height()
+                 : 0;
+    };
+    const auto span = smokeRun() ? std::chrono::seconds(1) : std::chrono::seconds(5);
+    double worst = 0;
+    // Opens a screen by its row and times it under `name`; false when it
+    // never showed.
+    const auto open = [&](const Destination& destination, int round, const std::string& name) {
+      const std::optional<QPoint> row = rowOnScreen(program, *window, destination.row);
+      if (!row) {
+        state.SkipWithError("a sidebar row is not on the screen");
+        return false;
+      }
+      probe.movePointer(*row);
+      probe.settle(kQuiet, kPatience);
+      // The Trash's rows the first time, told by the page saying where a
+      // row's Restore is (said when it is first painted there).
+      const bool trashRows = round == 0 && destination.name == "trash";
+      const qsizetype saidBefore = program.saying().size();
+      Clock::time_point notYet = Clock::now();
+      std::optional<Clock::time_point> saidAfter;
+      const auto look = [&] {
+        if (!trashRows || saidAfter) return;
+        const Clock::time_point now = Clock::now();
+        if (program.saying().indexOf(QStringLiteral("trash row "), saidBefore) >= 0)
+          saidAfter = notYet;
+        else
+          notYet = now;
+      };
+      std::optional<Clock::time_point> shown;
+      qint64 painted = 0;
+      const Clock::time_point clicked = probe.click(*row);
+      const std::optional<ScreenProbe::Update> last = probe.nextUpdate(
+          [&](const ScreenProbe::Update& update) {
+            look();
+            painted += paintedRightOfTheSidebar(update);
+            if (!shown && painted >= 300 * 300) shown = update.at;
+            if (!trashRows) return shown.has_value();
+            return shown && saidAfter && update.at >= *saidAfter && update.area.width() >= 200 &&
+                   update.area.height() >= 30 && window->area.intersects(update.area);
+          },
+          kPatience, look);
+      if (!shown) {
+        keepScreenshot();
+        failure = "the screen " + name + " never showed";
+        state.SkipWithError(failure.c_str());
+        return false;
+      }
+      const double ms = millisecondsBetween(clicked, *shown);
+      each[name].push_back(ms);
+      if (round == 0) first[name].push_back(ms);
+      worst = std::max(worst, ms);
+      if (listEach)
+        std::fprintf(stderr, "%s %.1f at %.6f (round %d)\n", name.c_str(), ms,
+                     std::chrono::duration<double>(clicked.time_since_epoch()).count(), round);
+      if (trashRows) {
+        const double rowsMs = last ? millisecondsBetween(clicked, last->at) : double(kPatience.count());
+        each["trashRows"].push_back(rowsMs);
+        if (listEach) std::fprintf(stderr, "trash rows %.1f\n", rowsMs);
+      }
+      probe.settle(kQuiet, kPatience);
+      return true;
+    };
+    int round = 0;
+    for (; round == 0 || Clock::now() - opened < span; ++round)
+      for (const Destination& destination : kDestinations)
+        if (!open(destination, round,
+                  round > 0 && &destination == &kDestinations.front() ? "afterTasks" : destination.name))
+          return;
+    // The first screen once more, after the last round's Tasks.
+    if (!open(kDestinations.front(), round, "afterTasks")) return;
+    stopProfile(profile);
+    longest.push_back(worst);
+    state.SetIterationTime(worst / 1000);
+  }
+  state.counters["longestMs"] = median(longest);
+  for (const auto& [name, waits] : each) state.counters[name + "Ms"] = *std::ranges::max_element(waits);
+  for (const auto& [name, waits] : first) state.counters[name + "FirstMs"] = median(waits);
+}
+
 void registerAll() {
   const bool smoke = smokeRun();
   auto* keys = benchmark::RegisterBenchmark("BM_KeyToScreen", BM_KeyToScreen)->Arg(200);
@@ -773,7 +941,8 @@ void registerAll() {
   for (auto* benchmark : {benchmark::RegisterBenchmark("BM_FirstReturnToScreen", BM_FirstReturnToScreen),
                           benchmark::RegisterBenchmark("BM_FirstUndoToScreen", BM_FirstUndoToScreen),
                           benchmark::RegisterBenchmark("BM_PaletteToScreen", BM_PaletteToScreen),
-                          benchmark::RegisterBenchmark("BM_FirstSecondsAfterOpening", BM_FirstSecondsAfterOpening)})
+                          benchmark::RegisterBenchmark("BM_FirstSecondsAfterOpening", BM_FirstSecondsAfterOpening),
+                          benchmark::RegisterBenchmark("BM_ScreensAfterOpening", BM_ScreensAfterOpening)})
     benchmark->Iterations(smoke ? 1 : 5)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_StartToScreen", BM_StartToScreen)
       ->Arg(0)

@@ -2,6 +2,8 @@
 // with thoughts trashed until the Trash page lists at least 1,000 rows:
 // - gathering the Trash page's rows (budget 20 ms), and a redraw that reads
 //   the page's cached rows (budget 0.1 ms);
+// - the page's first opening, the GUI thread's part (the rows are gathered
+//   on the session's worker);
 // - the context labels of every live thought and saved workspace (30 ms);
 // - deleting one trashed thought for good, GUI thread, confirmation and its
 //   re-check included, the immediate write taken out (30 ms);
@@ -92,12 +94,35 @@ void BM_GatherTrashItems(benchmark::State& state) {
 }
 BENCHMARK(BM_GatherTrashItems)->Unit(benchmark::kMillisecond);
 
+// Waits until the session took rows from its worker more than `before` times.
+void waitForGatherings(const TrashSession& session, int before) {
+  while (session.gatherings() <= before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// The Trash page opened for the first time: a new session made active, the
+// GUI thread's part; its rows come from the worker (waited for, untimed).
+void BM_TrashFirstOpening(benchmark::State& state) {
+  Fixture& f = benchFixture<Fixture>();
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    const auto start = Steady::now();
+    auto session = std::make_unique<TrashSession>(*f.store, f.confirming, kDates);
+    session->setActive(true);
+    state.SetIterationTime(std::chrono::duration<double>(Steady::now() - start).count());
+    waitForGatherings(*session, 0);
+    rows = session->items().size();
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TrashFirstOpening)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // A redraw of the page reads the session's rows; with the library unchanged
 // they come from its cache.
 void BM_TrashPageRedraw(benchmark::State& state) {
   Fixture& f = benchFixture<Fixture>();
   TrashSession session(*f.store, f.confirming, kDates);
   session.setActive(true);
+  waitForGatherings(session, 0);
   const int gathered = session.gatherings();
   for (auto _ : state) benchmark::DoNotOptimize(session.items().data());
   if (session.gatherings() != gathered) state.SkipWithError("the rows were gathered again");
@@ -128,9 +153,8 @@ void BM_TrashShownLibraryChange(benchmark::State& state) {
     return;
   }
   const ContentRef passage = *found;
-  const auto gathered = [&](int before) {
-    while (session.gatherings() <= before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  };
+  const auto gathered = [&](int before) { waitForGatherings(session, before); };
+  gathered(0);
   for (auto _ : state) {
     f.clock.advance(2);
     int before = session.gatherings();

@@ -2,7 +2,11 @@
 #include "Velmora/store/SidebarHistory.h"
 #include "Velmora/store/Preferences.h"
 
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <random>
+#include <ranges>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,37 @@ TEST(SidebarOrder, RememberedFirstThenTheRestOfWhatIsAvailableEachOnceWithinTheL
       {ids({"c"}), ids({"a", "a", "b"}), 64, ids({"a", "b"})},
   };
   for (const Case& c : cases) EXPECT_EQ(sidebarOrder(c.recorded, c.available, c.limit), c.expected);
+}
+
+// The order over a long list reads only what the limit takes, and must come
+// out as the order over the whole list: random records (repeats, ids no
+// longer available) over random lists (repeats too), every limit.
+TEST(SidebarOrder, ReadingTheAvailableIdsOnlyAsFarAsTheLimitGivesTheSameOrder) {
+  std::mt19937 random(20261215);
+  const auto someIDs = [&](std::size_t most) {
+    std::vector<QString> result(random() % (most + 1));
+    for (QString& id : result) id = QString::number(random() % 12);
+    return result;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<QString> recorded = someIDs(8), available = someIDs(10);
+    const QSet<QString> offered(available.begin(), available.end());
+    int read = 0;
+    const auto counted = available | std::views::transform([&](const QString& id) {
+                           ++read;
+                           return id;
+                         });
+    for (int limit = -1; limit <= 12; ++limit) {
+      read = 0;
+      const std::vector<QString> lazy = sidebarOrder(
+          recorded, counted, [&](const QString& id) { return offered.contains(id); }, limit);
+      ASSERT_EQ(lazy, sidebarOrder(recorded, available, limit)) << "round " << round << ", limit " << limit;
+      // Each available id read is taken, or skipped as one of the recorded.
+      if (offered.size() == qsizetype(available.size())) {
+        EXPECT_LE(read, std::max(limit, 0) + int(recorded.size())) << "read past what the limit takes";
+      }
+    }
+  }
 }
 
 TEST(SidebarHistoryRecord, RoundTripsAndReadsIncompleteDataAsEmpty) {

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -99,10 +100,18 @@ protected:
     store.reset();
   }
 
-  TrashPage& makePage() {
+  // The page shown, its first rows still on the worker.
+  TrashPage& showPage() {
     page = std::make_unique<TrashPage>(*store, presenter, Appearance::light, kUS);
     page->resize(1000, 700);
     page->show();
+    return *page;
+  }
+
+  // The page shown with its first rows.
+  TrashPage& makePage() {
+    showPage();
+    settle();
     return *page;
   }
 
@@ -126,9 +135,12 @@ protected:
   // Delivers what the store and the view posted (the page is made and kept
   // current on the event loop's next turns, never after a delay) and the
   // rows a change had gathered on the worker.
-  void settle() {
+  // `shown` names the page of a root view (made on the loop's turns too).
+  void settle(const std::function<TrashPage*()>& shown = {}) {
+    const auto current = [&] { return shown ? shown() : page.get(); };
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    while (page && page->session().gathering()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (current() && current()->session().gathering())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
 
@@ -336,6 +348,48 @@ TEST_F(TrashPageTest, RowsGatheredOnTheWorkerAreThoseOfTheLibraryAsItIsNow) {
   EXPECT_GT(publishedWhileGathering, 30) << "the rows were gathered at once, not on the worker";
 }
 
+// Opening the page gathers on the worker too: the page shows at once with a
+// blank body (never "Nothing in Trash" before rows, nor rows before "Nothing
+// in Trash"), and the first thing it shows is what the library holds when the
+// answer comes. Here the library changes while the first gathering is under
+// way, so its answer is for a library that moved on: it must be dropped.
+TEST_F(TrashPageTest, TheFirstRowsComeFromTheWorkerAndAnOlderAnswerIsDropped) {
+  struct Case {
+    const char* name;
+    std::function<void()> before, meanwhile;
+    const char* shows;
+  };
+  const std::vector<Case> cases = {
+      {"a passage trashed meanwhile", [] {}, [&] { trashWriting(*store, ContentRef::block("P")); }, "rows block:P"},
+      {"the only row restored meanwhile", [&] { trashWriting(*store, ContentRef::block("P")); },
+       [&] { restoreWriting(*store, ContentRef::block("P")); }, "Nothing in Trash"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    showPage();
+    EXPECT_TRUE(page->awaitsRows());
+    EXPECT_FALSE(page->emptyHeading()->isVisible());
+    EXPECT_TRUE(page->session().gathering()) << "the first rows are gathered at once";
+    std::vector<std::string> seen;
+    QObject::connect(&page->session(), &TrashSession::changed, page.get(), [&] {
+      if (page->awaitsRows())
+        seen.emplace_back("blank");
+      else if (page->showsList()) {
+        const std::vector<QString> ids = rows();
+        seen.push_back("rows " + QStringList(ids.begin(), ids.end()).join(' ').toStdString());
+      } else
+        seen.push_back(page->emptyHeading()->text().toStdString());
+    });
+    c.meanwhile();
+    settle();
+    EXPECT_THAT(seen, ElementsAre(c.shows));
+    EXPECT_EQ(page->session().gatherings(), 1) << "the older answer was taken";
+    EXPECT_EQ(page->model()->items(), gatherTrashItems(store->archive().collection, kUS));
+    page.reset();
+  }
+}
+
 TEST_F(TrashPageTest, AReadOnlyLibraryShowsItsRowsButActsOnNone) {
   trashAll();
   makePage();
@@ -356,17 +410,18 @@ TEST_F(TrashPageTest, TheRootViewShowsThePageWhenTheTrashIsOpened) {
   NavigationHistory navigation;
   trashWriting(*store, ContentRef::block("P"));
   openTrash(*store, navigation);
-  settle();
+  const auto shown = [&] { return view.trashPage(); };
+  settle(shown);
   EXPECT_EQ(view.currentPage(), RootPage::trash);
   ASSERT_TRUE(view.trashPage());
   EXPECT_TRUE(view.trashPage()->isVisible());
   EXPECT_TRUE(view.trashPage()->showsList());
   // Only rows gathered while shown: a change elsewhere after it is hidden waits.
   store->updateInterface([](InterfaceState& ui) { ui.showTrash = false; });
-  settle();
+  settle(shown);
   const int gathered = view.trashPage()->session().gatherings();
   trashWriting(*store, ContentRef::block("H"));
-  settle();
+  settle(shown);
   EXPECT_EQ(view.trashPage()->session().gatherings(), gathered);
 }
 
@@ -381,7 +436,7 @@ TEST_F(TrashPageTest, TheRootViewMakesThePageWhenTheTrashIsFirstOpened) {
   EXPECT_EQ(view.trashPage(), nullptr);
   NavigationHistory navigation;
   openTrash(*store, navigation);
-  settle();
+  settle([&] { return view.trashPage(); });
   ASSERT_TRUE(view.trashPage());
   EXPECT_TRUE(view.trashPage()->isVisible());
   EXPECT_TRUE(view.trashPage()->showsList());
