@@ -28,6 +28,20 @@ bool isEmptyText(const Block& block) {
   return isBlank(plainText(block));
 }
 
+// f(key, value) for every entry of `map`, in its iteration order, a run of
+// the map at a time; stops between runs once `cancelled()` says so (a walk of
+// a million blocks takes seconds, and whoever cancelled may be waiting for
+// the thread). Whether it went through.
+template <class Map, class C, class F>
+bool forEachUnlessCancelled(const Map& map, const C& cancelled, F&& f) {
+  constexpr std::size_t kRuns = 64;
+  for (std::size_t run = 0; run < kRuns; ++run) {
+    if (cancelled()) return false;
+    map.forEachHashedInPart(run, kRuns, [&](std::uint64_t, const auto& key, const auto& value) { f(key, value); });
+  }
+  return !cancelled();
+}
+
 } // namespace
 
 std::vector<TaskRecord> records(const Collection& library, const std::optional<QString>& includingEmptyID,
@@ -36,25 +50,25 @@ std::vector<TaskRecord> records(const Collection& library, const std::optional<Q
   // 1. To-dos of thoughts, with their places and enclosing to-dos.
   QHash<QString, Note> notes;
   std::vector<const Block*> stack;
-  library.thoughts.forEach([&](const QString&, const Thought& thought) {
-    stack.clear();
-    std::int64_t index = -1;
-    for (const QString& id : thought.blocks) {
-      ++index;
-      const Block* block = library.blocks.find(id);
-      if (!block) continue;
-      while (!stack.empty() && stack.back()->indent >= block->indent) stack.pop_back();
-      if (!isTodo(library, *block)) continue;
-      Note note{&thought, index, std::nullopt, {}};
-      if (!stack.empty()) note.parent = plainText(library, *stack.back());
-      note.ancestors.reserve(stack.size());
-      for (const Block* open : stack) note.ancestors.push_back(open->id);
-      notes.insert(id, std::move(note));
-      stack.push_back(block);
-    }
-  });
-
-  if (cancelled()) return {};
+  const bool walkedThoughts =
+      forEachUnlessCancelled(library.thoughts, cancelled, [&](const QString&, const Thought& thought) {
+        stack.clear();
+        std::int64_t index = -1;
+        for (const QString& id : thought.blocks) {
+          ++index;
+          const Block* block = library.blocks.find(id);
+          if (!block) continue;
+          while (!stack.empty() && stack.back()->indent >= block->indent) stack.pop_back();
+          if (!isTodo(library, *block)) continue;
+          Note note{&thought, index, std::nullopt, {}};
+          if (!stack.empty()) note.parent = plainText(library, *stack.back());
+          note.ancestors.reserve(stack.size());
+          for (const Block* open : stack) note.ancestors.push_back(open->id);
+          notes.insert(id, std::move(note));
+          stack.push_back(block);
+        }
+      });
+  if (!walkedThoughts) return {};
 
   // 2. Workspaces that keep a card of a block or of a thought.
   QHash<QString, QSet<QString>> blockWorkspaces;
@@ -80,36 +94,37 @@ std::vector<TaskRecord> records(const Collection& library, const std::optional<Q
   // 4. Rows.
   QHash<QString, QString> names;
   std::vector<TaskRecord> rows;
-  library.blocks.forEach([&](const QString& id, const Block& block) {
-    if (!isTodo(library, block)) return;
-    const bool standalone = block.task && block.task->standalone;
-    if (!standalone && id != includingEmptyID && !contextIDs.contains(id) && isEmptyText(block)) return;
-    const auto note = notes.constFind(id);
-    const bool noted = note != notes.cend();
-    if (noted ? note->thought->trashed.has_value() : !standalone) return;
+  const bool walkedBlocks =
+      forEachUnlessCancelled(library.blocks, cancelled, [&](const QString& id, const Block& block) {
+        if (!isTodo(library, block)) return;
+        const bool standalone = block.task && block.task->standalone;
+        if (!standalone && id != includingEmptyID && !contextIDs.contains(id) && isEmptyText(block)) return;
+        const auto note = notes.constFind(id);
+        const bool noted = note != notes.cend();
+        if (noted ? note->thought->trashed.has_value() : !standalone) return;
 
-    TaskRecord row;
-    row.block = block;
-    row.text = plainText(library, block);
-    if (noted) {
-      const Thought& thought = *note->thought;
-      auto name = names.constFind(thought.id);
-      if (name == names.cend()) name = names.insert(thought.id, displayName(library, ContentRef::thought(thought.id)));
-      row.sourceID = thought.id;
-      row.sourceName = *name;
-      row.sourceCreated = thought.created;
-      row.position = note->index;
-      row.parent = note->parent;
-      row.ancestorIDs = note->ancestors;
-      row.workspaces = thoughtWorkspaces.value(thought.id);
-    } else {
-      row.sourceCreated = block.task && block.task->created ? *block.task->created : kDistantPast;
-    }
-    if (const auto own = blockWorkspaces.constFind(id); own != blockWorkspaces.cend()) row.workspaces.unite(*own);
-    rows.push_back(std::move(row));
-  });
-
-  if (cancelled()) return {};
+        TaskRecord row;
+        row.block = block;
+        row.text = plainText(library, block);
+        if (noted) {
+          const Thought& thought = *note->thought;
+          auto name = names.constFind(thought.id);
+          if (name == names.cend())
+            name = names.insert(thought.id, displayName(library, ContentRef::thought(thought.id)));
+          row.sourceID = thought.id;
+          row.sourceName = *name;
+          row.sourceCreated = thought.created;
+          row.position = note->index;
+          row.parent = note->parent;
+          row.ancestorIDs = note->ancestors;
+          row.workspaces = thoughtWorkspaces.value(thought.id);
+        } else {
+          row.sourceCreated = block.task && block.task->created ? *block.task->created : kDistantPast;
+        }
+        if (const auto own = blockWorkspaces.constFind(id); own != blockWorkspaces.cend()) row.workspaces.unite(*own);
+        rows.push_back(std::move(row));
+      });
+  if (!walkedBlocks) return {};
 
   // 5. Base order.
   std::ranges::stable_sort(rows, [](const TaskRecord& a, const TaskRecord& b) {
