@@ -530,6 +530,31 @@ void BM_FirstUndoToScreen(benchmark::State& state) {
   state.counters["worstMs"] = waits.ms.empty() ? 0 : *std::ranges::max_element(waits.ms);
 }
 
+// A line of the program's log looked for while updates are waited for:
+// once seen, it was said after the last look that did not find it, the
+// moment an update of what it names comes after.
+class Saying {
+public:
+  Saying(OnScreen& program, QString line, Clock::time_point from = Clock::now())
+      : program_(program), line_(std::move(line)), notYet_(from) {}
+  void look() {
+    if (saidAfter_) return;
+    const Clock::time_point now = Clock::now();
+    if (program_.said(line_))
+      saidAfter_ = notYet_;
+    else
+      notYet_ = now;
+  }
+  // Whether the line had been said by `moment`, as far as the looks tell.
+  bool saidBy(Clock::time_point moment) const { return saidAfter_ && moment >= *saidAfter_; }
+
+private:
+  OnScreen& program_;
+  QString line_;
+  Clock::time_point notYet_;
+  std::optional<Clock::time_point> saidAfter_;
+};
+
 // Types `word` as one burst into the palette and waits for its rows on the
 // screen: the first update of the palette's list after the program said it
 // lists them (the field's echo and "Searching…" come before). The wait from
@@ -539,22 +564,12 @@ std::optional<double> rowsOf(OnScreen& program, const QRect& window, const QStri
   program.forgetSaying();
   Clock::time_point last;
   for (const QChar letter : word) last = probe.press(letter.unicode());
-  const QString listed = QStringLiteral("rows for \"%1\"").arg(word);
-  // The line was said after the last look that did not find it.
-  Clock::time_point notYet = Clock::now();
-  std::optional<Clock::time_point> saidAfter;
-  const auto look = [&] {
-    if (saidAfter) return;
-    const Clock::time_point now = Clock::now();
-    if (program.said(listed))
-      saidAfter = notYet;
-    else
-      notYet = now;
-  };
+  Saying listed(program, QStringLiteral("rows for \"%1\"").arg(word));
+  const auto look = [&] { listed.look(); };
   const std::optional<ScreenProbe::Update> rows = probe.nextUpdate(
       [&](const ScreenProbe::Update& update) {
         look();
-        return saidAfter && update.at >= *saidAfter && update.area.height() >= 30 && update.area.width() >= 200 &&
+        return listed.saidBy(update.at) && update.area.height() >= 30 && update.area.width() >= 200 &&
                window.intersects(update.area);
       },
       kPatience, look);
@@ -737,22 +752,14 @@ std::optional<Start> startOnce(const QString& path, const QString& home, const Q
   // server (as the event loop next waits), so the picture is the first
   // whole-window update received after the line was said; a window shown
   // before the library was read paints earlier ones.
-  std::optional<Clock::time_point> saidAfter;
-  Clock::time_point notYet = asked;
-  const auto look = [&] {
-    if (saidAfter) return;
-    const Clock::time_point now = Clock::now();
-    if (program.said(painted))
-      saidAfter = notYet;
-    else
-      notYet = now;
-  };
+  Saying line(program, painted, asked);
+  const auto look = [&] { line.look(); };
   std::optional<ScreenProbe::Update> shown;
   while (!shown && program.running() && Clock::now() - asked < kPatience * 10)
     shown = probe.nextUpdate(
         [&](const ScreenProbe::Update& update) {
           look();
-          return saidAfter && update.at >= *saidAfter && wholeWindow(update);
+          return line.saidBy(update.at) && wholeWindow(update);
         },
         milliseconds(20), look);
   if (!shown) return std::nullopt;
