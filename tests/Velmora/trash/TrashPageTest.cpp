@@ -3,6 +3,7 @@
 // (restore with its notice, delete for good through the confirmation), with
 // every action refused while the library is read-only.
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/ControlButton.h"
@@ -138,10 +139,10 @@ protected:
   // `shown` names the page of a root view (made on the loop's turns too).
   void settle(const std::function<TrashPage*()>& shown = {}) {
     const auto current = [&] { return shown ? shown() : page.get(); };
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    while (current() && current()->session().gathering())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    testing::deliverQueued();
+    ASSERT_TRUE(testing::spinUntil([&] { return !current() || !current()->session().gathering(); }, 60000))
+        << "the Trash's worker never answered";
+    testing::deliverQueued();
   }
 
   void trashAll() {
