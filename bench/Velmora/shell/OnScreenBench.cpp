@@ -55,6 +55,7 @@
 // long one in a profile, whose samples are stamped on the same clock).
 // Skipped where Xvfb is not installed.
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/ProcessMemory.h"
 #include "bench/support/ScreenProbe.h"
 #include "bench/support/XvfbServer.h"
 #include "core/model/Availability.h"
@@ -80,7 +81,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 using namespace velmora;
@@ -215,6 +215,16 @@ public:
   const QString& saying() {
     said(QString());
     return said_;
+  }
+
+  // Reads what it says for `span`, so that it never waits on a full pipe.
+  void readFor(milliseconds span) {
+    QElapsedTimer timer;
+    timer.start();
+    while (running() && timer.elapsed() < span.count()) {
+      said(QString());
+      process_.waitForReadyRead(50);
+    }
   }
 
   // Forgets what it said (so a line said again is seen again).
@@ -719,15 +729,6 @@ void BM_FirstSecondsAfterOpening(benchmark::State& state) {
   }
 }
 
-// Resident memory of process `pid` in MB, from /proc.
-double residentMegabytes(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-  return 0;
-}
-
 // A start: from the moment the process was asked for until the update of its
 // window that showed what `painted` (its log line, said once that picture was
 // flushed) says; its resident memory `settle` after, when asked.
@@ -765,7 +766,7 @@ std::optional<Start> startOnce(const QString& path, const QString& home, const Q
   if (!shown) return std::nullopt;
   Start start{millisecondsBetween(asked, shown->at)};
   if (settle) {
-    std::this_thread::sleep_for(*settle);
+    program.readFor(*settle);
     start.residentMB = residentMegabytes(program.processId());
   }
   return start;

@@ -11,6 +11,7 @@
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "bench/support/BenchLibrary.h"
+#include "bench/support/ProcessMemory.h"
 #include "core/storage/Archive.h"
 #include "core/storage/LibraryDisk.h"
 
@@ -75,15 +76,6 @@ std::chrono::seconds settleTime() {
   const char* seconds = std::getenv("VELMORA_BENCH_SETTLE_SECONDS");
   const int value = seconds ? std::atoi(seconds) : 0;
   return std::chrono::seconds(value > 0 ? value : 5);
-}
-
-// Resident memory of a running process in MB, from /proc.
-double residentMegabytes(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-  return 0;
 }
 
 // A process's CPU time and its wait for a CPU so far, in milliseconds,
