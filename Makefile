@@ -38,7 +38,7 @@ bench: build
 
 # Sanitised build of everything, tests included.
 asan:
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp $(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:intercept_tls_get_addr=0 $(MAKE) test BUILD_DIR=build-asan BUILD_TYPE=Asan
 
 # The journeys: the real program on an X display of its own, driven from
 # outside (tests/Velmora/journeys/, docs/journeys.md says more).

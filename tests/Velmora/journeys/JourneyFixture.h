@@ -112,7 +112,13 @@ protected:
     const QByteArray support = QByteArray(VELMORA_SOURCE_DIR) + "/tests/support/";
     qputenv("ASAN_OPTIONS", "log_path=" + reports + ":detect_leaks=1:handle_abort=1:allow_user_segv_handler=1");
     qputenv("UBSAN_OPTIONS", "log_path=" + reports + ":print_stacktrace=1:halt_on_error=1");
-    qputenv("LSAN_OPTIONS", "suppressions=" + support + "lsan.supp:print_suppressions=0");
+    // The leak check does not follow threads' dynamic TLS blocks by watching
+    // __tls_get_addr: this toolchain's sanitizer guesses such a block's bounds
+    // from a header glibc no longer writes, and now and then the guess sends
+    // the check's tracer into unmapped memory at exit ("Tracer caught signal
+    // 11"). The blocks are still found, as heap blocks reached from each
+    // thread's vector of them, so no leak goes unreported.
+    qputenv("LSAN_OPTIONS", "suppressions=" + support + "lsan.supp:print_suppressions=0:intercept_tls_get_addr=0");
     qputenv("TSAN_OPTIONS", "log_path=" + reports + ":suppressions=" + support +
                                 "tsan.supp:second_deadlock_stack=1:print_suppressions=0");
     // Where a wrapper's own log goes (scripts/journeys-valgrind.sh names it).
