@@ -18,8 +18,12 @@ void completeTasks(AppStore& store, const std::vector<QString>& ids, bool checke
   // Completed rows stay on Today and All until the list is left.
   TaskListSeam& session = store.taskSession();
   if (checked && session.state().page != TaskListPage::completed) {
-    const std::vector<QString> visible = session.selectableVisibleIDs();
-    const QSet<QString> shown(visible.begin(), visible.end());
+    // The shown rows are looked up among the few asked for, not the other
+    // way round: a page can list tens of thousands.
+    const QSet<QString> asked(ids.begin(), ids.end());
+    QSet<QString> shown;
+    for (const QString& id : session.selectableVisibleIDs())
+      if (asked.contains(id)) shown.insert(id);
     std::vector<QString> kept;
     for (const QString& id : ids)
       if (shown.contains(id)) kept.push_back(id);

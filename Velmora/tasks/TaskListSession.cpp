@@ -1,12 +1,16 @@
 #include "Velmora/tasks/TaskListSession.h"
 
 #include "Velmora/store/DelayedCalls.h"
+#include "Velmora/store/QueueFutures.h"
 #include "Velmora/tasks/TaskListSavedState.h"
 #include "Velmora/tasks/TaskOrdering.h"
 
+#include "core/storage/DetachedRelease.h"
+#include "core/storage/TaskQueue.h"
 #include "core/tasks/TaskCalendar.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace velmora {
 
@@ -91,7 +95,10 @@ void TaskListSession::setPlannerIDs(std::vector<QString> ids) {
 }
 
 void TaskListSession::setRecords(TaskRowSet rows) {
-  rows_ = std::move(rows);
+  std::shared_ptr<TaskRowSet> previous = std::exchange(rows_, std::make_shared<TaskRowSet>(std::move(rows)));
+  if (previous.use_count() == 1 && previous->records.size() >= offThreadFrom_)
+    releaseOnDetachedThread(std::move(previous));
+  ++rowsVersion_;
   dropPages();
   Q_EMIT rowsChanged();
 }
@@ -104,7 +111,10 @@ void TaskListSession::setRetained(QSet<QString> retained) {
 }
 
 void TaskListSession::dropPages() const {
-  cachedPages_.clear();
+  // Freeing a page of tens of thousands of rows takes a while: the last
+  // holder of a large one lets it go off this thread.
+  for (auto& [page, rows] : std::exchange(cachedPages_, {}))
+    if (rows.use_count() == 1 && rows->rows.size() >= offThreadFrom_) releaseOnDetachedThread(std::move(rows));
 }
 
 // ---- rows ----
@@ -116,12 +126,98 @@ const std::vector<TaskRecord>& TaskListSession::visible() const {
     dropPages();
     cachedMinute_ = minute;
   }
-  auto found = cachedPages_.find(state_.page);
-  if (found == cachedPages_.end()) {
-    found = cachedPages_.emplace(state_.page, taskPage(rows_, pageQuery(), now, dates_)).first;
-    ++pagesMade_;
+  TaskPageQuery query = pageQuery();
+  if (const auto found = cachedPages_.find(state_.page); found != cachedPages_.end()) return show(found->second, query);
+  if (rows_->records.size() >= offThreadFrom_) {
+    requestPage({std::move(query), minute, rowsVersion_}, now);
+    return shown_->rows;
   }
-  return found->second;
+  Page page = std::make_shared<TaskPage>(TaskPage::make(taskPage(*rows_, query, now, dates_)));
+  ++pagesMade_;
+  cachedPages_.emplace(state_.page, page);
+  return show(page, query);
+}
+
+const std::vector<TaskRecord>& TaskListSession::show(const Page& page, const TaskPageQuery& query) const {
+  if (page != shown_) {
+    shown_ = page;
+    ++shownVersion_;
+    patched_.clear();
+  }
+  shownQuery_ = query;
+  return shown_->rows;
+}
+
+std::vector<QString> TaskListSession::patchedSince(std::uint64_t version) const {
+  std::vector<QString> ids;
+  for (const auto& [made, id] : patched_)
+    if (made > version) ids.push_back(id);
+  return ids;
+}
+
+bool TaskListSession::pageUnderWay() const {
+  return requested_.has_value();
+}
+
+void TaskListSession::requestPage(PageRequest request, Timestamp now) const {
+  if (requested_ == request) return;
+  requested_ = request;
+  if (!worker_) worker_ = std::make_unique<TaskQueue>(1);
+  const std::uint64_t serial = ++*latestRequest_;
+  // Shared, so that taking the answer copies none of its rows.
+  using Answer = std::shared_ptr<TaskPage>;
+  // The worker reads the rows as they are now; a patch meanwhile copies them
+  // first (detachRows), and its answer is then stale.
+  runOnQueue(*worker_,
+             [rows = std::shared_ptr<const TaskRowSet>(rows_), query = request.query, now, dates = dates_,
+              latest = latestRequest_, serial]() -> Answer {
+               // Asked again before this one began: only the newest is made.
+               if (latest->load() != serial) return nullptr;
+               return std::make_shared<TaskPage>(TaskPage::make(taskPage(*rows, query, now, dates)));
+             })
+      .then(const_cast<TaskListSession*>(this), [this, request = std::move(request), serial](const Answer& page) {
+        if (!page || latestRequest_->load() != serial) return;
+        const_cast<TaskListSession*>(this)->pageArrived(request, page);
+      });
+}
+
+void TaskListSession::pageArrived(const PageRequest& request, Page page) {
+  requested_.reset();
+  // The list moved on meanwhile: the page is dropped, and the screen's next
+  // look asks for the list as it is.
+  if (request.rowsVersion == rowsVersion_ && request.query == pageQuery() &&
+      request.minute == taskPageMinute(dates_.now()) && cachedMinute_ == request.minute) {
+    cachedPages_.insert_or_assign(request.query.page, std::move(page));
+    ++pagesTaken_;
+    if (pruneWhenShown_) pruneSelection();
+  }
+  Q_EMIT rowsChanged();
+}
+
+void TaskListSession::detachRows() {
+  if (rows_.use_count() > 1) rows_ = std::make_shared<TaskRowSet>(*rows_);
+  ++rowsVersion_;
+}
+
+void TaskListSession::pruneSelection() {
+  const bool ready = cachedMinute_ == taskPageMinute(dates_.now()) && cachedPages_.contains(state_.page);
+  if (!ready && rows_->records.size() >= offThreadFrom_) {
+    pruneWhenShown_ = true;
+    // Asks for the page unless it is under way.
+    visible();
+    return;
+  }
+  pruneWhenShown_ = false;
+  TaskListSnapshot next = state_;
+  if (next.selected.isEmpty()) return;
+  QSet<QString> allowed;
+  for (const TaskRecord& row : visible())
+    if (!row.isContext && next.selected.contains(row.id())) allowed.insert(row.id());
+  next.selected = std::move(allowed);
+  if (next != state_) {
+    setState(std::move(next));
+    save();
+  }
 }
 
 TaskPageQuery TaskListSession::pageQuery() const {
@@ -143,11 +239,13 @@ void TaskListSession::patchPages(const TaskRecord& before, const TaskRecord& aft
       page = cachedPages_.erase(page);
       continue;
     }
-    const auto row = std::ranges::find_if(page->second, [&](const TaskRecord& r) { return r.id() == after.id(); });
-    if (row != page->second.end()) {
-      const bool context = row->isContext;
-      *row = after;
-      row->isContext = context;
+    TaskPage& shown = *page->second;
+    if (const auto at = shown.positions.constFind(after.id()); at != shown.positions.cend()) {
+      TaskRecord& row = shown.rows[static_cast<std::size_t>(*at)];
+      const bool context = row.isContext;
+      row = after;
+      row.isContext = context;
+      if (page->second == shown_) patched_.emplace_back(++shownVersion_, after.id());
     }
     ++page;
   }
@@ -159,6 +257,7 @@ bool TaskListSession::needsRows(std::int64_t revision) const {
 
 std::vector<QString> TaskListSession::selectableVisibleIDs() const {
   std::vector<QString> ids;
+  ids.reserve(visible().size());
   for (const TaskRecord& row : visible())
     if (!row.isContext) ids.push_back(row.id());
   return ids;
@@ -174,29 +273,19 @@ void TaskListSession::accept(TaskRowSet rows, std::int64_t revision, std::option
   setRecords(std::move(rows));
   preparedRevision_ = revision;
   QSet<QString> retained = retained_;
-  retained.removeIf([&](const QString& id) { return !rows_.index.contains(id); });
+  retained.removeIf([&](const QString& id) { return !rows_->index.contains(id); });
   setRetained(std::move(retained));
   if (page && page->query == pageQuery() && page->minute == taskPageMinute(dates_.now())) {
     cachedMinute_ = page->minute;
-    cachedPages_.insert_or_assign(state_.page, std::move(page->rows));
+    QHash<QString, int> positions = page->positions.isEmpty() ? taskPositions(page->rows) : std::move(page->positions);
+    cachedPages_.insert_or_assign(state_.page, std::make_shared<TaskPage>(std::move(page->rows), std::move(positions)));
   }
   bool requests = false;
-  if (editingID_ && !rows_.index.contains(*editingID_)) editingID_.reset(), requests = true;
-  if (scrollRequest_ && !rows_.index.contains(*scrollRequest_)) scrollRequest_.reset(), requests = true;
+  if (editingID_ && !rows_->index.contains(*editingID_)) editingID_.reset(), requests = true;
+  if (scrollRequest_ && !rows_->index.contains(*scrollRequest_)) scrollRequest_.reset(), requests = true;
   if (requests) Q_EMIT requestsChanged();
-  // Only selected rows still listed, and not for context, stay selected.
-  TaskListSnapshot next = state_;
-  if (!next.selected.isEmpty()) {
-    QSet<QString> allowed;
-    for (const TaskRecord& row : visible())
-      if (!row.isContext && next.selected.contains(row.id())) allowed.insert(row.id());
-    next.selected = std::move(allowed);
-  }
   preparedDay_ = today(dates_);
-  if (next != state_) {
-    setState(std::move(next));
-    save();
-  }
+  pruneSelection();
 }
 
 void TaskListSession::setQuery(const QString& query) {
@@ -247,9 +336,8 @@ void TaskListSession::select(const QString& id, bool extend, bool range) {
   const auto row = std::ranges::find_if(rows, [&](const TaskRecord& r) { return r.id() == id; });
   if (row == rows.end() || row->isContext) return;
   renewFocusToken();
-  const std::vector<QString> ids = selectableVisibleIDs();
   if (range) {
-    selectRange(id, ids);
+    selectRange(id, selectableVisibleIDs());
   } else if (extend) {
     TaskListSnapshot next = state_;
     const bool adding = !next.selected.contains(id);
@@ -263,9 +351,9 @@ void TaskListSession::select(const QString& id, bool extend, bool range) {
     } else {
       anchor_.reset();
       lead_.reset();
-      for (const QString& candidate : ids)
-        if (state_.selected.contains(candidate)) {
-          anchor_ = lead_ = candidate;
+      for (const TaskRecord& candidate : visible())
+        if (!candidate.isContext && state_.selected.contains(candidate.id())) {
+          anchor_ = lead_ = candidate.id();
           break;
         }
     }
@@ -285,23 +373,38 @@ void TaskListSession::clearSelection() {
 }
 
 void TaskListSession::moveSelection(int step, bool extending) {
-  const std::vector<QString> ids = selectableVisibleIDs();
-  if (ids.empty()) return;
-  const auto count = static_cast<std::ptrdiff_t>(ids.size());
+  // The rows are walked where they are: a key press copies none of them.
+  const std::vector<TaskRecord>& rows = visible();
+  const auto count = static_cast<std::ptrdiff_t>(rows.size());
+  const auto selectable = [&](std::ptrdiff_t i) { return !rows[static_cast<std::size_t>(i)].isContext; };
+  const auto idAt = [&](std::ptrdiff_t i) -> const QString& { return rows[static_cast<std::size_t>(i)].id(); };
   std::optional<std::ptrdiff_t> current;
   if (lead_ && state_.selected.contains(*lead_))
-    if (const auto at = std::ranges::find(ids, *lead_); at != ids.end()) current = at - ids.begin();
-  if (!current)
-    for (std::ptrdiff_t i = 0; i < count; ++i)
-      if (state_.selected.contains(ids[static_cast<std::size_t>(i)])) {
-        current = i;
-        break;
+    for (std::ptrdiff_t i = 0; i < count && !current; ++i)
+      if (selectable(i) && idAt(i) == *lead_) current = i;
+  if (!current && !state_.selected.isEmpty())
+    for (std::ptrdiff_t i = 0; i < count && !current; ++i)
+      if (selectable(i) && state_.selected.contains(idAt(i))) current = i;
+  // `steps` selectable rows on from `from` in `direction`, stopping at the
+  // last one there is.
+  const auto walk = [&](std::ptrdiff_t from, int steps, int direction) {
+    std::optional<std::ptrdiff_t> reached;
+    if (from >= 0 && from < count && selectable(from)) reached = from;
+    for (std::ptrdiff_t i = from + direction; steps > 0 && i >= 0 && i < count; i += direction)
+      if (selectable(i)) {
+        reached = i;
+        --steps;
       }
-  std::ptrdiff_t target = current ? *current + step : (step <= 0 ? count + step : step - 1);
-  target = std::clamp<std::ptrdiff_t>(target, 0, count - 1);
-  const QString& id = ids[static_cast<std::size_t>(target)];
+    return reached;
+  };
+  // Nothing selected: Down starts at the first row, Up at the last.
+  const std::optional<std::ptrdiff_t> target = current     ? walk(*current, std::abs(step), step < 0 ? -1 : 1)
+                                               : step <= 0 ? walk(count, std::max(-step, 1), -1)
+                                                           : walk(-1, step, 1);
+  if (!target) return;
+  const QString id = idAt(*target);
   if (extending) {
-    selectRange(id, ids);
+    selectRange(id, selectableVisibleIDs());
   } else {
     TaskListSnapshot next = state_;
     next.selected = {id};
@@ -429,10 +532,11 @@ void TaskListSession::applyMetadataChange(const HistoryEntry& entry, const Colle
   bool patched = false;
   const Timestamp now = dates_.now();
   for (const ObjectChange<Block>& change : entry.blocks) {
-    const auto at = rows_.index.constFind(change.key);
-    if (at == rows_.index.cend()) continue;
+    const auto at = rows_->index.constFind(change.key);
+    if (at == rows_->index.cend()) continue;
     if (const Block* block = library.blocks.find(change.key)) {
-      TaskRecord& row = rows_.records[*at];
+      if (!patched) detachRows();
+      TaskRecord& row = rows_->records[*at];
       const TaskRecord before = row;
       row.block = *block;
       patchPages(before, row, now);
@@ -487,10 +591,11 @@ void TaskListSession::retain(const std::vector<QString>& ids) {
   if (added.empty()) return;
   // A page that lists every newly kept row already, not for context, stays
   // as it is: keeping a row it shows changes nothing on it.
-  std::map<TaskListPage, std::vector<TaskRecord>> unchanged;
+  std::map<TaskListPage, Page> unchanged;
   for (auto& [page, rows] : cachedPages_) {
     const bool listsAll = std::ranges::all_of(added, [&](const QString& id) {
-      return std::ranges::any_of(rows, [&](const TaskRecord& row) { return !row.isContext && row.id() == id; });
+      const auto at = rows->positions.constFind(id);
+      return at != rows->positions.cend() && !rows->rows[static_cast<std::size_t>(*at)].isContext;
     });
     if (listsAll) unchanged.emplace(page, std::move(rows));
   }

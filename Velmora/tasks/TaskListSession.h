@@ -14,6 +14,13 @@
 // wall-clock minute begins; the filter compares texts folded once per
 // accepted set of rows.
 //
+// From a few thousand rows on, a page is made on a worker of the session's
+// own, over the rows it shares with it: until the page comes, visible()
+// keeps returning the rows shown last (shownQuery() says what they were made
+// for), and rowsChanged() tells when the page is there. A page asked for
+// again before the worker began on the older one replaces it, and an answer
+// for a query, a minute or rows that moved on meanwhile is dropped.
+//
 // Operations that the user makes through the list save the state; keyboard
 // moves, Escape and navigation restores do not. GUI thread only.
 
@@ -32,6 +39,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +51,7 @@ namespace velmora {
 
 class DelayedCall;
 class DelayedCalls;
+class TaskQueue;
 
 class TaskListSession final : public QObject, public TaskListSeam {
   Q_OBJECT
@@ -55,7 +64,7 @@ public:
   TaskListSnapshot state() const override { return state_; }
   // Assigns the state and runs its observers; saves nothing.
   void setState(TaskListSnapshot next);
-  const std::vector<TaskRecord>& records() const { return rows_.records; }
+  const std::vector<TaskRecord>& records() const { return rows_->records; }
   const QSet<QString>& retained() const { return retained_; }
   const std::optional<QString>& editingID() const { return editingID_; }
   const std::optional<QString>& scrollRequest() const { return scrollRequest_; }
@@ -81,12 +90,27 @@ public:
 
   // The sort in effect on the shown page.
   TaskListSort sort() const { return state_.sort(); }
-  // The shown page's rows, filtered and ordered.
+  // The shown page's rows, filtered and ordered; while its page is being
+  // made on the worker, the rows shown before.
   const std::vector<TaskRecord>& visible() const;
+  // The page whose rows visible() returned last, and the query it was made for.
+  std::shared_ptr<const TaskPage> shownPage() const { return shown_; }
+  const TaskPageQuery& shownQuery() const { return shownQuery_; }
+  // Changes whenever visible() returns other rows or its rows are patched.
+  std::uint64_t shownVersion() const { return shownVersion_; }
+  // The ids of the shown page's rows patched in place after `version`.
+  std::vector<QString> patchedSince(std::uint64_t version) const;
+  // A page is being made on the worker for the list as it is now.
+  bool pageUnderWay() const;
   // What the shown page's rows depend on besides the rows and the moment.
   TaskPageQuery pageQuery() const;
   // Pages filtered and ordered on this thread so far; for tests and benchmarks.
   int pagesMade() const { return pagesMade_; }
+  // Pages made on the worker and taken; for tests and benchmarks.
+  int pagesTaken() const { return pagesTaken_; }
+  // From how many rows on pages are made on the worker (tests set 0 or more
+  // than they have).
+  void setPagesOffThreadFrom(std::size_t rows) { offThreadFrom_ = rows; }
   // Whether rows must be prepared again: none yet, another revision, or a new day.
   bool needsRows(std::int64_t revision) const;
 
@@ -144,7 +168,23 @@ Q_SIGNALS:
   void requestsChanged();
 
 private:
+  using Page = std::shared_ptr<TaskPage>;
+  struct PageRequest {
+    TaskPageQuery query;
+    std::int64_t minute = 0;
+    std::uint64_t rowsVersion = 0;
+    friend bool operator==(const PageRequest&, const PageRequest&) = default;
+  };
+
   void setRecords(TaskRowSet rows);
+  // The rows are about to change in place: a worker reading them keeps its own.
+  void detachRows();
+  // The page is the one shown from now on.
+  const std::vector<TaskRecord>& show(const Page& page, const TaskPageQuery& query) const;
+  void requestPage(PageRequest request, Timestamp now) const;
+  void pageArrived(const PageRequest& request, Page page);
+  // Only selected rows still listed, and not for context, stay selected.
+  void pruneSelection();
   void setRetained(QSet<QString> retained);
   void dropPages() const;
   // The query of a page under the list's filters now.
@@ -162,7 +202,9 @@ private:
   DelayedCalls& delays_;
 
   TaskListSnapshot state_;
-  TaskRowSet rows_;
+  std::shared_ptr<TaskRowSet> rows_ = std::make_shared<TaskRowSet>();
+  // Bumped whenever rows_ changes: a page made from older rows is stale.
+  std::uint64_t rowsVersion_ = 0;
   QSet<QString> retained_;
   std::optional<QString> editingID_;
   std::optional<QString> scrollRequest_;
@@ -176,15 +218,29 @@ private:
   std::function<void()> commitEditing_;
   std::optional<std::int64_t> preparedRevision_;
   std::optional<TaskDay> preparedDay_;
-  mutable std::map<TaskListPage, std::vector<TaskRecord>> cachedPages_;
+  mutable std::map<TaskListPage, Page> cachedPages_;
   mutable std::optional<std::int64_t> cachedMinute_;
   mutable int pagesMade_ = 0;
+  int pagesTaken_ = 0;
+  mutable Page shown_ = std::make_shared<TaskPage>();
+  mutable TaskPageQuery shownQuery_;
+  mutable std::uint64_t shownVersion_ = 0;
+  // The shown page's rows patched in place, with the version each made.
+  mutable std::vector<std::pair<std::uint64_t, QString>> patched_;
+  std::size_t offThreadFrom_ = 5000;
+  // The page asked of the worker last; the worker skips any older one.
+  mutable std::optional<PageRequest> requested_;
+  mutable std::shared_ptr<std::atomic<std::uint64_t>> latestRequest_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  // The selection waits for the page of newly accepted rows to be pruned.
+  bool pruneWhenShown_ = false;
   std::optional<QString> anchor_;
   std::optional<QString> lead_;
   std::optional<QString> viewportID_;
   std::unique_ptr<DelayedCall> scrollSave_;
   std::optional<QString> movedTaskNotice_;
   std::optional<Timestamp> movedTaskHistoryID_;
+  // Last: joined before anything its work's answers would touch goes.
+  mutable std::unique_ptr<TaskQueue> worker_;
 };
 
 } // namespace velmora

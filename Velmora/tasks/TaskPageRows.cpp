@@ -24,6 +24,19 @@ TaskRowSet TaskRowSet::make(std::vector<TaskRecord> records) {
   return set;
 }
 
+QHash<QString, int> taskPositions(const std::vector<TaskRecord>& rows) {
+  QHash<QString, int> positions;
+  positions.reserve(static_cast<qsizetype>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) positions.insert(rows[i].id(), static_cast<int>(i));
+  return positions;
+}
+
+TaskPage TaskPage::make(std::vector<TaskRecord> rows) {
+  TaskPage page{std::move(rows), {}};
+  page.positions = taskPositions(page.rows);
+  return page;
+}
+
 std::int64_t taskPageMinute(Timestamp now) {
   return static_cast<std::int64_t>(std::floor(now.unixSeconds() / 60.0));
 }

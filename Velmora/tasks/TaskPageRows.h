@@ -50,11 +50,24 @@ struct TaskPageQuery {
   friend bool operator==(const TaskPageQuery&, const TaskPageQuery&) = default;
 };
 
+// Each row's place on a page, by id.
+QHash<QString, int> taskPositions(const std::vector<TaskRecord>& rows);
+
+// A page's rows in order and their places, made together (off the GUI
+// thread when the page is) and shared by the session and the table.
+struct TaskPage {
+  std::vector<TaskRecord> rows;
+  QHash<QString, int> positions;
+  static TaskPage make(std::vector<TaskRecord> rows);
+};
+
 // A page made ahead of the session's asking, for a query and a minute.
 struct PreparedTaskPage {
   TaskPageQuery query;
   std::int64_t minute = 0;
   std::vector<TaskRecord> rows;
+  // The rows' places when they were indexed with the rows; else made on taking.
+  QHash<QString, int> positions;
 };
 
 // The minute a page made at `now` holds for.

@@ -32,7 +32,8 @@ void TaskRowPreparation::request() {
     TaskRowSet rows;
     PreparedTaskPage page;
   };
-  using Answer = std::optional<Prepared>;
+  // Shared, so that taking the answer copies none of its rows.
+  using Answer = std::shared_ptr<Prepared>;
   // The shown page is made on the worker too, for the list's query now; the
   // session keeps it if the query is still that when the rows arrive.
   // The moment is read here: the clock is the GUI thread's.
@@ -41,16 +42,17 @@ void TaskRowPreparation::request() {
   runOnQueue(*worker_,
              [library = store_.archive().collection, editing = session_.editingID(), cancel, page = std::move(page),
               dates = session_.dates(), now, this]() mutable -> Answer {
-               if (*cancel) return std::nullopt;
+               if (*cancel) return nullptr;
                std::vector<TaskRecord> records = TaskCatalog::records(library, editing, cancel.get());
-               if (*cancel) return std::nullopt;
-               Prepared prepared{TaskRowSet::make(std::move(records)), std::move(page)};
-               if (*cancel) return std::nullopt;
-               prepared.page.rows = taskPage(prepared.rows, prepared.page.query, now, dates);
+               if (*cancel) return nullptr;
+               auto prepared = std::make_shared<Prepared>(TaskRowSet::make(std::move(records)), std::move(page));
+               if (*cancel) return nullptr;
+               prepared->page.rows = taskPage(prepared->rows, prepared->page.query, now, dates);
+               prepared->page.positions = taskPositions(prepared->page.rows);
                ++builds_;
                return prepared;
              })
-      .then(this, [this, wanted, cancel](Answer answer) {
+      .then(this, [this, wanted, cancel](const Answer& answer) {
         if (*cancel || pending_ != wanted) return;
         pending_.reset();
         if (!answer) return;

@@ -9,6 +9,7 @@
 #include "Velmora/tasks/views/TaskHeadings.h"
 
 #include "core/foundation/NextTurn.h"
+#include "core/storage/DetachedRelease.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -16,6 +17,12 @@
 #include <algorithm>
 
 namespace velmora {
+
+namespace {
+
+constexpr std::size_t kReleasedElsewhereFrom = 5000;
+
+} // namespace
 
 TaskTable::TaskTable(AppStore& store, TaskListSession& list, Appearance appearance, QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -61,7 +68,7 @@ int TaskTable::topOfRow(int row) const {
 }
 
 std::optional<int> TaskTable::rowAt(int y) const {
-  if (items_.empty() || y < 0 || y >= tops_.back()) return std::nullopt;
+  if (page_->rows.empty() || y < 0 || y >= tops_.back()) return std::nullopt;
   const auto after = std::upper_bound(tops_.begin(), tops_.end(), y);
   return static_cast<int>(after - tops_.begin()) - 1;
 }
@@ -78,19 +85,20 @@ int TaskTable::layoutWidth() const {
 
 int TaskTable::estimatedHeight(int row) const {
   const auto i = static_cast<std::size_t>(row);
-  return estimate_.height(items_[i], headings_[i], row == 0, input_ ? input_->page : TaskListPage::all, layoutWidth());
+  return estimate_.height(page_->rows[i], headings_[i], row == 0, input_ ? input_->page : TaskListPage::all,
+                          layoutWidth());
 }
 
 void TaskTable::estimateHeights() {
-  measured_.assign(items_.size(), 0);
+  measured_.assign(page_->rows.size(), 0);
   // Before the table first shows, its width is not known: the estimates
   // follow once it is.
   if (measuredWidth_ <= 0) {
-    heights_.assign(items_.size(), 40);
+    heights_.assign(page_->rows.size(), 40);
     return;
   }
-  heights_.resize(items_.size());
-  for (std::size_t i = 0; i < items_.size(); ++i) heights_[i] = estimatedHeight(static_cast<int>(i));
+  heights_.resize(page_->rows.size());
+  for (std::size_t i = 0; i < page_->rows.size(); ++i) heights_[i] = estimatedHeight(static_cast<int>(i));
 }
 
 std::optional<int> TaskTable::measureRows(int from, int to) {
@@ -166,8 +174,8 @@ void TaskTable::scrollRowToVisible(int row) {
 }
 
 void TaskTable::scrollToRow(const QString& id) {
-  const auto at = positions_.constFind(id);
-  if (at == positions_.constEnd()) return;
+  const auto at = page_->positions.constFind(id);
+  if (at == page_->positions.constEnd()) return;
   setScroll(topOfRow(*at));
 }
 
@@ -175,13 +183,13 @@ std::optional<std::pair<QString, int>> TaskTable::visibleAnchor() const {
   const int y = std::max(verticalScrollBar()->value(), 0);
   const std::optional<int> row = rowAt(y);
   if (!row) return std::nullopt;
-  return std::pair{items_[static_cast<std::size_t>(*row)].id(), y - topOfRow(*row)};
+  return std::pair{page_->rows[static_cast<std::size_t>(*row)].id(), y - topOfRow(*row)};
 }
 
 void TaskTable::restore(const std::optional<std::pair<QString, int>>& anchor) {
   if (!anchor) return;
-  const auto at = positions_.constFind(anchor->first);
-  if (at == positions_.constEnd()) return;
+  const auto at = page_->positions.constFind(anchor->first);
+  if (at == page_->positions.constEnd()) return;
   setScroll(topOfRow(*at) + anchor->second);
 }
 
@@ -193,7 +201,7 @@ std::optional<QString> TaskTable::dateLabel(const TaskRecord& item) {
 
 const TaskCellLayout& TaskTable::cellLayout(int row) {
   if (const auto at = layouts_.find(row); at != layouts_.end()) return at->second;
-  const TaskRecord& item = items_[static_cast<std::size_t>(row)];
+  const TaskRecord& item = page_->rows[static_cast<std::size_t>(row)];
   const std::optional<QString>& heading = headings_[static_cast<std::size_t>(row)];
   const LayoutKey key{item.id(), input_ ? input_->page : TaskListPage::all};
   if (const auto cached = layoutCache_.find(key); cached != layoutCache_.end() && cached->second.item == item &&
@@ -210,25 +218,36 @@ const TaskCellLayout& TaskTable::cellLayout(int row) {
 
 // ---- update ----
 
-void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows, bool rowsMayDiffer) {
-  if (!list_) return;
-  const TaskListSnapshot state = list_->state();
-  const Context context{rows.page, state.workspaceID, state.query, list_->sort()};
+void TaskTable::update(std::shared_ptr<const TaskPage> page, std::uint64_t version, TaskRowsInput rows,
+                       bool rowsMayDiffer) {
+  if (!list_ || !page) return;
+  // What the rows were made for, which the list's state may have left
+  // while the worker makes the page it asks for now.
+  const TaskPageQuery& made = list_->shownQuery();
+  const Context context{rows.page, made.workspaceID, made.query, made.sort};
   const bool dayChanged = input_ && input_->day != rows.day;
   const std::optional<std::pair<QString, int>> anchor = visibleAnchor();
   const bool first = !input_;
+  const std::vector<TaskRecord>& shown = page->rows;
+  const std::vector<TaskRecord>& items = page_->rows;
   bool startOver = false;
   bool structureChanged = false;
   std::vector<int> changed;
   if (context_ && *context_ != context) {
     startOver = true;
     structureChanged = true;
-  } else if (!rowsMayDiffer && input_ && items_.size() == shown.size()) {
+  } else if (page == page_ && version == pageVersion_) {
+    // The very rows of the last update.
+  } else if (page == page_) {
+    // The same rows patched in place: the session says which.
+    for (const QString& id : list_->patchedSince(pageVersion_))
+      if (const auto at = page->positions.constFind(id); at != page->positions.cend()) changed.push_back(*at);
+  } else if (!rowsMayDiffer && input_ && items.size() == shown.size()) {
     // The same rows as last time: nothing to compare.
-  } else if (std::ranges::equal(items_, shown,
+  } else if (std::ranges::equal(items, shown,
                                 [](const TaskRecord& a, const TaskRecord& b) { return a.id() == b.id(); })) {
-    for (std::size_t i = 0; i < items_.size(); ++i)
-      if (!(items_[i] == shown[i])) changed.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (!(items[i] == shown[i])) changed.push_back(static_cast<int>(i));
   } else {
     structureChanged = true;
   }
@@ -239,27 +258,26 @@ void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows,
     layoutCache_.clear();
     dateLines_.dayChanged();
   }
+  // The rows are shared with the session, not copied: a page of tens of
+  // thousands of rows is taken as it is.
+  std::shared_ptr<const TaskPage> released = std::exchange(page_, std::move(page));
+  pageVersion_ = version;
+  // The last holder of a large page lets it go off this thread: freeing tens
+  // of thousands of rows takes a while.
+  if (released.use_count() == 1 && released->rows.size() >= kReleasedElsewhereFrom)
+    releaseOnDetachedThread(std::move(released));
   const bool rowsUnchanged = !first && !structureChanged && changed.empty() && !dayChanged;
   if (!rowsUnchanged) {
     const std::vector<std::optional<QString>> previous = std::move(headings_);
-    if (structureChanged || first)
-      items_ = shown;
-    else
-      for (int row : changed) items_[static_cast<std::size_t>(row)] = shown[static_cast<std::size_t>(row)];
     input_ = std::move(rows);
     context_ = context;
-    if (structureChanged || first) {
-      positions_.clear();
-      positions_.reserve(static_cast<qsizetype>(items_.size()));
-      for (std::size_t i = 0; i < items_.size(); ++i) positions_.insert(items_[i].id(), static_cast<int>(i));
-    }
     const std::size_t records = list_->records().size();
     if (layoutCache_.size() > 3 * records + 32) {
       QSet<QString> live;
       for (const TaskRecord& record : list_->records()) live.insert(record.id());
       std::erase_if(layoutCache_, [&](const auto& entry) { return !live.contains(entry.first.id); });
     }
-    headings_ = taskHeadings(items_, input_->page, list_->dates());
+    headings_ = taskHeadings(page_->rows, input_->page, list_->dates());
     if (structureChanged || dayChanged || first) {
       ++reloads_;
       layouts_.clear();
@@ -285,14 +303,15 @@ void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows,
     setScroll(0);
   else if (!first)
     restore(anchor);
-  if (measuredWidth_ > 0 && initialID_ && positions_.contains(*initialID_)) {
+  if (measuredWidth_ > 0 && initialID_ && page_->positions.contains(*initialID_)) {
     scrollToRow(*initialID_);
     initialID_.reset();
   }
-  if (initialID_ && !positions_.contains(*initialID_) && list_->preparedRevision() == store_.revisions().collection)
+  if (initialID_ && !page_->positions.contains(*initialID_) &&
+      list_->preparedRevision() == store_.revisions().collection)
     initialID_.reset();
   performScrollRequest();
-  if (plannerID_ && !positions_.contains(*plannerID_)) closePlanner();
+  if (plannerID_ && !page_->positions.contains(*plannerID_)) closePlanner();
   applying_ = false;
   recordViewport();
 }
@@ -300,9 +319,9 @@ void TaskTable::update(const std::vector<TaskRecord>& shown, TaskRowsInput rows,
 void TaskTable::performScrollRequest() {
   if (!input_ || !input_->scrollRequest || measuredWidth_ <= 0) return;
   const QString id = *input_->scrollRequest;
-  if (!positions_.contains(id) || pendingRequest_ == id) return;
+  if (!page_->positions.contains(id) || pendingRequest_ == id) return;
   pendingRequest_ = id;
-  scrollRowToVisible(positions_.value(id));
+  scrollRowToVisible(page_->positions.value(id));
   onNextTurn(this, [this, id] {
     if (list_) list_->scrollPerformed(id);
     pendingRequest_.reset();
@@ -320,7 +339,7 @@ void TaskTable::recordViewport() {
 
 void TaskTable::configure(TaskTableCell& cell, int row) {
   if (!input_ || row < 0 || row >= rowCount()) return;
-  const TaskRecord& item = items_[static_cast<std::size_t>(row)];
+  const TaskRecord& item = page_->rows[static_cast<std::size_t>(row)];
   TaskCellState state;
   state.page = input_->page;
   state.selected = input_->selected.contains(item.id());
@@ -406,7 +425,7 @@ void TaskTable::widthChanged(int width) {
   recomputeTops(0);
   applyScrollRange();
   refreshVisibleRows();
-  if (initialID_ && positions_.contains(*initialID_)) {
+  if (initialID_ && page_->positions.contains(*initialID_)) {
     scrollToRow(*initialID_);
     initialID_.reset();
   } else {

@@ -24,6 +24,8 @@
 #include "Velmora/tasks/views/TaskTableCell.h"
 
 #ifndef Q_MOC_RUN
+#include "Velmora/tasks/TaskPageRows.h"
+
 #include "core/tasks/TaskDay.h"
 #include "core/tasks/TaskRecord.h"
 #endif
@@ -72,13 +74,16 @@ public:
   ~TaskTable() override;
 
   void setHooks(TaskRowHooks hooks) { hooks_ = std::move(hooks); }
-  // `rows`: the shown page's rows, in order, with distinct ids. A caller
-  // that knows they are the rows of the last update (only the selection or
-  // a flag changed) says so, and the rows are not compared again.
-  void update(const std::vector<TaskRecord>& rows, TaskRowsInput input, bool rowsMayDiffer = true);
+  // `page`: the shown page, its rows in order with distinct ids, shared with
+  // the session, which patches them in place (`version` then changes and
+  // the session names the rows patched). A caller that knows they are the
+  // rows of the last update (only the selection or a flag changed) says so,
+  // and the rows are not compared again.
+  void update(std::shared_ptr<const TaskPage> page, std::uint64_t version, TaskRowsInput input,
+              bool rowsMayDiffer = true);
 
   // ---- the table's API ----
-  int rowCount() const { return static_cast<int>(items_.size()); }
+  int rowCount() const { return static_cast<int>(page_->rows.size()); }
   // The cell showing the row, when it is in view.
   TaskTableCell* viewForRow(int row) const;
   // The row's measured height, or its estimate while it was never in view.
@@ -94,7 +99,7 @@ public:
   std::optional<std::pair<QString, int>> visibleAnchor() const;
   std::optional<int> rowAt(int y) const;
 
-  const std::vector<TaskRecord>& items() const { return items_; }
+  const std::vector<TaskRecord>& items() const { return page_->rows; }
   const std::vector<std::optional<QString>>& headings() const { return headings_; }
   const std::optional<TaskRowsInput>& input() const { return input_; }
   const TaskCellLayout& cellLayout(int row);
@@ -177,9 +182,9 @@ private:
   std::unique_ptr<RemovalAlertPresenter> removal_;
   std::optional<TaskRowsInput> input_;
   std::optional<Context> context_;
-  std::vector<TaskRecord> items_;
+  std::shared_ptr<const TaskPage> page_ = std::make_shared<TaskPage>();
+  std::uint64_t pageVersion_ = 0;
   std::vector<std::optional<QString>> headings_;
-  QHash<QString, int> positions_;
   std::unordered_map<int, TaskCellLayout> layouts_;
   std::unordered_map<LayoutKey, CachedLayout, LayoutKeyHash> layoutCache_;
   TaskDateLines dateLines_;

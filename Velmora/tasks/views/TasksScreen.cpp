@@ -354,7 +354,7 @@ void TasksScreen::editingChanged() {
 
 void TasksScreen::openTask(const QString& id) {
   if (!list_) return;
-  const auto rows = list_->visible();
+  const std::vector<TaskRecord>& rows = list_->visible();
   const auto row = std::ranges::find_if(rows, [&](const TaskRecord& r) { return r.id() == id; });
   const bool standalone = row != rows.end() && !row->sourceID;
   if (standalone) {
@@ -414,6 +414,8 @@ void TasksScreen::refreshComposer() {
 void TasksScreen::refreshContent() {
   const TaskListSnapshot& state = list_->state();
   const std::vector<TaskRecord>& rows = list_->visible();
+  // Rows shown before stay while the worker makes the page asked for.
+  if (rows.empty() && list_->pageUnderWay()) return;
   if (!rows.empty()) {
     empty_->hide();
     if (!table_) {
@@ -427,12 +429,12 @@ void TasksScreen::refreshContent() {
       contentLayout_->addWidget(table_);
     }
     TaskRowsInput input;
-    input.page = state.page;
+    input.page = list_->shownQuery().page;
     input.day = day_;
     input.selected = state.selected;
     input.readOnly = store_.readOnly();
     input.scrollRequest = list_->scrollRequest();
-    table_->update(rows, std::move(input), rowsDirty_);
+    table_->update(list_->shownPage(), list_->shownVersion(), std::move(input), rowsDirty_);
     rowsDirty_ = false;
     shownFilters_ = std::tuple(state.page, state.query, state.workspaceID, list_->sort());
     table_->show();

@@ -3,10 +3,13 @@
 
 #include "Velmora/store/DelayedCalls.h"
 #include "tests/Velmora/tasks/TaskStoreFixture.h"
+#include "tests/support/EventLoop.h"
 
 #include "core/history/EntryComputation.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -388,6 +391,129 @@ struct SavedCase {
   const char* json;
   bool decodes;
 };
+
+// Forty rows of three thoughts: some checked, some planned or due around
+// today, some nested under another row of their thought, some kept on a
+// workspace, created in no particular order.
+std::vector<TaskRecord> variedRows() {
+  static const char* const words[] = {"call", "buy", "write", "Café", "plan"};
+  std::vector<TaskRecord> rows;
+  for (int i = 0; i < 40; ++i) {
+    const QByteArray id = QStringLiteral("R%1").arg(i).toUtf8();
+    const QByteArray title = QStringLiteral("%1 thing %2").arg(QString::fromUtf8(words[i % 5])).arg(i).toUtf8();
+    TaskRecord r = row(id.constData(), title.constData(), i % 6 == 5);
+    r.sourceID = QStringLiteral("S%1").arg(i % 3);
+    r.sourceName = QStringLiteral("Thought %1").arg(i % 3);
+    r.position = i;
+    r.block.task->created = Timestamp{double((i * 7) % 40)};
+    if (i % 4 == 1) r.block.task->planned = TaskDay{2025, 10, 13 + i % 5};
+    if (i % 7 == 2) r.block.task->due = TaskDay{2025, 10, 14 + i % 4};
+    if (i % 5 == 3) r.workspaces = {q("W")};
+    if (i % 8 == 4) {
+      const TaskRecord& enclosing = rows[static_cast<std::size_t>(i - 3)];
+      r.ancestorIDs = {enclosing.id()};
+      r.parent = enclosing.text;
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+std::vector<std::pair<QString, bool>> idsAndContext(const std::vector<TaskRecord>& rows) {
+  std::vector<std::pair<QString, bool>> listed;
+  for (const TaskRecord& r : rows) listed.emplace_back(r.id(), r.isContext);
+  return listed;
+}
+
+class OffThreadSessionTest : public SessionTest {
+protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    session.setPagesOffThreadFrom(0);
+  }
+  // Until the page of the list as it is now shows.
+  bool settled() {
+    return spinUntil([&] {
+      session.visible();
+      return !session.pageUnderWay() && session.shownQuery() == session.pageQuery();
+    });
+  }
+};
+
+TEST_F(OffThreadSessionTest, PagesMadeOnTheWorkerAreThoseMadeHereForEveryPageSortFilterAndWorkspace) {
+  TaskListSession here{berlinDates(clock), delays};
+  here.setPagesOffThreadFrom(std::numeric_limits<std::size_t>::max());
+  session.accept(variedRows(), 1);
+  here.accept(variedRows(), 1);
+  for (TaskListPage page : {TaskListPage::today, TaskListPage::all, TaskListPage::completed})
+    for (TaskListSort sort : {TaskListSort::dueDate, TaskListSort::recentlyAdded})
+      for (const char* query : {"", "call", "thing 1", "THOUGHT 2", "cafe", "nothing like it"})
+        for (const std::optional<QString>& scope : {std::optional<QString>(), std::optional<QString>(q("W"))}) {
+          for (TaskListSession* s : {&session, &here}) {
+            s->setPage(page);
+            s->setScope(scope);
+            s->setQuery(q(query));
+            s->setSort(sort);
+          }
+          const std::string name = QStringLiteral("page %1, sort %2, \"%3\", %4")
+                                       .arg(int(page))
+                                       .arg(int(sort))
+                                       .arg(q(query))
+                                       .arg(scope.value_or(q("everywhere")))
+                                       .toStdString();
+          ASSERT_TRUE(settled()) << name;
+          EXPECT_EQ(idsAndContext(session.visible()), idsAndContext(here.visible())) << name;
+          EXPECT_TRUE(session.visible() == here.visible()) << name;
+        }
+  EXPECT_EQ(session.pagesMade(), 0) << "every page came from the worker";
+  EXPECT_GT(session.pagesTaken(), 0);
+  EXPECT_GT(here.pagesMade(), 0);
+}
+
+TEST_F(OffThreadSessionTest, OnlyThePageOfTheNewestFilterShowsAndTheRowsBeforeStayUntilItComes) {
+  session.setPage(TaskListPage::all);
+  session.accept(variedRows(), 1);
+  ASSERT_TRUE(settled());
+  const std::vector<QString> before = shown();
+  std::vector<QString> shownFor;
+  QObject::connect(&session, &TaskListSession::rowsChanged, &session, [&] {
+    session.visible();
+    shownFor.push_back(session.shownQuery().query);
+  });
+
+  session.setQuery(q("call"));
+  EXPECT_EQ(shown(), before) << "the rows before show until the page comes";
+  EXPECT_EQ(session.shownQuery().query, QString());
+  session.setQuery(q("buy"));
+  EXPECT_EQ(shown(), before);
+  ASSERT_TRUE(settled());
+
+  TaskListSession here{berlinDates(clock), delays};
+  here.setPage(TaskListPage::all);
+  here.accept(variedRows(), 1);
+  here.setQuery(q("buy"));
+  EXPECT_EQ(idsAndContext(session.visible()), idsAndContext(here.visible()));
+  EXPECT_EQ(std::ranges::count(shownFor, q("call")), 0) << "the older filter's page never showed";
+  EXPECT_EQ(std::ranges::count(shownFor, q("buy")), 1);
+}
+
+TEST_F(OffThreadSessionTest, TheSelectionKeepsItsRowsUntilThePageOfNewRowsShowsThenOnlyThoseStillListed) {
+  session.setPage(TaskListPage::all);
+  session.accept(variedRows(), 1);
+  ASSERT_TRUE(settled());
+  session.select(q("R0"), false, false);
+  session.select(q("R1"), true, false);
+  std::vector<TaskRecord> fewer = variedRows();
+  std::erase_if(fewer, [](const TaskRecord& r) { return r.id() == q("R1"); });
+  saves.clear();
+
+  session.accept(fewer, 2);
+  EXPECT_EQ(selected(), (QSet<QString>{q("R0"), q("R1")})) << "the rows shown are still those before";
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(selected(), QSet<QString>{q("R0")});
+  ASSERT_FALSE(saves.empty());
+  EXPECT_EQ(decodeTaskListState(saves.back())->selected, QSet<QString>{q("R0")});
+}
 
 TEST(TaskListSavedState, DecodesStrictlyOrNotAtAll) {
   const std::vector<SavedCase> cases = {

@@ -6,7 +6,11 @@
 //   screen shows none, to the table showing them (100 ms);
 // - completing one row in view, the store's step to the repainted table (2 ms);
 // - one scroll frame: 300 px further and the view repainted (4 ms);
-// - the Down key moving the selection, the list state stored (1 ms).
+// - the Down key moving the selection, the list state stored (1 ms);
+// - a filter keystroke, a tab change and a sort change, each until the table
+//   shows the new page and is repainted (100 ms), with the GUI thread's CPU
+//   time in a counter (50 ms).
+#include "Velmora/controls/PageChrome.h"
 #include "Velmora/store/TaskOperations.h"
 #include "Velmora/tasks/TaskListSession.h"
 #include "Velmora/tasks/views/TaskTable.h"
@@ -24,6 +28,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
+
+#include <chrono>
+#include <ctime>
 
 using namespace velmora;
 
@@ -134,6 +141,7 @@ void BM_TaskTableRowsArrive(benchmark::State& state) {
     const Timestamp now = fixture.clock.now();
     PreparedTaskPage page{fixture.list().pageQuery(), taskPageMinute(now), {}};
     page.rows = taskPage(rows, page.query, now, fixture.list().dates());
+    page.positions = taskPositions(page.rows);
     state.ResumeTiming();
     fixture.list().accept(std::move(rows), revision, std::move(page));
     QApplication::processEvents();
@@ -192,6 +200,74 @@ void BM_TaskListDownKey(benchmark::State& state) {
   if (fixture.list().state().selected.size() > 1) state.SkipWithError("the selection grew");
 }
 BENCHMARK(BM_TaskListDownKey)->Unit(benchmark::kMicrosecond);
+
+double guiThreadMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The page the list asks for is shown (made on the row worker, it comes on
+// a later turn).
+bool pageShown(Fixture& fixture) {
+  TaskListSession& list = fixture.list();
+  list.visible();
+  return !list.pageUnderWay() && list.shownQuery() == list.pageQuery();
+}
+
+// One action on the list each iteration, timed until the table shows its page
+// and is repainted; `gui_ms` is the GUI thread's CPU time in it.
+template <class Action>
+void measureListAction(benchmark::State& state, Action action) {
+  Fixture& fixture = benchFixture<Fixture>();
+  QApplication::processEvents();
+  double cpu = 0;
+  int steps = 0;
+  for (auto _ : state) {
+    const double cpuBefore = guiThreadMs();
+    const auto start = std::chrono::steady_clock::now();
+    action(fixture, steps);
+    QApplication::processEvents();
+    // Sleeps until the worker's answer is posted: waiting costs the GUI thread nothing.
+    while (!pageShown(fixture)) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (TaskTable* table = fixture.screen->table()) table->viewport()->repaint();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpu += guiThreadMs() - cpuBefore;
+    ++steps;
+    TaskTable* table = fixture.screen->table();
+    state.counters["rows"] = table ? double(table->rowCount()) : 0;
+  }
+  state.counters["gui_ms"] = cpu / std::max(steps, 1);
+}
+
+// Typing "t", "ta", then deleting back to "t" and nothing, over and over.
+void BM_TaskScreenFilterKeystroke(benchmark::State& state) {
+  measureListAction(state, [](Fixture& fixture, int step) {
+    static const QString texts[] = {QStringLiteral("t"), QStringLiteral("ta"), QStringLiteral("t"), QString()};
+    fixture.screen->filterField()->setText(texts[step % 4]);
+  });
+  benchFixture<Fixture>().list().setQuery(QString());
+}
+BENCHMARK(BM_TaskScreenFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// All, Today, Completed, All: the tabs clicked in turn.
+void BM_TaskScreenTabChange(benchmark::State& state) {
+  measureListAction(state, [](Fixture& fixture, int step) {
+    static const TaskListPage pages[] = {TaskListPage::today, TaskListPage::completed, TaskListPage::all};
+    fixture.list().setPage(pages[step % 3]);
+  });
+  benchFixture<Fixture>().list().setPage(TaskListPage::all);
+}
+BENCHMARK(BM_TaskScreenTabChange)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// On All, the sort menu's two choices in turn.
+void BM_TaskScreenSortChange(benchmark::State& state) {
+  measureListAction(state, [](Fixture& fixture, int step) {
+    fixture.list().setSort(step % 2 == 0 ? TaskListSort::recentlyAdded : TaskListSort::dueDate);
+  });
+  benchFixture<Fixture>().list().setSort(TaskListSort::dueDate);
+}
+BENCHMARK(BM_TaskScreenSortChange)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

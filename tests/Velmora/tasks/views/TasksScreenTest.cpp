@@ -9,6 +9,7 @@
 #include "Velmora/tasks/views/TaskTableCell.h"
 #include "Velmora/tasks/views/TaskWorkspaceChoices.h"
 #include "tests/Velmora/tasks/views/TaskScreenFixture.h"
+#include "tests/support/EventLoop.h"
 
 #include <QAction>
 #include <QLabel>
@@ -469,6 +470,40 @@ TEST_F(TaskScreenTest, APageChangeStartsAtTheTopAndReopeningRestoresTheSavedTopR
   ASSERT_TRUE(screen->table()->visibleAnchor());
   EXPECT_EQ(screen->table()->visibleAnchor()->first, text("T80"));
   EXPECT_EQ(screen->table()->visibleAnchor()->second, 0);
+}
+
+TEST_F(TaskScreenTest, AFilterTypedWhileThePageBeforeIsMadeShowsOnlyTheNewestPageFromTheTop) {
+  openLibrary(errands(300, kToday));
+  session().setPage(TaskListPage::all);
+  // Every page is made on the session's worker, as at a large library.
+  session().setPagesOffThreadFrom(0);
+  showScreen();
+  const auto settled = [&] {
+    session().visible();
+    return !session().pageUnderWay() && session().shownQuery() == session().pageQuery();
+  };
+  ASSERT_TRUE(spinUntil(settled));
+  const std::vector<QString> everyRow = shownIDs();
+  ASSERT_EQ(everyRow.size(), 300u);
+  screen->table()->scrollToRow(text("T120"));
+
+  screen->filterField()->setText(text("number 1"));
+  EXPECT_EQ(shownIDs(), everyRow) << "the rows before show until the page comes";
+  screen->filterField()->setText(text("number 29"));
+  std::vector<std::vector<QString>> seen;
+  ASSERT_TRUE(spinUntil([&] {
+    seen.push_back(shownIDs());
+    return settled() && shownIDs() != everyRow;
+  }));
+  drain();
+
+  std::vector<QString> expected = {text("T29")};
+  for (int i = 290; i < 300; ++i) expected.push_back(QStringLiteral("T%1").arg(i));
+  EXPECT_EQ(shownIDs(), expected);
+  for (const std::vector<QString>& shown : seen)
+    EXPECT_TRUE(shown == everyRow || shown == expected) << "only the rows before or the newest filter's showed";
+  EXPECT_EQ(screen->table()->verticalScrollBar()->value(), 0) << "a new filter starts at the top";
+  EXPECT_EQ(storedState()->query, text("number 29"));
 }
 
 TEST_F(TaskScreenTest, ASavedTopRowThatIsGoneIsForgottenOnceTheRowsAreCurrent) {
