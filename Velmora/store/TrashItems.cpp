@@ -8,6 +8,7 @@
 #include "core/model/Trash.h"
 
 #include <algorithm>
+#include <span>
 
 namespace velmora {
 
@@ -23,9 +24,10 @@ QString nestedCount(std::size_t count) {
   return QString::number(count) + (count == 1 ? QStringLiteral(" nested block") : QStringLiteral(" nested blocks"));
 }
 
-TrashItem thoughtItem(const Collection& library, const DestinationContexts& contexts, const Thought& thought) {
+TrashItem thoughtItem(const Collection& library, const DestinationContexts& contexts, const Thought& thought,
+                      QString id) {
   TrashItem item;
-  item.id = QStringLiteral("thought:") + thought.id;
+  item.id = std::move(id);
   item.ref = ContentRef::thought(thought.id);
   item.title = displayName(library, *item.ref);
   item.detail = QStringLiteral("Thought");
@@ -38,10 +40,10 @@ TrashItem thoughtItem(const Collection& library, const DestinationContexts& cont
 }
 
 TrashItem blockItem(const Collection& library, const DestinationContexts& contexts, const Block& block,
-                    const Thought* holder, Timestamp date, std::size_t nested) {
+                    const Thought* holder, Timestamp date, std::size_t nested, QString id) {
   const bool task = block.kind == BlockKind::todo;
   TrashItem item;
-  item.id = QStringLiteral("block:") + block.id;
+  item.id = std::move(id);
   item.ref = ContentRef::block(block.id);
   item.title = plainText(library, block);
   item.category = task ? TrashCategory::tasks : TrashCategory::writing;
@@ -55,9 +57,9 @@ TrashItem blockItem(const Collection& library, const DestinationContexts& contex
   return item;
 }
 
-TrashItem workspaceItem(const DestinationContexts& contexts, const Workspace& workspace) {
+TrashItem workspaceItem(const DestinationContexts& contexts, const Workspace& workspace, QString id) {
   TrashItem item;
-  item.id = QStringLiteral("workspace:") + workspace.id;
+  item.id = std::move(id);
   item.workspaceID = workspace.id;
   item.title = workspace.title;
   item.detail = contexts.workspaces.value(workspace.id, QStringLiteral("Workspace")) +
@@ -76,21 +78,20 @@ QString TrashItem::displayTitle() const {
 }
 
 std::vector<TrashItem> gatherTrashItems(const Collection& library, const ContextDateStyle& dates) {
-  // What gets a row, and so which thoughts the rows name.
-  std::vector<const Thought*> thoughts;
-  library.thoughts.forEach([&](const QString&, const Thought& thought) {
-    if (thought.trashed) thoughts.push_back(&thought);
+  const TrashGathering gathering(library, dates);
+  return gathering.items(0, gathering.size());
+}
+
+TrashGathering::TrashGathering(Collection value, ContextDateStyle dates)
+    : library_(std::move(value)), dates_(std::move(dates)) {
+  const Collection& library = library_;
+  library.thoughts.forEach([&](const QString& id, const Thought& thought) {
+    if (thought.trashed) rows_.push_back({QStringLiteral("thought:") + id, *thought.trashed, &thought});
   });
-  struct BlockRow {
-    const Block* block;
-    const Thought* holder;
-    Timestamp date;
-  };
   const std::map<QString, std::vector<QString>> groups = trashBranchGroups(library);
   QSet<QString> nested;
   for (const auto& [root, ids] : groups)
     for (const QString& id : ids) nested.insert(id);
-  std::vector<BlockRow> blocks;
   library.trashBlocks.forEach([&](const QString& blockID, const Timestamp& date) {
     if (nested.contains(blockID)) return;
     const Block* block = library.blocks.find(blockID);
@@ -98,31 +99,40 @@ std::vector<TrashItem> gatherTrashItems(const Collection& library, const Context
     const Thought* holder = source(library, ContentRef::block(blockID));
     // A block of a thought in the Trash goes with the thought's row.
     if (!isStandaloneTask(*block) && (!holder || holder->trashed)) return;
-    blocks.push_back({block, holder, date});
+    const auto group = groups.find(blockID);
+    rows_.push_back({QStringLiteral("block:") + blockID, date, holder, block, nullptr,
+                     group == groups.end() ? 0 : group->second.size()});
   });
-
-  QSet<QString> named;
-  for (const Thought* thought : thoughts) named.insert(thought->id);
-  for (const BlockRow& row : blocks)
-    if (row.holder) named.insert(row.holder->id);
-  const DestinationContexts contexts = DestinationContexts::buildFor(named, library, true, dates);
-
-  std::vector<TrashItem> items;
-  items.reserve(thoughts.size() + blocks.size());
-  for (const Thought* thought : thoughts) items.push_back(thoughtItem(library, contexts, *thought));
-  for (const BlockRow& row : blocks) {
-    const auto group = groups.find(row.block->id);
-    items.push_back(blockItem(library, contexts, *row.block, row.holder, row.date,
-                              group == groups.end() ? 0 : group->second.size()));
-  }
-  library.workspaces.forEach([&](const QString&, const Workspace& workspace) {
-    if (workspace.trashed) items.push_back(workspaceItem(contexts, workspace));
+  library.workspaces.forEach([&](const QString& id, const Workspace& workspace) {
+    if (workspace.trashed)
+      rows_.push_back({QStringLiteral("workspace:") + id, *workspace.trashed, nullptr, nullptr, &workspace});
   });
-
-  std::ranges::stable_sort(items, [](const TrashItem& a, const TrashItem& b) {
+  std::ranges::stable_sort(rows_, [](const Row& a, const Row& b) {
     if (a.date != b.date) return a.date > b.date;
     return textLess(a.id, b.id);
   });
+}
+
+std::vector<TrashItem> TrashGathering::items(std::size_t from, std::size_t to) const {
+  to = std::min(to, rows_.size());
+  if (from >= to) return {};
+  const std::span<const Row> run(rows_.begin() + std::ptrdiff_t(from), rows_.begin() + std::ptrdiff_t(to));
+  // Only the groups of the thoughts these rows name are labelled.
+  QSet<QString> named;
+  for (const Row& row : run)
+    if (row.thought) named.insert(row.thought->id);
+  const DestinationContexts contexts = DestinationContexts::buildFor(named, library_, true, dates_);
+
+  std::vector<TrashItem> items;
+  items.reserve(run.size());
+  for (const Row& row : run) {
+    if (row.workspace)
+      items.push_back(workspaceItem(contexts, *row.workspace, row.id));
+    else if (row.block)
+      items.push_back(blockItem(library_, contexts, *row.block, row.thought, row.date, row.nested, row.id));
+    else
+      items.push_back(thoughtItem(library_, contexts, *row.thought, row.id));
+  }
   return items;
 }
 

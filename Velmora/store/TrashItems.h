@@ -7,9 +7,9 @@
 // their context labels (DestinationContexts, trashed content included).
 // Rows come latest trashed first, equal dates in id order.
 //
-// Gathering walks the library; filtering a gathered list by tab and text
-// does not, so a page gathers once per library revision and filters per
-// keystroke. Pure functions.
+// Gathering reads the trash and every thought's trash date and title;
+// filtering a gathered list by tab and text does not, so a page gathers once
+// per library revision and filters per keystroke. Pure functions and values.
 
 #include "Velmora/store/DestinationContexts.h"
 
@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,35 @@ struct TrashItem {
 };
 
 std::vector<TrashItem> gatherTrashItems(const Collection& library, const ContextDateStyle& dates = {});
+
+// The same rows in two steps: which records get a row and their order first,
+// then the texts of any run of rows. Finding the rows reads the trash and the
+// thoughts' trash dates; making a run's texts reads what those rows name and
+// the titles of the library once (for their context labels), so the first
+// screen of rows can be made before the rest. Holds its own copy of the
+// library, so any thread may make rows while the library moves on.
+class TrashGathering {
+public:
+  TrashGathering(Collection library, ContextDateStyle dates = {});
+
+  std::size_t size() const { return rows_.size(); }
+  // Rows [from, to) of gatherTrashItems' list (`to` clamped to size()).
+  std::vector<TrashItem> items(std::size_t from, std::size_t to) const;
+
+private:
+  struct Row {
+    QString id;
+    Timestamp date;
+    const Thought* thought = nullptr;     // a thought's row, or a block's holder
+    const Block* block = nullptr;         // a block's row
+    const Workspace* workspace = nullptr; // a workspace's row
+    std::size_t nested = 0;
+  };
+
+  Collection library_;
+  ContextDateStyle dates_;
+  std::vector<Row> rows_;
+};
 
 // The items of a tab whose title or detail contains the query (its ends
 // trimmed; case and accents ignored, in the locale's way), in their order.

@@ -144,6 +144,38 @@ TEST_F(TrashItems, SameTitledTrashedThoughtsCarryTheirLabels) {
   EXPECT_EQ(itemWithID(items, "thought:" + other).detail, QStringLiteral("Thought · Created May 11, 2026"));
 }
 
+// Any run of rows made on its own equals that run of the whole list, context
+// labels included: a run names only some thoughts of a same-titled group,
+// whose labels still count the whole group (trashed members and live ones).
+TEST_F(TrashItems, RowsMadeARunAtATimeEqualTheWholeList) {
+  for (int i = 0; i < 6; ++i) {
+    const ContentRef thought =
+        addThought(library, i % 2 ? QStringLiteral("Meeting notes") : QStringLiteral("Plan"),
+                   {block(QStringLiteral("B%1").arg(i), BlockKind::paragraph, QStringLiteral("block %1").arg(i))},
+                   kNow.adding(86400.0 * i));
+    if (i % 3 != 2) trashThought(thought.rawID, kNow.adding(100 + i));
+  }
+  trashBlock(library, QStringLiteral("TODO"), kNow.adding(50));
+  trashThought(notes, kNow.adding(103));
+  trashThought(home, kNow.adding(101));
+  Workspace workspace = Workspace::make("W", "Plan", std::nullopt, {}, ManualClock(kNow));
+  workspace.trashed = kNow.adding(102);
+  library.workspaces.set("W", workspace);
+
+  const std::vector<TrashItem> whole = gatherTrashItems(library, kUS);
+  const TrashGathering gathering(library, kUS);
+  ASSERT_EQ(gathering.size(), whole.size());
+  ASSERT_GE(whole.size(), 8u);
+  for (std::size_t from = 0; from <= whole.size(); ++from)
+    for (std::size_t to = from; to <= whole.size() + 1; ++to)
+      EXPECT_EQ(gathering.items(from, to),
+                std::vector<TrashItem>(whole.begin() + std::ptrdiff_t(from),
+                                       whole.begin() + std::ptrdiff_t(std::min(to, whole.size()))))
+          << "rows " << from << " to " << to;
+  // The labels a run must carry: same titles, told apart.
+  EXPECT_EQ(itemWithID(whole, "thought:" + notes).detail, QStringLiteral("Thought · Created May 9, 2026"));
+}
+
 TEST_F(TrashItems, TabsAndTheFilterNarrowTheRows) {
   trashBlock(library, QStringLiteral("TODO"), kNow.adding(1));
   trashBlock(library, QStringLiteral("P"), kNow.adding(2));
