@@ -23,6 +23,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -61,33 +62,51 @@ struct TrashItem {
 
 std::vector<TrashItem> gatherTrashItems(const Collection& library, const ContextDateStyle& dates = {});
 
-// The same rows in two steps: which records get a row and their order first,
-// then the texts of any run of rows. Finding the rows reads the trash and the
-// thoughts' trash dates; making a run's texts reads what those rows name and
-// the titles of the library once (for their context labels), so the first
-// screen of rows can be made before the rest. Holds its own copy of the
-// library, so any thread may make rows while the library moves on.
+// The same rows in two steps: what may get a row and in what order first,
+// then the texts of the first rows asked for. The first step reads the trash
+// and every thought once (its trash date and where its title lies); the
+// second checks the trashed blocks in order as far as the rows asked for
+// reach, and reads the library's titles once for their context labels, so
+// the first screen of rows costs about what the trash costs. Holds its own
+// copy of the library: any thread may make rows while the library moves on.
 class TrashGathering {
 public:
   TrashGathering(Collection library, ContextDateStyle dates = {});
 
-  std::size_t size() const { return rows_.size(); }
-  // Rows [from, to) of gatherTrashItems' list (`to` clamped to size()).
-  std::vector<TrashItem> items(std::size_t from, std::size_t to) const;
+  // The first `count` rows of gatherTrashItems' list (all of them when there
+  // are fewer).
+  std::vector<TrashItem> items(std::size_t count = std::size_t(-1)) const;
 
 private:
-  struct Row {
+  // A record that may get a row: a trashed thought or workspace does, a
+  // trashed block only when it heads its branch and has no trashed thought.
+  struct Candidate {
     QString id;
     Timestamp date;
-    const Thought* thought = nullptr;     // a thought's row, or a block's holder
-    const Block* block = nullptr;         // a block's row
-    const Workspace* workspace = nullptr; // a workspace's row
-    std::size_t nested = 0;
+    const Thought* thought = nullptr;
+    const QString* blockID = nullptr;
+    const Workspace* workspace = nullptr;
   };
+  struct Row {
+    const Candidate* candidate;
+    const Thought* thought; // the candidate's, or the block's holder
+    const Block* block;
+    std::size_t nested;
+  };
+  struct Title {
+    const Thought* thought;
+    QStringView text;
+  };
+
+  std::vector<Row> firstRows(std::size_t count) const;
+  DestinationContexts contextsFor(const std::vector<Row>& rows) const;
 
   Collection library_;
   ContextDateStyle dates_;
-  std::vector<Row> rows_;
+  std::map<QString, std::vector<QString>> branches_;
+  QSet<QString> nested_;
+  std::vector<Candidate> candidates_;
+  std::vector<Title> titles_;
 };
 
 // The items of a tab whose title or detail contains the query (its ends

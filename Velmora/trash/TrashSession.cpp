@@ -127,13 +127,13 @@ void TrashSession::gatherOnWorker() {
 void TrashSession::gatherFirstRows(std::int64_t revision) {
   runOnQueue(*worker_, [library = store_.archive().collection, dates = dates_] {
     auto gathering = std::make_shared<const TrashGathering>(library, dates);
-    std::vector<TrashItem> rows = gathering->items(0, kFirstRows);
+    std::vector<TrashItem> rows = gathering->items(kFirstRows);
     return FirstRows{std::move(gathering), std::move(rows)};
   }).then(this, [this, revision](const FirstRows& first) {
     // Rows of a library that moved on since are not shown: they could name
     // what is no longer in the Trash.
     if (!wanted(revision)) return answered();
-    const bool whole = first.rows.size() == first.gathering->size();
+    const bool whole = first.rows.size() < kFirstRows;
     if (adopt(first.rows, revision, whole)) Q_EMIT changed();
     if (whole) return answered();
     gatherAll(revision, first.gathering);
@@ -142,7 +142,7 @@ void TrashSession::gatherFirstRows(std::int64_t revision) {
 
 void TrashSession::gatherAll(std::int64_t revision, std::shared_ptr<const TrashGathering> gathering) {
   runOnQueue(*worker_, [library = store_.archive().collection, dates = dates_, gathering = std::move(gathering)] {
-    if (gathering) return gathering->items(0, gathering->size());
+    if (gathering) return gathering->items();
     return gatherTrashItems(library, dates);
   }).then(this, [this, revision](const std::vector<TrashItem>& rows) {
     if (wanted(revision) && adopt(rows, revision, true)) Q_EMIT changed();

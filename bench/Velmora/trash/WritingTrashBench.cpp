@@ -99,14 +99,10 @@ BENCHMARK(BM_GatherTrashItems)->Unit(benchmark::kMillisecond);
 // opening of the page waits for before it shows rows.
 void BM_GatherTrashFirstScreen(benchmark::State& state) {
   const Collection& library = benchFixture<Fixture>().store->archive().collection;
-  std::size_t rows = 0;
   for (auto _ : state) {
-    const TrashGathering gathering(library, kDates);
-    const std::vector<TrashItem> items = gathering.items(0, 40);
-    rows = gathering.size();
+    const std::vector<TrashItem> items = TrashGathering(library, kDates).items(40);
     benchmark::DoNotOptimize(items.data());
   }
-  state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_GatherTrashFirstScreen)->Unit(benchmark::kMillisecond);
 
