@@ -7,9 +7,9 @@
 // their context labels (DestinationContexts, trashed content included).
 // Rows come latest trashed first, equal dates in id order.
 //
-// Gathering walks the library; filtering a gathered list by tab and text
-// does not, so a page gathers once per library revision and filters per
-// keystroke. Pure functions.
+// Gathering reads the trash and every thought's trash date and title;
+// filtering a gathered list by tab and text does not, so a page gathers once
+// per library revision and filters per keystroke. Pure functions and values.
 
 #include "Velmora/store/DestinationContexts.h"
 
@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -59,6 +61,53 @@ struct TrashItem {
 };
 
 std::vector<TrashItem> gatherTrashItems(const Collection& library, const ContextDateStyle& dates = {});
+
+// The same rows in two steps: what may get a row and in what order first,
+// then the texts of the first rows asked for. The first step reads the trash
+// and every thought once (its trash date and where its title lies); the
+// second checks the trashed blocks in order as far as the rows asked for
+// reach, and reads the library's titles once for their context labels, so
+// the first screen of rows costs about what the trash costs. Holds its own
+// copy of the library: any thread may make rows while the library moves on.
+class TrashGathering {
+public:
+  TrashGathering(Collection library, ContextDateStyle dates = {});
+
+  // The first `count` rows of gatherTrashItems' list (all of them when there
+  // are fewer).
+  std::vector<TrashItem> items(std::size_t count = std::size_t(-1)) const;
+
+private:
+  // A record that may get a row: a trashed thought or workspace does, a
+  // trashed block only when it heads its branch and has no trashed thought.
+  struct Candidate {
+    QString id;
+    Timestamp date;
+    const Thought* thought = nullptr;
+    const QString* blockID = nullptr;
+    const Workspace* workspace = nullptr;
+  };
+  struct Row {
+    const Candidate* candidate;
+    const Thought* thought; // the candidate's, or the block's holder
+    const Block* block;
+    std::size_t nested;
+  };
+  struct Title {
+    const Thought* thought;
+    QStringView text;
+  };
+
+  std::vector<Row> firstRows(std::size_t count) const;
+  DestinationContexts contextsFor(const std::vector<Row>& rows) const;
+
+  Collection library_;
+  ContextDateStyle dates_;
+  std::map<QString, std::vector<QString>> branches_;
+  QSet<QString> nested_;
+  std::vector<Candidate> candidates_;
+  std::vector<Title> titles_;
+};
 
 // The items of a tab whose title or detail contains the query (its ends
 // trimmed; case and accents ignored, in the locale's way), in their order.

@@ -2,6 +2,8 @@
 
 #include "Velmora/trash/TrashSession.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 TrashListModel::TrashListModel(TrashSession& session, QObject* parent) : QAbstractListModel(parent), session_(session) {
@@ -14,6 +16,14 @@ void TrashListModel::reload() {
   // rows as they were.
   const std::vector<TrashItem>& rows = session_.items();
   if (rows == rows_) return;
+  // The rest of a first gathering comes after its first screen: appended,
+  // the rows shown (and where the list stands) stay as they are.
+  if (rows.size() > rows_.size() && std::equal(rows_.begin(), rows_.end(), rows.begin())) {
+    beginInsertRows(QModelIndex(), int(rows_.size()), int(rows.size()) - 1);
+    rows_.insert(rows_.end(), rows.begin() + std::ptrdiff_t(rows_.size()), rows.end());
+    endInsertRows();
+    return;
+  }
   beginResetModel();
   rows_ = rows;
   endResetModel();

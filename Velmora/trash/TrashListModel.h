@@ -2,7 +2,7 @@
 // The Trash page's rows as a list model for one painting delegate. It holds
 // its own copy of the rows, taken at a reset, so painting never reaches into
 // a library that changed meanwhile; a reset happens only when the session's
-// rows differ from the copy. Besides the display
+// rows differ from the copy, other than by rows added at the end. Besides the display
 // title (also the tool tip and accessible text) and the detail, each row
 // carries its symbol name, its id and the accessible names of its two
 // actions ("Restore …" and "More actions for …").

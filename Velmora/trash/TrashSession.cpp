@@ -13,6 +13,19 @@
 
 namespace velmora {
 
+namespace {
+
+// A screen's worth of rows and some: made before the rest on a first
+// opening, so the page shows rows before the whole list is made.
+constexpr std::size_t kFirstRows = 40;
+
+struct FirstRows {
+  std::shared_ptr<const TrashGathering> gathering;
+  std::vector<TrashItem> rows;
+};
+
+} // namespace
+
 TrashEmptyState trashEmptyState(TrashCategory category, const QString& query) {
   TrashEmptyState state;
   if (!query.isEmpty())
@@ -68,7 +81,7 @@ void TrashSession::showAllItems() {
 }
 
 std::optional<TrashEmptyState> TrashSession::emptyState() const {
-  if (awaitingFirstRows() || !shown_.empty()) return std::nullopt;
+  if (awaitingFirstRows() || !complete_ || !shown_.empty()) return std::nullopt;
   return trashEmptyState(category_, query_);
 }
 
@@ -81,15 +94,21 @@ void TrashSession::setActive(bool active) {
   if (active_) gatherOnWorker();
 }
 
-bool TrashSession::adopt(std::vector<TrashItem> rows, std::int64_t revision) {
-  // The first rows end the wait even when there are none.
-  const bool first = awaitingFirstRows();
+bool TrashSession::adopt(std::vector<TrashItem> rows, std::int64_t revision, bool complete) {
+  // The first rows end the wait even when there are none, and the whole list
+  // may bring the empty state without changing the rows shown.
+  const bool news = awaitingFirstRows() || complete != complete_;
   gathered_ = std::move(rows);
   gatheredRevision_ = revision;
-  ++gatherings_;
+  complete_ = complete;
+  if (complete) ++gatherings_;
   const std::vector<TrashItem> before = std::move(shown_);
   refilter();
-  return first || shown_ != before;
+  return news || shown_ != before;
+}
+
+bool TrashSession::wanted(std::int64_t revision) const {
+  return revision == store_.revisions().collection && !(gatheredRevision_ == revision && complete_);
 }
 
 void TrashSession::gatherOnWorker() {
@@ -97,18 +116,43 @@ void TrashSession::gatherOnWorker() {
   // asked when this one answers.
   if (gathering_) return;
   const std::int64_t revision = store_.revisions().collection;
-  if (gatheredRevision_ == revision) return;
+  if (!wanted(revision)) return;
   gathering_ = true;
+  if (awaitingFirstRows())
+    gatherFirstRows(revision);
+  else
+    gatherAll(revision, nullptr);
+}
+
+void TrashSession::gatherFirstRows(std::int64_t revision) {
   runOnQueue(*worker_, [library = store_.archive().collection, dates = dates_] {
-    return gatherTrashItems(library, dates);
-  }).then(this, [this, revision](const std::vector<TrashItem>& rows) {
-    gathering_ = false;
+    auto gathering = std::make_shared<const TrashGathering>(library, dates);
+    std::vector<TrashItem> rows = gathering->items(kFirstRows);
+    return FirstRows{std::move(gathering), std::move(rows)};
+  }).then(this, [this, revision](const FirstRows& first) {
     // Rows of a library that moved on since are not shown: they could name
     // what is no longer in the Trash.
-    if (revision == store_.revisions().collection && gatheredRevision_ != revision && adopt(rows, revision))
-      Q_EMIT changed();
-    if (active_) gatherOnWorker();
+    if (!wanted(revision)) return answered();
+    const bool whole = first.rows.size() < kFirstRows;
+    if (adopt(first.rows, revision, whole)) Q_EMIT changed();
+    if (whole) return answered();
+    gatherAll(revision, first.gathering);
   });
+}
+
+void TrashSession::gatherAll(std::int64_t revision, std::shared_ptr<const TrashGathering> gathering) {
+  runOnQueue(*worker_, [library = store_.archive().collection, dates = dates_, gathering = std::move(gathering)] {
+    if (gathering) return gathering->items();
+    return gatherTrashItems(library, dates);
+  }).then(this, [this, revision](const std::vector<TrashItem>& rows) {
+    if (wanted(revision) && adopt(rows, revision, true)) Q_EMIT changed();
+    answered();
+  });
+}
+
+void TrashSession::answered() {
+  gathering_ = false;
+  if (active_) gatherOnWorker();
 }
 
 void TrashSession::refilter() {

@@ -11,9 +11,12 @@
 // Every gathering runs on a worker (a large library's Trash takes a good
 // part of a second): until the first one answers there are no rows and no
 // empty state either, so the page shows nothing rather than "Nothing in
-// Trash" for a moment; after that the rows shown stay as they were until the
-// next answer, and an action on one that went meanwhile finds nothing to do
-// in the store. changed() tells the page that the rows, the tab, the filter
+// Trash" for a moment. The first gathering answers twice: the first screen's
+// worth of rows as soon as they are made, then the whole list; until the
+// whole list comes there is no empty state (a tab or filter may only be
+// waiting for its rows). After that the rows shown stay as they were until
+// the next answer, and an action on one that went meanwhile finds nothing to
+// do in the store. changed() tells the page that the rows, the tab, the filter
 // or the read-only state may look different. GUI thread only, except the
 // gathering on the worker.
 
@@ -66,6 +69,8 @@ public:
 
   // Until the first gathering answers: neither rows nor an empty state.
   bool awaitingFirstRows() const { return !gatheredRevision_; }
+  // Whether the rows are the whole Trash rather than its first screen.
+  bool complete() const { return complete_; }
   // The rows of the tab and filter, as of the last gathering.
   const std::vector<TrashItem>& items() const { return shown_; }
   // What shows instead of no rows; none while the first rows are awaited.
@@ -82,8 +87,9 @@ public:
   // A page on screen keeps its rows current as the library changes; an
   // inactive one catches up when it next becomes active.
   void setActive(bool active);
-  // How many times the library was gathered (the cache's own count), and
-  // whether a gathering is under way on the worker.
+  // How many times the whole library was gathered (the cache's own count),
+  // and whether a gathering (either of its answers) is under way on the
+  // worker.
   int gatherings() const { return gatherings_; }
   bool gathering() const { return gathering_; }
 
@@ -91,11 +97,20 @@ Q_SIGNALS:
   void changed();
 
 private:
-  // Takes rows gathered at `revision`; true when they are the first or the
-  // shown rows changed.
-  bool adopt(std::vector<TrashItem> rows, std::int64_t revision);
+  // Takes rows gathered at `revision`, the whole list or its start; true
+  // when they are the first, the shown rows changed or the list became whole.
+  bool adopt(std::vector<TrashItem> rows, std::int64_t revision, bool complete);
   // Has the worker gather the library as it is now, unless it already is.
   void gatherOnWorker();
+  // The first screen's rows, then the rest from the same gathering.
+  void gatherFirstRows(std::int64_t revision);
+  // Every row, from `gathering` when it is of `revision` already.
+  void gatherAll(std::int64_t revision, std::shared_ptr<const TrashGathering> gathering);
+  // Whether rows of `revision` would be news: it is the library's, and the
+  // rows held are not already all of it.
+  bool wanted(std::int64_t revision) const;
+  // The worker answered; asks again if the library moved on meanwhile.
+  void answered();
   void refilter();
   std::optional<TrashItem> listed(const QString& itemID) const;
 
@@ -107,6 +122,7 @@ private:
   bool active_ = false;
 
   std::optional<std::int64_t> gatheredRevision_;
+  bool complete_ = false;
   std::vector<TrashItem> gathered_;
   std::vector<TrashItem> shown_;
   int gatherings_ = 0;

@@ -59,12 +59,25 @@ std::map<QString, std::vector<QString>> trashBranchGroups(const Collection& libr
   std::map<QString, std::vector<QString>> groups;
   if (library.trashBlocks.empty()) return groups;
 
+  // A group is a root and a descendant trashed at one date, so a block whose
+  // date no other trashed block shares is in none, and a thought owning only
+  // such blocks need not be walked (most trashed blocks were trashed alone).
+  std::vector<Timestamp> dates;
+  dates.reserve(std::size_t(library.trashBlocks.size()));
+  library.trashBlocks.forEach([&](const QString&, const Timestamp& date) { dates.push_back(date); });
+  std::ranges::sort(dates);
+  const auto shared = [&](Timestamp date) {
+    const auto [first, last] = std::ranges::equal_range(dates, date);
+    return last - first > 1;
+  };
+
   // Only the thoughts that own a trashed block can group anything (found
   // through the location index, so the cost follows the trash, not the
   // library); visiting them in id order makes the lists independent of the
   // map's order.
   std::vector<const Thought*> holders;
-  library.trashBlocks.forEach([&](const QString& id, const Timestamp&) {
+  library.trashBlocks.forEach([&](const QString& id, const Timestamp& date) {
+    if (!shared(date)) return;
     const BlockOwner owner = blockOwner(library, id);
     if (owner.thought && owner.listed && !owner.thought->trashed) holders.push_back(owner.thought);
   });

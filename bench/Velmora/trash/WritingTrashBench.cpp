@@ -1,7 +1,8 @@
 // Writing in the Trash on the generated 10k-thought / 100k-block library,
 // with thoughts trashed until the Trash page lists at least 1,000 rows:
-// - gathering the Trash page's rows (budget 20 ms), and a redraw that reads
-//   the page's cached rows (budget 0.1 ms);
+// - gathering the Trash page's rows (budget 20 ms), its first screen of
+//   rows alone (what a first opening waits for), and a redraw that reads the
+//   page's cached rows (budget 0.1 ms);
 // - the page's first opening, the GUI thread's part (the rows are gathered
 //   on the session's worker);
 // - the context labels of every live thought and saved workspace (30 ms);
@@ -93,6 +94,17 @@ void BM_GatherTrashItems(benchmark::State& state) {
   state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_GatherTrashItems)->Unit(benchmark::kMillisecond);
+
+// The rows found and ordered, and the first screen's texts made: what a first
+// opening of the page waits for before it shows rows.
+void BM_GatherTrashFirstScreen(benchmark::State& state) {
+  const Collection& library = benchFixture<Fixture>().store->archive().collection;
+  for (auto _ : state) {
+    const std::vector<TrashItem> items = TrashGathering(library, kDates).items(40);
+    benchmark::DoNotOptimize(items.data());
+  }
+}
+BENCHMARK(BM_GatherTrashFirstScreen)->Unit(benchmark::kMillisecond);
 
 // Waits until the session took rows from its worker more than `before` times.
 void waitForGatherings(const TrashSession& session, int before) {

@@ -144,6 +144,90 @@ TEST_F(TrashItems, SameTitledTrashedThoughtsCarryTheirLabels) {
   EXPECT_EQ(itemWithID(items, "thought:" + other).detail, QStringLiteral("Thought · Created May 11, 2026"));
 }
 
+// The first rows made on their own equal the start of the whole list, context
+// labels included: they name only some thoughts of a same-titled group, whose
+// labels still count the whole group (trashed members and live ones), and
+// they pass over blocks that get no row of their own.
+TEST_F(TrashItems, TheFirstRowsMadeOnTheirOwnStartTheWholeList) {
+  for (int i = 0; i < 6; ++i) {
+    const ContentRef thought =
+        addThought(library, i % 2 ? QStringLiteral("Meeting notes") : QStringLiteral("Plan"),
+                   {block(QStringLiteral("B%1").arg(i), BlockKind::paragraph, QStringLiteral("block %1").arg(i))},
+                   kNow.adding(86400.0 * i));
+    if (i % 3 != 2) trashThought(thought.rawID, kNow.adding(100 + i));
+  }
+  trashBlock(library, QStringLiteral("TODO"), kNow.adding(50));
+  trashBlock(library, QStringLiteral("P"), kNow.adding(102.5));
+  // In a thought in the Trash: no row of its own.
+  trashBlock(library, QStringLiteral("B0"), kNow.adding(104));
+  trashThought(notes, kNow.adding(103));
+  trashThought(home, kNow.adding(101));
+  Workspace workspace = Workspace::make("W", "Plan", std::nullopt, {}, ManualClock(kNow));
+  workspace.trashed = kNow.adding(102);
+  library.workspaces.set("W", workspace);
+
+  const std::vector<TrashItem> whole = gatherTrashItems(library, kUS);
+  const TrashGathering gathering(library, kUS);
+  ASSERT_GE(whole.size(), 8u);
+  for (std::size_t count = 0; count <= whole.size() + 1; ++count)
+    EXPECT_EQ(gathering.items(count),
+              std::vector<TrashItem>(whole.begin(), whole.begin() + std::ptrdiff_t(std::min(count, whole.size()))))
+        << "the first " << count << " rows";
+  // The labels a run must carry: same titles, told apart.
+  EXPECT_EQ(itemWithID(whole, "thought:" + notes).detail, QStringLiteral("Thought · Created May 9, 2026"));
+}
+
+// The labels the rows carry are those of the whole library's contexts, for
+// titles that share a key or only nearly: case, white space (a non-breaking
+// space too), accents composed or not, full-width forms, letters folding to
+// two or out of Latin, ASCII or not. Even thoughts are in the Trash; odd ones
+// are live and have a passage there.
+TEST_F(TrashItems, RowsCarryTheLabelsOfTheWholeLibrarysContexts) {
+  const std::vector<QString> titles = {QStringLiteral("Meeting notes"),
+                                       QStringLiteral("  meeting\tNOTES "),
+                                       QStringLiteral("Meeting\u00A0notes"),
+                                       QStringLiteral("Méeting notes"),
+                                       QStringLiteral("MÉETING  notes"),
+                                       QStringLiteral("Meeting notes!"),
+                                       QStringLiteral("\uFF2Deeting notes"),
+                                       QStringLiteral("Plan"),
+                                       QStringLiteral("plan"),
+                                       QStringLiteral("Plans"),
+                                       QStringLiteral("Straße plan"),
+                                       QStringLiteral("STRASSE  plan"),
+                                       QStringLiteral("Cafe\u0301 notes"),
+                                       QStringLiteral("Café notes"),
+                                       QStringLiteral("\u00B5 notes"),
+                                       QStringLiteral("\u03BC notes"),
+                                       QStringLiteral("\u0130stanbul"),
+                                       QStringLiteral("i\u0307stanbul")};
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const QString blockID = QStringLiteral("T%1").arg(i);
+    const QString id = addThought(library, titles[i], {block(blockID, BlockKind::paragraph, QStringLiteral("text"))},
+                                  kNow.adding(86400.0 * double(i)))
+                           .rawID;
+    if (i % 2 == 0)
+      trashThought(id, kNow.adding(double(i)));
+    else
+      trashBlock(library, blockID, kNow.adding(double(i)));
+  }
+  const DestinationContexts contexts = DestinationContexts::build(library, true, kUS);
+  ASSERT_GE(contexts.thoughts.size(), 16);
+  const std::vector<TrashItem> items = gatherTrashItems(library, kUS);
+  ASSERT_EQ(items.size(), titles.size());
+  for (const TrashItem& item : items) {
+    SCOPED_TRACE(item.id.toStdString());
+    if (item.ref->isThought()) {
+      const auto label = contexts.thoughts.constFind(item.ref->rawID);
+      EXPECT_EQ(item.detail,
+                label == contexts.thoughts.cend() ? QStringLiteral("Thought") : QStringLiteral("Thought · ") + *label);
+    } else {
+      const QString holder = library.blockLocations->find(item.ref->rawID)->thoughtID;
+      EXPECT_EQ(item.detail, QStringLiteral("In “") + contexts.thoughtTitle(holder, library) + QStringLiteral("”"));
+    }
+  }
+}
+
 TEST_F(TrashItems, TabsAndTheFilterNarrowTheRows) {
   trashBlock(library, QStringLiteral("TODO"), kNow.adding(1));
   trashBlock(library, QStringLiteral("P"), kNow.adding(2));

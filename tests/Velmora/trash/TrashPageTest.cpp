@@ -391,6 +391,73 @@ TEST_F(TrashPageTest, TheFirstRowsComeFromTheWorkerAndAnOlderAnswerIsDropped) {
   }
 }
 
+// A large Trash shows its first screen of rows before the rest are made. The
+// rest are added below them (the list is never reset, so where it stands is
+// kept), and no empty state shows before the whole list is there: a filter
+// matching none of the first rows may match later ones. A change made once
+// the first rows showed leaves the rest of that gathering unshown, and the
+// library as it is then is gathered whole.
+TEST_F(TrashPageTest, AFirstScreenOfRowsComesFirstAndTheRestIsAddedBelowIt) {
+  {
+    Archive next = store->archive();
+    const Timestamp now = time.clock.now();
+    for (int i = 0; i < 100; ++i) {
+      const ContentRef added =
+          addThought(next.collection, QStringLiteral("Old plan %1").arg(i),
+                     {block(QStringLiteral("OLD%1").arg(i), BlockKind::paragraph, QStringLiteral("old"))}, now);
+      Thought trashed = *next.collection.thoughts.find(added.rawID);
+      trashed.trashed = now.adding(i);
+      next.collection.thoughts.set(added.rawID, std::move(trashed));
+    }
+    // The last row, made only with the rest, is the one the filter finds.
+    Thought oldest = *next.collection.thoughts.find(team.rawID);
+    oldest.trashed = now.adding(-1);
+    next.collection.thoughts.set(team.rawID, std::move(oldest));
+    store->setArchive(std::move(next));
+    settle();
+  }
+  struct Seen {
+    std::size_t rows;
+    bool complete;
+    bool emptyStateShown;
+    bool operator==(const Seen&) const = default;
+  };
+  struct Case {
+    const char* name;
+    QString filter;
+    bool changeAfterFirstRows;
+  };
+  for (const Case& c : {Case{"unfiltered", QString(), false}, Case{"filtered", QStringLiteral("team"), false},
+                        Case{"changed meanwhile", QString(), true}}) {
+    SCOPED_TRACE(c.name);
+    showPage();
+    page->session().setQuery(c.filter);
+    int resets = 0;
+    QObject::connect(page->model(), &QAbstractItemModel::modelReset, page.get(), [&] { ++resets; });
+    std::vector<Seen> seen;
+    QObject::connect(&page->session(), &TrashSession::changed, page.get(), [&] {
+      seen.push_back(
+          {page->model()->items().size(), page->session().complete(), !page->awaitsRows() && !page->showsList()});
+      if (c.changeAfterFirstRows && seen.size() == 1) trashWorkspace(*store, QStringLiteral("W"));
+    });
+    settle();
+    const std::vector<TrashItem> whole = gatherTrashItems(store->archive().collection, kUS);
+    const std::vector<TrashItem> shown = filterTrashItems(whole, TrashCategory::all, c.filter, kUS.locale);
+    ASSERT_GT(whole.size(), 100u);
+    ASSERT_FALSE(seen.empty());
+    const std::size_t first = c.filter.isEmpty() ? 40 : 0;
+    EXPECT_EQ(seen.front(), (Seen{first, false, false})) << "the first screen of rows, no empty state";
+    EXPECT_EQ(seen.back(), (Seen{shown.size(), true, false}));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(page->model()->items(), shown);
+    if (!c.changeAfterFirstRows) {
+      EXPECT_EQ(resets, 0) << "the rest were not added below the first rows";
+    }
+    EXPECT_EQ(page->session().gatherings(), 1) << "the rest of an older gathering was taken";
+    page.reset();
+  }
+}
+
 TEST_F(TrashPageTest, AReadOnlyLibraryShowsItsRowsButActsOnNone) {
   trashAll();
   makePage();

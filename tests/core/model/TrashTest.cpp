@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 using namespace velmora;
 using namespace velmora::testing;
 
@@ -82,6 +86,60 @@ TEST_F(TrashOutline, BranchQueriesOnBlocksOutsideTheUsualShape) {
   inTrashedThought.thoughts.set(t.id, t);
   EXPECT_EQ(trashedBranchIDs(inTrashedThought, trashedID("p")), ids({"p", "q"}));
   EXPECT_TRUE(trashBranchGroups(inTrashedThought).empty());
+}
+
+// Every live thought's list walked, nothing skipped: what trashBranchGroups
+// must find while walking only the thoughts that can hold a group.
+std::map<QString, std::vector<QString>> groupsOfEveryList(const Collection& library) {
+  std::map<QString, std::vector<QString>> groups;
+  library.thoughts.forEach([&](const QString&, const Thought& thought) {
+    if (thought.trashed) return;
+    std::vector<std::pair<const Block*, const Timestamp*>> ancestors;
+    for (const QString& id : thought.blocks) {
+      const Block* block = library.blocks.find(id);
+      if (!block) continue;
+      while (!ancestors.empty() && ancestors.back().first->indent >= block->indent) ancestors.pop_back();
+      const Timestamp* trashed = library.trashBlocks.find(id);
+      if (trashed)
+        for (const auto& [ancestor, date] : ancestors)
+          if (date && *date == *trashed) {
+            groups[ancestor->id].push_back(id);
+            break;
+          }
+      ancestors.emplace_back(block, trashed);
+    }
+  });
+  return groups;
+}
+
+// Blocks trashed alone, in branches, at one instant in several thoughts or
+// nested under a block trashed earlier, and thoughts trashed: the groups are
+// those of walking every list.
+TEST(TrashBranchGroups, WalkingOnlyThoughtsWithSharedTrashDatesFindsEveryGroup) {
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 200; ++round) {
+    Collection library;
+    std::vector<QString> blockIDs;
+    for (char letter = 'A'; letter < 'A' + 4; ++letter) {
+      std::vector<Block> blocks;
+      std::int64_t indent = 0;
+      for (int i = 0; i < 6; ++i) {
+        const std::string id = std::string(1, letter) + std::to_string(i);
+        blocks.push_back(paragraph(id.c_str(), indent));
+        blockIDs.push_back(QString::fromStdString(id));
+        indent = std::max<std::int64_t>(0, indent + std::int64_t(random() % 3) - 1);
+      }
+      addListedThought(library, letter, blocks);
+    }
+    for (int trashings = int(random() % 6); trashings > 0; --trashings)
+      trashBlock(library, blockIDs[random() % blockIDs.size()], Timestamp{double(random() % 5)});
+    if (random() % 4 == 0) {
+      Thought thought = thoughtOf(library, 'A');
+      thought.trashed = kTrashTime;
+      library.thoughts.set(thought.id, thought);
+    }
+    ASSERT_EQ(trashBranchGroups(library), groupsOfEveryList(library)) << "round " << round;
+  }
 }
 
 TEST_F(TrashOutline, RestoringADroppedBlockPutsItBackAtItsRecordedPosition) {
