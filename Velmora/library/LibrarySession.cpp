@@ -48,7 +48,7 @@ void LibrarySession::renewRequest() {
 }
 
 const std::vector<SearchMatch>& LibrarySession::results() const {
-  if (loadedQuery_ && *loadedQuery_ == query_ && loadedScope_ && *loadedScope_ == scope_) return matches_;
+  if (loadedQuery_ && *loadedQuery_ == query_ && loadedScope_ && *loadedScope_ == scope_) return matches_.vector();
   return noRows();
 }
 
@@ -77,10 +77,11 @@ void LibrarySession::finishLoad(const QString& query, SearchScope scope, SearchC
   ++rowsVersion_;
   loading_ = false;
   // PaletteSelection::reconcile's rule, without making every row's id.
-  const bool listed = selection_.id && std::any_of(matches_.begin(), matches_.end(), [&](const SearchMatch& match) {
+  const std::vector<SearchMatch>& loaded = matches_.vector();
+  const bool listed = selection_.id && std::any_of(loaded.begin(), loaded.end(), [&](const SearchMatch& match) {
                         return searchMatchHasID(match, *selection_.id);
                       });
-  if (!listed) selection_.id = matches_.empty() ? std::nullopt : std::optional<QString>(matches_.front().id());
+  if (!listed) selection_.id = loaded.empty() ? std::nullopt : std::optional<QString>(loaded.front().id());
   Q_EMIT changed();
 }
 

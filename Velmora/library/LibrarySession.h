@@ -44,7 +44,7 @@ public:
 
   // The loaded rows while they belong to the current filter and category.
   const std::vector<SearchMatch>& results() const;
-  const std::vector<SearchMatch>& matches() const { return matches_; }
+  const std::vector<SearchMatch>& matches() const { return matches_.vector(); }
 
   const PaletteSelection& selection() const { return selection_; }
   void setSelection(PaletteSelection selection);
@@ -81,7 +81,7 @@ private:
   QString query_;
   SearchScope scope_ = SearchScope::thoughts;
   std::function<void(SearchScope)> scopeChanged_;
-  std::vector<SearchMatch> matches_;
+  SharedVector<SearchMatch> matches_;
   PaletteSelection selection_;
   std::optional<QString> scrollID_;
   bool loading_ = false;

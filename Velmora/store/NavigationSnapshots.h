@@ -17,6 +17,7 @@
 #ifndef Q_MOC_RUN
 #include "core/activity/ActivityKind.h"
 #include "core/activity/ActivityTimeline.h"
+#include "core/foundation/SharedVector.h"
 #include "core/foundation/Timestamp.h"
 #endif
 
@@ -44,11 +45,13 @@ struct SearchSnapshot {
 // The Library page as it stood: the filter as typed, the category, the rows
 // of the last finished load with the filter, category and content revision
 // they were loaded for, the highlight and the row scrolled to. Neither the
-// loading flag nor an error travels with it.
+// loading flag nor an error travels with it. The rows are shared with the
+// page: leaving it records its place without copying every row (a hundred
+// thousand at a million blocks).
 struct LibrarySnapshot {
   QString query;
   SearchScope scope = SearchScope::thoughts;
-  std::vector<SearchMatch> matches;
+  SharedVector<SearchMatch> matches;
   PaletteSelection selection;
   std::optional<QString> scrollID;
   std::optional<QString> loadedQuery;

@@ -139,3 +139,16 @@ TEST(LibraryOrderingTest, ThoughtsNewestFirstTiesByIdWorkspacesByTitleWithNumber
 
 } // namespace
 } // namespace velmora
+
+// Leaving the page records its place in the history: a hundred thousand rows
+// at a million blocks are shared with the record, never copied.
+TEST(LibrarySessionTest, ASnapshotSharesThePagesRowsAndARestoreSharesThemBack) {
+  LoadedSession loaded;
+  const LibrarySnapshot first = loaded.session.snapshot();
+  ASSERT_EQ(first.matches.size(), 2u);
+  EXPECT_TRUE(loaded.session.snapshot().matches.sharesWith(first.matches));
+  loaded.session.setQuery(QStringLiteral("other"));
+  loaded.session.restore(first);
+  EXPECT_TRUE(loaded.session.snapshot().matches.sharesWith(first.matches));
+  EXPECT_EQ(loaded.session.results(), first.matches.vector());
+}
