@@ -576,6 +576,11 @@ const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readO
   return pictures_.back().pixels;
 }
 
+const QPixmap& CanvasCardPicture::blank(double scale, CanvasCardBackdrops& backdrops, bool restingBorder) const {
+  layOut();
+  return backdrops.backdrop(size_, scale, {appearance_, restingBorder && face_.kept, increasedContrast_});
+}
+
 namespace {
 
 qint64 bytesOf(const QPixmap& pixels) {

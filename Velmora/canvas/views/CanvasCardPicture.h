@@ -212,6 +212,11 @@ public:
   void paintBody(QPainter& painter, Appearance appearance, bool readOnly) const;
   // The hovered or pressed button, the border and the focus ring.
   void paintOverlay(QPainter& painter, const CanvasCardLook& look) const;
+  // The card without its writing, drawn while its picture is yet to be
+  // made: the backdrop its picture is drawn over (the shadow, the paper and,
+  // for a kept card at rest, its border), at `scale` device pixels a point,
+  // device pixel ratio 1.
+  const QPixmap& blank(double scale, CanvasCardBackdrops& backdrops, bool restingBorder = false) const;
   // Whether a card in this look shows nothing over its body but its border
   // at rest, which its picture may hold.
   static bool atRest(const CanvasCardLook& look);
