@@ -267,20 +267,32 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     const CanvasCardLook look = cardLook(*card, base);
     const bool rest = CanvasCardPicture::atRest(look);
     const double scale = pictureZoom_ * ratio;
-    // Out of time for pictures in this turn: the card is drawn blank, from
-    // the backdrop its picture will be drawn over, and again once its
-    // picture is made on a later turn.
-    const bool blank = !keepsPicture(*face, scale, base.readOnly, rest, exact) &&
-                       paintStarted_.nsecsElapsed() >= pictureSlice_.count();
+    // Out of time for pictures in this turn: the card is drawn blank, and
+    // again once its picture is made on a later turn. Blank, it is the
+    // backdrop its picture will be drawn over, made while a second slice
+    // lasts (small ones are cheap, and shared by cards of a height); past
+    // that, unless one is kept, shapes.
+    const qint64 spent = paintStarted_.nsecsElapsed();
+    const bool blank = !keepsPicture(*face, scale, base.readOnly, rest, exact) && spent >= pictureSlice_.count();
+    const QPixmap* backdrop = blank ? face->blank(scale, backdrops_, rest, spent < 2 * pictureSlice_.count()) : nullptr;
     if (blank) {
       cardsLeftBlank_ = true;
       ++blankCardsDrawn_;
+    }
+    if (blank && !backdrop) {
+      painter.setTransform(transform);
+      painter.save();
+      painter.translate(rect.topLeft());
+      face->paintBlank(painter);
+      face->paintOverlay(painter, look);
+      painter.restore();
+      continue;
     }
     // While the zoom moves, a card stands in with any picture it keeps,
     // scaled: its pictures at the zoom are made once the zoom settles.
     const std::optional<CanvasCardPicture::KeptPicture> standIn =
         exact || blank ? std::nullopt : face->nearestPicture(scale, base.readOnly, rest);
-    const QPixmap& body = blank     ? face->blank(scale, backdrops_, rest)
+    const QPixmap& body = backdrop  ? *backdrop
                           : standIn ? *standIn->pixels
                                     : pictureOf(*face, scale, base.readOnly, rest);
     const double bodyScale = standIn ? standIn->scale : scale;

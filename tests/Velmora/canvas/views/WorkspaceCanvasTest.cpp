@@ -718,9 +718,9 @@ TEST_F(WorkspaceCanvasTest, CardsBroughtBackByAMovingZoomStandInWithTheirKeptPic
 }
 
 // A paint with no time left for pictures draws the cards without one blank
-// (the shadow and paper their pictures are drawn over: only the writing
-// inside the cards differs from the whole frame) and leaves their pictures
-// to the turns after it. Those turns make the
+// (the shadow and paper their pictures are drawn over: only the cards
+// differ from the whole frame) and leaves their pictures to the turns after
+// it. Those turns make the
 // pictures of the faces the cards have then: B's writing changes while the
 // canvas is put away, and only its new face is drawn. Once all are made the
 // frame is the one a canvas drawing them at once shows.
@@ -735,9 +735,12 @@ TEST_F(WorkspaceCanvasTest, CardsAPaintHasNoTimeForShowBlankUntilLaterTurnsMakeT
   EXPECT_EQ(late.picturesMade(), 0u);
   EXPECT_EQ(late.blankCardsDrawn(), 3u);
   EXPECT_TRUE(late.picturesPending());
+  // Each card with its shadow: with no backdrop kept yet, a blank card is
+  // drawn as shapes, its shadow's edges smoothed apart from the picture's.
   QRegion cards;
+  const double shadow = late.viewport().zoom * (CanvasCardPicture::kShadowMargin + 2) + 2;
   for (const QString& title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
-    cards += late.cardViewRect(ref(title)).toAlignedRect();
+    cards += late.cardViewRect(ref(title)).adjusted(-shadow, -shadow, shadow, shadow).toAlignedRect();
   QRect differs;
   for (int y = 0; y < blank.height(); ++y)
     for (int x = 0; x < blank.width(); ++x)
