@@ -41,6 +41,8 @@ bool CanvasScene::update(const Workspace& workspace, const Collection& library, 
     QHash<QString, int> index;
     index.reserve(static_cast<qsizetype>(displayed_.size()));
     for (std::size_t i = 0; i < displayed_.size(); ++i) index.insert(displayed_[i].id(), static_cast<int>(i));
+    displayedRefs_.clear();
+    for (const Card& card : displayed_) displayedRefs_.insert(card.ref);
     const bool sameCards = index.size() == displayedIndex_.size() &&
                            std::ranges::all_of(index.keyBegin(), index.keyEnd(),
                                                [this](const QString& id) { return displayedIndex_.contains(id); });
@@ -60,7 +62,9 @@ bool CanvasScene::update(const Workspace& workspace, const Collection& library, 
 
 void CanvasScene::followConnections(const Collection::Connections& connections) {
   auto add = [this](const QString& key, const Connection& connection) {
-    if (!displayedIndex_.contains(connection.a.id()) || !displayedIndex_.contains(connection.b.id())) return;
+    // Most of the library's connections join writing not on this canvas:
+    // told apart by their ends as they are, without making their text forms.
+    if (!displayedRefs_.contains(connection.a) || !displayedRefs_.contains(connection.b)) return;
     addSceneKey(keysByEnd_[connection.a.id()], key);
     addSceneKey(keysByEnd_[connection.b.id()], key);
   };

@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QRectF>
+#include <QSet>
 
 #include <optional>
 #include <vector>
@@ -60,6 +61,7 @@ private:
   MeasuredCards measured_;
   std::vector<CanvasConnectionEdge> edges_;
   QHash<QString, int> displayedIndex_;
+  QSet<ContentRef> displayedRefs_;
   // The keys of the connections between displayed cards by end ("t:" or
   // "b:" id), following connections_: the library's other connections are
   // never looked at but to tell them apart. Followed afresh when other cards

@@ -576,6 +576,27 @@ const QPixmap& CanvasCardPicture::picture(double scale, double ratio, bool readO
   return pictures_.back().pixels;
 }
 
+const QPixmap* CanvasCardPicture::blank(double scale, CanvasCardBackdrops& backdrops, bool restingBorder,
+                                        bool make) const {
+  layOut();
+  const CanvasCardBackdrops::Kind kind{appearance_, restingBorder && face_.kept, increasedContrast_};
+  return make ? &backdrops.backdrop(size_, scale, kind) : backdrops.kept(size_, scale, kind);
+}
+
+void CanvasCardPicture::paintBlank(QPainter& painter) const {
+  layOut();
+  painter.save();
+  paintShadowAndPaper(painter, QRectF(QPointF(), size_), appearance_);
+  painter.restore();
+}
+
+const QPixmap* CanvasCardBackdrops::kept(QSizeF size, double scale, Kind kind) const {
+  const auto at = std::ranges::find_if(scales_, [scale](const AtScale& s) { return sameScale(s.scale, scale); });
+  if (at == scales_.end()) return nullptr;
+  const auto drawn = at->drawn.find({size.height(), kind});
+  return drawn == at->drawn.end() ? nullptr : &drawn->second;
+}
+
 namespace {
 
 qint64 bytesOf(const QPixmap& pixels) {

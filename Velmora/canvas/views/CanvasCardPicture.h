@@ -88,6 +88,8 @@ public:
     auto operator<=>(const Kind&) const = default;
   };
   const QPixmap& backdrop(QSizeF size, double scale, Kind kind);
+  // The backdrop if one is kept, drawing none.
+  const QPixmap* kept(QSizeF size, double scale, Kind kind) const;
 
   static constexpr std::size_t kScales = 6;
   static constexpr qint64 kEarlierScalesBytes = 16 << 20;
@@ -212,6 +214,15 @@ public:
   void paintBody(QPainter& painter, Appearance appearance, bool readOnly) const;
   // The hovered or pressed button, the border and the focus ring.
   void paintOverlay(QPainter& painter, const CanvasCardLook& look) const;
+  // The card without its writing, drawn while its picture is yet to be
+  // made: the backdrop its picture will be drawn over (the shadow, the paper
+  // and, for a kept card at rest, its border), at `scale` device pixels a
+  // point, device pixel ratio 1: drawn if need be when `make`, else only
+  // when one is kept.
+  const QPixmap* blank(double scale, CanvasCardBackdrops& backdrops, bool restingBorder, bool make) const;
+  // The same drawn as shapes, without a border, where no backdrop is kept:
+  // a backdrop of a new height costs about what the card's writing does.
+  void paintBlank(QPainter& painter) const;
   // Whether a card in this look shows nothing over its body but its border
   // at rest, which its picture may hold.
   static bool atRest(const CanvasCardLook& look);

@@ -220,6 +220,10 @@ WorkspaceCanvas::WorkspaceCanvas(AppStore& store, QString workspaceID, Appearanc
   pictureWork_->setSingleShot(true);
   pictureWork_->setInterval(0);
   connect(pictureWork_, &QTimer::timeout, this, &WorkspaceCanvas::makeSettledPictures);
+  pendingPictures_ = new QTimer(this);
+  pendingPictures_->setSingleShot(true);
+  pendingPictures_->setInterval(0);
+  connect(pendingPictures_, &QTimer::timeout, this, &WorkspaceCanvas::makePendingPictures);
 
   for (auto signal : {&AppStore::selectionChanged, &AppStore::pagesChanged, &AppStore::readOnlyChanged})
     connect(&store_, signal, this, [this] {

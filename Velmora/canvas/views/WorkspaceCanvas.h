@@ -22,10 +22,12 @@
 #include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/intelligence/CanvasReadingsSeam.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -146,6 +148,16 @@ public:
   // times the lines' pieces were worked out for a frame's comparison.
   std::uint64_t picturesMade() const { return picturesMade_; }
   std::uint64_t lineItemsWorkedOut() const { return lineItemsWorkedOut_; }
+  // How long a paint, or a later turn, may spend making cards' pictures:
+  // cards in view still without one are drawn blank and their pictures made
+  // on the turns after it, each card drawn again as its picture is made, so
+  // that a workspace just opened never holds the window for all of them.
+  // Zero (set by tests) makes none in a paint and one a turn after it.
+  void setPictureSlice(std::chrono::nanoseconds slice) { pictureSlice_ = slice; }
+  // Read by tests: cards in view were drawn blank and their pictures are
+  // still to be made; how many times a card was drawn blank so far.
+  bool picturesPending() const;
+  std::uint64_t blankCardsDrawn() const { return blankCardsDrawn_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -209,6 +221,14 @@ private:
   void makeSettledPictures();
   // A card's picture at `scale`, drawn unless it is kept.
   const QPixmap& pictureOf(const CanvasCardPicture& face, double scale, bool readOnly, bool rest);
+  // Whether a card is drawn from a picture it keeps, as a frame at this
+  // camera draws it: at the picture zoom, or while the zoom moves, at any.
+  bool keepsPicture(const CanvasCardPicture& face, double scale, bool readOnly, bool rest, bool exact) const;
+  // Makes the pictures of the cards in view drawn blank, a slice per turn,
+  // each card drawn again as its picture is made.
+  void makePendingPictures();
+  // A card draws differently now: the kept frame draws it again.
+  void redrawCard(const CanvasCardPicture& face);
   // Paints the background, the lines and the cards that reach `area` (view
   // coordinates), clipped to it.
   void paintScene(QPainter& painter, const QRegion& area, const std::vector<DrawnCard>& order,
@@ -278,6 +298,14 @@ private:
   QTimer* zoomSettled_ = nullptr;
   QTimer* pictureWork_ = nullptr;
   std::uint64_t picturesMade_ = 0;
+  // Pictures are made in a paint until the slice is spent since it began;
+  // the cards left are drawn blank and made by pendingPictures_.
+  static constexpr std::chrono::nanoseconds kPictureSlice = std::chrono::milliseconds(12);
+  std::chrono::nanoseconds pictureSlice_ = kPictureSlice;
+  QElapsedTimer paintStarted_;
+  bool cardsLeftBlank_ = false;
+  QTimer* pendingPictures_ = nullptr;
+  std::uint64_t blankCardsDrawn_ = 0;
   // The cards' shadows and paper at the picture zoom, shared by cards of a size.
   CanvasCardBackdrops backdrops_;
   // A refresh asked for by cards that grew, not yet run.

@@ -267,11 +267,34 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     const CanvasCardLook look = cardLook(*card, base);
     const bool rest = CanvasCardPicture::atRest(look);
     const double scale = pictureZoom_ * ratio;
+    // Out of time for pictures in this turn: the card is drawn blank, and
+    // again once its picture is made on a later turn. Blank, it is the
+    // backdrop its picture will be drawn over, made while a second slice
+    // lasts (small ones are cheap, and shared by cards of a height); past
+    // that, unless one is kept, shapes.
+    const qint64 spent = paintStarted_.nsecsElapsed();
+    const bool blank = !keepsPicture(*face, scale, base.readOnly, rest, exact) && spent >= pictureSlice_.count();
+    const QPixmap* backdrop = blank ? face->blank(scale, backdrops_, rest, spent < 2 * pictureSlice_.count()) : nullptr;
+    if (blank) {
+      cardsLeftBlank_ = true;
+      ++blankCardsDrawn_;
+    }
+    if (blank && !backdrop) {
+      painter.setTransform(transform);
+      painter.save();
+      painter.translate(rect.topLeft());
+      face->paintBlank(painter);
+      face->paintOverlay(painter, look);
+      painter.restore();
+      continue;
+    }
     // While the zoom moves, a card stands in with any picture it keeps,
     // scaled: its pictures at the zoom are made once the zoom settles.
     const std::optional<CanvasCardPicture::KeptPicture> standIn =
-        exact ? std::nullopt : face->nearestPicture(scale, base.readOnly, rest);
-    const QPixmap& body = standIn ? *standIn->pixels : pictureOf(*face, scale, base.readOnly, rest);
+        exact || blank ? std::nullopt : face->nearestPicture(scale, base.readOnly, rest);
+    const QPixmap& body = backdrop  ? *backdrop
+                          : standIn ? *standIn->pixels
+                                    : pictureOf(*face, scale, base.readOnly, rest);
     const double bodyScale = standIn ? standIn->scale : scale;
     const QRectF outer = rect.adjusted(-margin, -margin, margin, margin);
     const QRectF placed = transform.mapRect(outer);
@@ -282,7 +305,11 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     if (exact) {
       const QPointF at(std::round(placed.x()), std::round(placed.y()));
       snapped = at - placed.topLeft();
-      painter.drawPixmap(at, body);
+      // A backdrop keeps the device pixel ratio of 1 it is shared with.
+      if (blank)
+        painter.drawPixmap(QRectF(at, QSizeF(body.size()) / ratio), body, QRectF(body.rect()));
+      else
+        painter.drawPixmap(at, body);
     } else {
       // Without smoothing of its edges, a scaled picture fills whole pixel
       // rows, which the raster engine draws in one go instead of handing
@@ -305,6 +332,54 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
 const QPixmap& WorkspaceCanvas::pictureOf(const CanvasCardPicture& face, double scale, bool readOnly, bool rest) {
   if (!face.hasPictureFor(scale, readOnly, rest)) ++picturesMade_;
   return face.picture(scale, devicePixelRatioF(), readOnly, backdrops_, rest);
+}
+
+bool WorkspaceCanvas::keepsPicture(const CanvasCardPicture& face, double scale, bool readOnly, bool rest,
+                                   bool exact) const {
+  return exact ? face.hasPictureFor(scale, readOnly, rest) : face.nearestPicture(scale, readOnly, rest).has_value();
+}
+
+bool WorkspaceCanvas::picturesPending() const {
+  return pendingPictures_->isActive();
+}
+
+void WorkspaceCanvas::redrawCard(const CanvasCardPicture& face) {
+  const std::uint64_t serial = ++nextFaceSerial_;
+  faceSerials_[&face] = serial;
+  for (DrawnCard& drawn : displayedFaces_)
+    if (drawn.face == &face) drawn.serial = serial;
+  update();
+}
+
+void WorkspaceCanvas::makePendingPictures() {
+  // A canvas put away makes none; shown again, its paint leaves the cards
+  // still without pictures blank once more.
+  if (!isVisible()) return;
+  const CanvasViewport camera = viewport();
+  const bool exact = pictureZoom_ == camera.zoom;
+  const double scale = pictureZoom_ * devicePixelRatioF();
+  const CanvasCardLook base = baseLook();
+  const QRectF visible = cameraTransform(camera, size()).inverted().mapRect(QRectF(0, 0, width(), height()));
+  QElapsedTimer spent;
+  spent.start();
+  bool made = false;
+  // The faces the cards have now: a card whose writing changed since it
+  // was drawn blank gets the picture of its new face only.
+  for (const DrawnCard& drawn : displayedFaces_) {
+    if (!drawn.face) continue;
+    const QRectF rect = CanvasScene::placed(*drawn.card, drawn.size, drag_.translation(drawn.card->ref));
+    if (!rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach).intersects(visible)) continue;
+    const bool rest = CanvasCardPicture::atRest(cardLook(*drawn.card, base));
+    if (keepsPicture(*drawn.face, scale, base.readOnly, rest, exact)) continue;
+    // At least one a turn, so the cards come however short the slice.
+    if (made && spent.nsecsElapsed() >= pictureSlice_.count()) {
+      pendingPictures_->start();
+      return;
+    }
+    pictureOf(*drawn.face, scale, base.readOnly, rest);
+    redrawCard(*drawn.face);
+    made = true;
+  }
 }
 
 void WorkspaceCanvas::makeSettledPictures() {
@@ -419,6 +494,7 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
   if (pictureZoom_ <= 0) pictureZoom_ = camera.zoom;
   if (pictureZoom_ != camera.zoom && !zoomSettled_->isActive() && !pictureWork_->isActive()) zoomSettled_->start();
   const bool exact = pictureZoom_ == camera.zoom;
+  paintStarted_.start();
   ++frame_;
   const CanvasCardLook base = baseLook();
   const std::vector<DrawnCard> order = drawingOrder();
@@ -443,6 +519,10 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
         QPoint(static_cast<int>(std::ceil(covered.left())), static_cast<int>(std::ceil(covered.top()))),
         QPoint(static_cast<int>(std::floor(covered.right())) - 1, static_cast<int>(std::floor(covered.bottom())) - 1));
     paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact);
+  }
+  if (cardsLeftBlank_) {
+    cardsLeftBlank_ = false;
+    pendingPictures_->start();
   }
 
   // Only the pictures of recently drawn cards are kept, those at this zoom

@@ -12,7 +12,11 @@
 //   the store's coalesced signal delivered (budget 8 ms);
 // - the first show: the canvas made, measured, fitted and drawn once, with
 //   nothing kept from an earlier show (budget 300 ms), and the same once
-//   an earlier canvas left its measured cards behind;
+//   an earlier canvas left its measured cards behind; the paint makes the
+//   pictures it has time for and draws the other cards blank;
+// - the first show until every card in view is drawn from its picture, the
+//   turns after the first paint making the rest (`longestTurnMs`, the
+//   longest of the first paint and the turns after it, budget 50 ms);
 // - the shown places of 100 cards stacked at one point (budget 50 ms).
 #include "Velmora/canvas/CanvasLayout.h"
 #include "Velmora/canvas/scene/CanvasCamera.h"
@@ -35,6 +39,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <memory>
 
@@ -336,6 +341,46 @@ void BM_CanvasShownAgain(benchmark::State& state) {
   showCanvas(state, false);
 }
 BENCHMARK(BM_CanvasShownAgain)->Unit(benchmark::kMillisecond);
+
+// The first show until every card in view shows its writing: the canvas
+// made and painted, then the event loop's turns until its pictures are all
+// made and drawn, the first paint and each turn after it timed. /1 makes
+// every picture in the first paint, as the canvas did before it drew cards
+// blank when out of time.
+void BM_CanvasFirstShowUntilEveryPicture(benchmark::State& state) {
+  Fixture& f = benchFixture<Fixture>();
+  double longest = 0;
+  for (auto _ : state) {
+    CanvasCardShelf::of(*f.store).clear();
+    std::unique_ptr<WorkspaceCanvas> shown;
+    timedWork([&] {
+      shown = f.makeCanvas();
+      if (state.range(0) == 1) shown->setPictureSlice(std::chrono::hours(1));
+      QElapsedTimer turn;
+      turn.start();
+      QImage image(kView, QImage::Format_ARGB32_Premultiplied);
+      {
+        QPainter painter(&image);
+        shown->render(&painter);
+      }
+      longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+      while (shown->picturesPending()) {
+        turn.restart();
+        QCoreApplication::processEvents();
+        {
+          QPainter painter(&image);
+          shown->render(&painter);
+        }
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+      }
+    });
+    state.PauseTiming();
+    shown.reset();
+    state.ResumeTiming();
+  }
+  state.counters["longestTurnMs"] = longest;
+}
+BENCHMARK(BM_CanvasFirstShowUntilEveryPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayedStackedCards(benchmark::State& state) {
   std::vector<Card> stacked(100);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <list>
 
 namespace velmora::testing {
@@ -188,6 +189,8 @@ TEST_F(CanvasWithEquations, ACardIsMeasuredAgainWhenItsEquationIsTypeset) {
   opening.archive.session = AppSession{std::nullopt, u"W"_qs, true};
   makeStore(std::move(opening));
   WorkspaceCanvas canvas(*store, u"W"_qs, Appearance::light);
+  // The grab below shows the card's picture, however slow the build.
+  canvas.setPictureSlice(std::chrono::hours(1));
   HeldTypesetter typesetter;
   WritingEquationRenderer renderer(typesetter);
   canvas.setEquations(&renderer);

@@ -25,9 +25,11 @@
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QRegion>
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 
@@ -36,6 +38,10 @@ namespace {
 
 class WorkspaceCanvasTest : public ShellStoreFixture {
 protected:
+  // The frames compared pixel by pixel make every card's picture in their
+  // paint, however slow the build.
+  static constexpr std::chrono::hours kEveryPicture{1};
+
   // Thoughts A to E; workspace "W" holds the cards given (thought titles and
   // centres), shown on the canvas.
   void open(const std::vector<std::pair<QString, QPointF>>& cards, bool connectFirstTwo = false,
@@ -61,6 +67,7 @@ protected:
     if (readOnly) opening.error = QStringLiteral("The library could not be read.");
     makeStore(std::move(opening));
     canvas = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+    canvas->setPictureSlice(kEveryPicture);
     CanvasActions actions;
     actions.openCard = [this](const ContentRef& ref, std::optional<QString>) { opened.push_back(ref); };
     actions.removeConnection = [this](const Connection& connection) { removals.push_back(connection); };
@@ -113,6 +120,7 @@ protected:
   // activity: the fresh one is drawn while its own window is active.
   QRect differenceFromFresh(const QImage& frame) {
     WorkspaceCanvas fresh(*store, QStringLiteral("W"), Appearance::light);
+    fresh.setPictureSlice(kEveryPicture);
     fresh.resize(canvas->size());
     fresh.show();
     settle();
@@ -709,10 +717,60 @@ TEST_F(WorkspaceCanvasTest, CardsBroughtBackByAMovingZoomStandInWithTheirKeptPic
                                  << "x" << differs.height();
 }
 
+// A paint with no time left for pictures draws the cards without one blank
+// (the shadow and paper their pictures are drawn over: only the cards
+// differ from the whole frame) and leaves their pictures to the turns after
+// it. Those turns make the
+// pictures of the faces the cards have then: B's writing changes while the
+// canvas is put away, and only its new face is drawn. Once all are made the
+// frame is the one a canvas drawing them at once shows.
+TEST_F(WorkspaceCanvasTest, CardsAPaintHasNoTimeForShowBlankUntilLaterTurnsMakeTheirCurrentPictures) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
+  WorkspaceCanvas late(*store, QStringLiteral("W"), Appearance::light);
+  late.setPictureSlice(std::chrono::nanoseconds(0));
+  late.resize(canvas->size());
+  const QImage whole = drawn(*canvas);
+
+  const QImage blank = drawn(late);
+  EXPECT_EQ(late.picturesMade(), 0u);
+  EXPECT_EQ(late.blankCardsDrawn(), 3u);
+  EXPECT_TRUE(late.picturesPending());
+  // Each card with its shadow: with no backdrop kept yet, a blank card is
+  // drawn as shapes, its shadow's edges smoothed apart from the picture's.
+  QRegion cards;
+  const double shadow = late.viewport().zoom * (CanvasCardPicture::kShadowMargin + 2) + 2;
+  for (const QString& title : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+    cards += late.cardViewRect(ref(title)).adjusted(-shadow, -shadow, shadow, shadow).toAlignedRect();
+  QRect differs;
+  for (int y = 0; y < blank.height(); ++y)
+    for (int x = 0; x < blank.width(); ++x)
+      if (blank.pixel(x, y) != whole.pixel(x, y)) {
+        differs |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(cards.contains(QPoint(x, y))) << "only the cards' writing is left out: " << x << "," << y;
+        if (!cards.contains(QPoint(x, y))) return;
+      }
+  EXPECT_FALSE(differs.isEmpty()) << "the writing is left for later";
+  // The blank cards' paper is the paper of a drawn card.
+  const QPoint paper = late.cardViewRect(ref("A")).topLeft().toPoint() + QPoint(12, 12);
+  EXPECT_EQ(blank.pixel(paper), whole.pixel(paper));
+
+  // Not shown, the canvas makes no pictures; B's writing changes meanwhile.
+  settle();
+  EXPECT_EQ(late.picturesMade(), 0u);
+  rewriteFirstBlock(QStringLiteral("B"), QStringLiteral("B changed its mind."));
+  settle();
+  late.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return late.picturesMade() == 3 && !late.picturesPending(); }, 5000));
+  settle();
+  EXPECT_EQ(late.picturesMade(), 3u) << "no picture of B's face before the change";
+  EXPECT_TRUE(drawn(late) == drawn(*canvas)) << "each card drawn again as its picture was made";
+}
+
 TEST_F(WorkspaceCanvasTest, ACanvasShownAgainTakesBackItsCardsAsMeasuredSaveOneWhoseWritingChanged) {
   open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}, {"C", QPointF(0, 260)}}, true);
   const auto shownAgain = [&] {
     auto made = std::make_unique<WorkspaceCanvas>(*store, QStringLiteral("W"), Appearance::light);
+    made->setPictureSlice(kEveryPicture);
     made->resize(800, 600);
     made->show();
     settle();
