@@ -137,9 +137,6 @@ TEST(LibraryOrderingTest, ThoughtsNewestFirstTiesByIdWorkspacesByTitleWithNumber
   EXPECT_EQ(order, (std::vector<QString>{"w0", "w1", "w2", "w3"}));
 }
 
-} // namespace
-} // namespace velmora
-
 // Leaving the page records its place in the history: a hundred thousand rows
 // at a million blocks are shared with the record, never copied.
 TEST(LibrarySessionTest, ASnapshotSharesThePagesRowsAndARestoreSharesThemBack) {
@@ -152,3 +149,6 @@ TEST(LibrarySessionTest, ASnapshotSharesThePagesRowsAndARestoreSharesThemBack) {
   EXPECT_TRUE(loaded.session.snapshot().matches.sharesWith(first.matches));
   EXPECT_EQ(loaded.session.results(), first.matches.vector());
 }
+
+} // namespace
+} // namespace velmora
