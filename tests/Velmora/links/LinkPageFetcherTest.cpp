@@ -323,6 +323,13 @@ TEST(PageTitle, ReadsOnlyWhatItCanTrust) {
   QByteArray deep = "<head><title>Deep</title></head><body>";
   for (int i = 0; i < 2000; ++i) deep += "<div>";
   EXPECT_EQ(pageTitle(deep, std::nullopt), std::nullopt);
+  // 512 KB that the parser would make millions of elements of: formatting
+  // reopened at every later piece of text.
+  QByteArray reopening = "<head><title>Wide</title><div>";
+  for (int i = 0; i < 1400; ++i) reopening += "<b id=" + QByteArray::number(i) + ">";
+  reopening += "</div>";
+  while (reopening.size() < 512 * 1024) reopening += "<div>x</div>";
+  EXPECT_EQ(pageTitle(reopening, std::nullopt), std::nullopt);
   // Controls that turn text around are never kept: a title can't pretend to
   // be another by reading backwards.
   EXPECT_EQ(pageTitle("<title>\xE2\x80\xAE"
