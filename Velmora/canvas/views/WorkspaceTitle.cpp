@@ -5,6 +5,7 @@
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/WorkspaceRenaming.h"
 #include "core/model/Availability.h"
+#include "core/model/ContentSize.h"
 #include "core/model/WorkspaceTitles.h"
 
 #include <QFontMetricsF>
@@ -42,6 +43,8 @@ WorkspaceTitle::WorkspaceTitle(AppStore& store, QWidget* parent) : QWidget(paren
   field_->setAccessibleName(QStringLiteral("Workspace title"));
   field_->setFont(titleFont());
   field_->setFixedHeight(24);
+  // A title is one line of at most a paragraph's length, pasted or typed.
+  field_->setMaxLength(int(contentSize::kLongestParagraph));
   field_->hide();
   field_->installEventFilter(this);
   row->addWidget(button_);

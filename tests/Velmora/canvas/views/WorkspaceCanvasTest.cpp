@@ -14,6 +14,7 @@
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/WritingTrash.h"
+#include "core/model/ContentSize.h"
 
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
@@ -510,6 +511,7 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCar
   EXPECT_EQ(WorkspaceTitle::titleWidth(QString(500, QLatin1Char('W'))), WorkspaceTitle::kMaximumWidth);
   EXPECT_GT(WorkspaceTitle::titleWidth(QStringLiteral("i")), 32);
   EXPECT_LT(WorkspaceTitle::titleWidth(QStringLiteral("i")), 60);
+  EXPECT_EQ(title->field()->maxLength(), contentSize::kLongestParagraph) << "a pasted title keeps the limit";
 
   auto renameTo = [&](const QString& typed, int endKey) {
     title->beginRename();
