@@ -1,7 +1,7 @@
 #include "Velmora/controls/ControlButton.h"
 
 #include "Velmora/controls/ControlPointer.h"
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -17,6 +17,13 @@ constexpr int kSymbolGap = 5;
 constexpr int kChevronSide = 9;
 constexpr int kChevronGap = 6;
 } // namespace
+
+QString fittedLabel(const QFontMetrics& metrics, const QString& text, int width) {
+  // Eliding measures the laid-out text, which may run a fraction of a pixel
+  // past its advance: a label given exactly its advance would lose its end.
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  return metrics.elidedText(text, Qt::ElideRight, width);
+}
 
 ControlButton* ControlButton::toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,
                                             QWidget* parent) {
@@ -172,15 +179,15 @@ void ControlButton::paintEvent(QPaintEvent*) {
       QColor ink = label;
       ink.setAlphaF(1);
       painter.setOpacity(label.alphaF());
-      shellSymbol(ShellSymbol::chevronDown, ink).paint(&painter, chevron);
+      symbolIcon(QStringLiteral("chevron.down"), ink).paint(&painter, chevron);
       painter.setOpacity(1);
       textRight = chevron.left() - kChevronGap;
     }
     painter.setPen(label);
     painter.setFont(font());
     const QRect textArea(textLeft, 0, std::max(0, textRight - textLeft), height());
-    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width()));
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+                     fittedLabel(fontMetrics(), text(), textArea.width()));
   } else {
     painter.setPen(label);
     painter.setFont(font());

@@ -34,7 +34,13 @@ QFont titleFont() {
 WorkspaceTitle::WorkspaceTitle(AppStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  button_ = ControlButton::toolbarAction(QString(), ControlEmphasis::quiet, false, this);
+  // The title, then the chevron that says it opens a menu, 6 points inside
+  // each side.
+  ControlButton::Style style;
+  style.textPadding = 6;
+  style.menuChevron = true;
+  button_ = new ControlButton(style, this);
+  button_->setFixedHeight(32);
   button_->setObjectName(QStringLiteral("workspace-title"));
   button_->setFont(titleFont());
   field_ = new QLineEdit(this);
@@ -74,7 +80,7 @@ void WorkspaceTitle::refresh() {
   const QString title = workspace ? workspace->title : QString();
   const QString shown = title.isEmpty() ? kUntitledWorkspace : title;
   const int width = titleWidth(title);
-  button_->setText(QFontMetricsF(titleFont()).elidedText(shown + QStringLiteral(" ▾"), Qt::ElideRight, width - 12));
+  button_->setText(shown);
   button_->setFixedWidth(width);
   button_->setToolTip(QStringLiteral("Workspace actions: ") + title);
   button_->setAccessibleName(QStringLiteral("Workspace actions: ") + title);

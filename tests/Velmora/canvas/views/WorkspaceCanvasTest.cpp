@@ -3,6 +3,7 @@
 // restores, panning and zooming, clicking a line, the Escape chain and
 // opening a card; the card's border by state.
 #include "tests/Velmora/shell/ShellStoreFixture.h"
+#include "tests/support/SymbolInk.h"
 
 #include "Velmora/canvas/scene/CanvasCamera.h"
 #include "Velmora/canvas/views/CanvasCardShelf.h"
@@ -496,6 +497,25 @@ TEST_F(WorkspaceCanvasTest, TheCanvasMenusShowTheirSymbols) {
   using Items = std::vector<std::pair<QString, bool>>;
   EXPECT_EQ(menuAt(QPoint(400, 550)), (Items{{QStringLiteral("New thought here"), true}}));
   EXPECT_EQ(menuAt(QPoint(400, 302)), (Items{{QStringLiteral("Remove connection…"), true}}));
+}
+
+// The title's menu is marked by the drawn chevron after the title, not a
+// typed "▾"; a long title ends in "…" before it.
+TEST_F(WorkspaceCanvasTest, TheWorkspaceTitleEndsInTheMenuChevron) {
+  open({{"A", QPointF(0, 0)}});
+  WindowToolbar toolbar(*store, nullptr);
+  toolbar.resize(1000, WindowToolbar::kHeight);
+  toolbar.refresh();
+  toolbar.show();
+  ControlButton* button = toolbar.workspaceTitle()->button();
+  EXPECT_TRUE(button->style().menuChevron);
+  EXPECT_EQ(button->text(), QStringLiteral("Plan"));
+  EXPECT_EQ(button->height(), 32);
+  const QRectF chevron(button->width() - 6 - 9, (button->height() - 9) / 2, 9, 9);
+  EXPECT_LT(testing::symbolMismatch(*button, chevron, QStringLiteral("chevron.down"), button->currentLook().label),
+            0.3);
+  EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 6 + 6 + 9 + 6)
+      << "the title's width leaves room for the chevron";
 }
 
 TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCards) {
