@@ -62,8 +62,9 @@ Stored<bool> RowTable::any(const QString& accountID, RowSpace space) {
 }
 
 Stored<void> RowTable::forEachAccountBytes(const std::function<void(const QString&, std::int64_t)>& visit) {
-  auto s = db_.prepare("SELECT account, SUM(length(CAST(key AS BLOB)) + length(CAST(state AS BLOB))) FROM rows"
-                       " GROUP BY account");
+  // AccountUsage::rowCost, row by row.
+  auto s = db_.prepare("SELECT account, SUM((2 * length(CAST(key AS BLOB)) + length(CAST(state AS BLOB))) * 3 / 2 + 72)"
+                       " FROM rows GROUP BY account");
   if (!s) return std::unexpected(s.error());
   for (;;) {
     auto row = s->step();

@@ -84,6 +84,8 @@ public:
 
 private:
   ServiceDatabase() = default;
+  Stored<bool> hasColumn(const char* table, const char* column);
+  Stored<void> addSourceColumns();
   sqlite3* db_ = nullptr;
 };
 
