@@ -93,6 +93,8 @@ public:
   const QString& countedSource() const { return counted_; }
   // Between requests, with nothing of the next one read.
   bool idle() const;
+  // Answered for the last time: only its last bytes are going out.
+  bool ending() const { return over_ || state_ == State::closing; }
   // Closes it now (its answers unsent), for a connection from a lighter source.
   void drop() { close(); }
 

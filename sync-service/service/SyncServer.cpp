@@ -118,11 +118,19 @@ void SyncServer::count(const QString& source, int delta) {
   if ((bySource_[source] += delta) <= 0) bySource_.erase(source);
 }
 
-bool SyncServer::shedFor(const QString& source) {
+bool SyncServer::shedFor(const QString& source, bool fromProxy) {
+  for (QObject* child : listener_.children())
+    if (auto* connection = dynamic_cast<ServiceConnection*>(child);
+        connection && connection->ended && connection->ending()) {
+      connection->drop();
+      return true;
+    }
   const auto heaviest =
       std::ranges::max_element(bySource_, [](const auto& a, const auto& b) { return a.second < b.second; });
-  // Only a source that would still hold more than the new one once it lost one.
-  if (heaviest == bySource_.end() || heaviest->second <= countFor(source) + 1) return false;
+  // Only a source that would still hold more than the new one once it lost
+  // one; through the proxy the new one's client is not known yet.
+  const int mine = fromProxy ? 0 : countFor(source);
+  if (heaviest == bySource_.end() || heaviest->second <= mine + 1) return false;
   ServiceConnection* oldest = nullptr;
   ServiceConnection* idle = nullptr;
   for (QObject* child : listener_.children()) {
@@ -148,7 +156,7 @@ void SyncServer::accept(int fd) {
   // The proxy's connections count for it until their first request names a client.
   const QString source = sourceOf(socket->peer());
   if (!fromProxy && countFor(source) >= settings_.connectionsPerSource) return;
-  if (connections_ >= settings_.maxConnections && !shedFor(source)) return;
+  if (connections_ >= settings_.maxConnections && !shedFor(source, fromProxy)) return;
   count(source, 1);
   auto* connection = new ServiceConnection(socket.release(), {source, fromProxy, settings_.clientField}, *routes_,
                                            {*signInBudget_, *budget_}, settings_.connections, &listener_);

@@ -8,10 +8,11 @@
 //
 // Connections are bounded twice: `maxConnections` in all and
 // `connectionsPerSource` from one source (RequestSource.h), which is less.
-// When all are taken, a connection from a source holding fewer than the
-// heaviest source takes the place of one of the heaviest's (an idle one if
-// it has one, else its oldest), so however many sources fill the service a
-// new one still gets in. With a TLS proxy in front (`tlsProxy`), only the
+// When all are taken, a new connection takes the place of one that is only
+// sending its last answer, else, from a source holding fewer than the
+// heaviest source, of one of the heaviest's (an idle one if it has one, else
+// its oldest), so however many sources fill the service a new one still
+// gets in. With a TLS proxy in front (`tlsProxy`), only the
 // proxy's connections are served, each request's source is the client the
 // proxy names in `clientField`, and a connection counts for the client of
 // its latest request (until its first, for the proxy), so the bounds hold
@@ -99,8 +100,9 @@ private:
   SyncServer() = default;
   void accept(int fd);
   int countFor(const QString& source) const;
-  // Makes room for a connection from `source`; whether it did.
-  bool shedFor(const QString& source);
+  // Makes room for a connection from `source` (any client, when it comes
+  // through the proxy); whether it did.
+  bool shedFor(const QString& source, bool fromProxy);
   void count(const QString& source, int delta);
   // One account's files a turn, so requests are served between them.
   void collectNext();

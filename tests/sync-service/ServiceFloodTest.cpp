@@ -4,6 +4,7 @@
 // off or refused for that source alone; the person at 127.0.0.1 is served
 // throughout. And sources filling every connection, also behind a TLS
 // proxy, still leave room for a new one.
+#include "RawClient.h"
 #include "ServiceFixture.h"
 
 #include <QTimer>
@@ -86,6 +87,36 @@ TEST_F(ServiceFlood, BehindATlsProxyEachClientIsBoundedApartAndANewOneGetsIn) {
   ASSERT_EQ(server->connections(), 8);
   auto fourth = through("192.0.2.44");
   EXPECT_TRUE(fourth->readAll().startsWith("HTTP/1.1 200")) << "a new client behind a full service";
+}
+
+TEST_F(ServiceFlood, ConnectionsOnlySendingTheirLastAnswerGiveWayFirst) {
+  server.reset();
+  tuned.tlsProxy = QHostAddress(QStringLiteral("127.0.0.2"));
+  tuned.maxConnections = 4;
+  tuned.connectionsPerSource = 2;
+  start(0);
+  const QByteArray from =
+      httpRequest("GET", QStringLiteral("v1/auth/options"), {}, std::nullopt, "X-Forwarded-For: 203.0.113.5\r\n");
+  std::vector<std::unique_ptr<QTcpSocket>> served;
+  for (int i = 0; i < 2; ++i) {
+    served.push_back(connectFrom(QStringLiteral("127.0.0.2")));
+    served.back()->write(from);
+    ASSERT_TRUE(runUntil([&] { return served.back()->bytesAvailable() > 0; }, 10000));
+  }
+  // More from the same client, refused and never closed by it: the service
+  // holds each until its refusal went out.
+  std::vector<std::unique_ptr<RawClient>> refused;
+  for (int i = 0; i < 3; ++i) {
+    refused.push_back(std::make_unique<RawClient>("127.0.0.2", server->port()));
+    refused.back()->send(from);
+    ASSERT_TRUE(runUntil([&] { return refused.back()->received().startsWith("HTTP/1.1 429"); }, 10000)) << i;
+  }
+  auto other = connectFrom(QStringLiteral("127.0.0.2"));
+  other->write(
+      httpRequest("GET", QStringLiteral("v1/auth/options"), {}, std::nullopt, "X-Forwarded-For: 198.51.100.9\r\n"));
+  ASSERT_TRUE(runUntil([&] { return other->bytesAvailable() > 0 || isClosed(*other); }, 10000));
+  EXPECT_TRUE(other->readAll().startsWith("HTTP/1.1 200")) << "another client behind refusals still going out";
+  for (const auto& socket : served) EXPECT_FALSE(isClosed(*socket)) << "the client's served connections stay";
 }
 
 TEST_F(ServiceFlood, ASilentOrTricklingClientIsCutOff) {
