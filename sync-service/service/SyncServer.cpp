@@ -130,7 +130,18 @@ bool SyncServer::shedFor(const QString& source, bool fromProxy) {
   // Only a source that would still hold more than the new one once it lost
   // one; through the proxy the new one's client is not known yet.
   const int mine = fromProxy ? 0 : countFor(source);
-  if (heaviest == bySource_.end() || heaviest->second <= mine + 1) return false;
+  if (heaviest == bySource_.end() || heaviest->second <= mine + 1) {
+    // Every source holds about as many: another's oldest idle connection,
+    // one only waiting for a request it may never send.
+    for (QObject* child : listener_.children())
+      if (auto* connection = dynamic_cast<ServiceConnection*>(child);
+          connection && connection->ended && connection->idle() &&
+          (fromProxy || connection->countedSource() != source)) {
+        connection->drop();
+        return true;
+      }
+    return false;
+  }
   ServiceConnection* oldest = nullptr;
   ServiceConnection* idle = nullptr;
   for (QObject* child : listener_.children()) {

@@ -11,8 +11,8 @@
 // When all are taken, a new connection takes the place of one that is only
 // sending its last answer, else, from a source holding fewer than the
 // heaviest source, of one of the heaviest's (an idle one if it has one, else
-// its oldest), so however many sources fill the service a new one still
-// gets in. With a TLS proxy in front (`tlsProxy`), only the
+// its oldest), else of another source's oldest idle one, so however many
+// sources fill the service a new one still gets in. With a TLS proxy in front (`tlsProxy`), only the
 // proxy's connections are served, each request's source is the client the
 // proxy names in `clientField`, and a connection counts for the client of
 // its latest request (until its first, for the proxy), so the bounds hold

@@ -58,6 +58,18 @@ TEST_F(ServiceFlood, SourcesFillingEveryConnectionStillLeaveRoomForANewOne) {
   EXPECT_TRUE(runUntil([&] { return third->bytesAvailable() > 0; }, 10000)) << "and another";
 }
 
+TEST_F(ServiceFlood, AsManySourcesAsConnectionsStillLeaveRoomForANewOne) {
+  server.reset();
+  tuned.maxConnections = 4;
+  start(0);
+  std::vector<std::unique_ptr<QTcpSocket>> held;
+  for (int i = 0; i < 4; ++i) held.push_back(connectFrom(QStringLiteral("127.0.0.%1").arg(2 + i)));
+  ASSERT_TRUE(runUntil([&] { return server->connections() == 4; }, 10000));
+  EXPECT_EQ(request("GET", QStringLiteral("v1/auth/options")).status, 200) << "a new source gets in";
+  EXPECT_TRUE(isClosed(*held[0]) || runUntil([&] { return isClosed(*held[0]); }, 10000))
+      << "the oldest idle connection made room";
+}
+
 TEST_F(ServiceFlood, BehindATlsProxyEachClientIsBoundedApartAndANewOneGetsIn) {
   server.reset();
   tuned.tlsProxy = QHostAddress(QStringLiteral("127.0.0.2"));
