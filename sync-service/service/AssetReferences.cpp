@@ -93,15 +93,10 @@ Stored<std::set<QString>> AssetReferences::of(const QString& accountID) {
 }
 
 Stored<void> AssetReferences::forEachAccountCost(const std::function<void(const QString&, std::int64_t)>& visit) {
-  auto s = db_.prepare("SELECT account, SUM((100 + length(CAST(key AS BLOB))) * 3 / 2 + 72) FROM asset_refs"
-                       " GROUP BY account");
-  if (!s) return std::unexpected(s.error());
-  for (;;) {
-    auto row = s->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return {};
-    visit(s->text(0), s->integer(1));
-  }
+  // AccountUsage::referenceCost, entry by entry.
+  return db_.forEachTextAndNumber("SELECT account, SUM((100 + length(CAST(key AS BLOB))) * 3 / 2 + 72) FROM asset_refs"
+                                  " GROUP BY account",
+                                  visit);
 }
 
 } // namespace velmora::service

@@ -63,15 +63,10 @@ Stored<bool> RowTable::any(const QString& accountID, RowSpace space) {
 
 Stored<void> RowTable::forEachAccountBytes(const std::function<void(const QString&, std::int64_t)>& visit) {
   // AccountUsage::rowCost, row by row.
-  auto s = db_.prepare("SELECT account, SUM((2 * length(CAST(key AS BLOB)) + length(CAST(state AS BLOB))) * 3 / 2 + 72)"
-                       " FROM rows GROUP BY account");
-  if (!s) return std::unexpected(s.error());
-  for (;;) {
-    auto row = s->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return {};
-    visit(s->text(0), s->integer(1));
-  }
+  return db_.forEachTextAndNumber(
+      "SELECT account, SUM((2 * length(CAST(key AS BLOB)) + length(CAST(state AS BLOB))) * 3 / 2 + 72)"
+      " FROM rows GROUP BY account",
+      visit);
 }
 
 } // namespace velmora::service

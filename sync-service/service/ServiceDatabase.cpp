@@ -170,6 +170,18 @@ Stored<Statement> ServiceDatabase::prepare(const char* sql) {
   return Statement(*this, stmt);
 }
 
+Stored<void> ServiceDatabase::forEachTextAndNumber(const char* sql,
+                                                   const std::function<void(const QString&, std::int64_t)>& visit) {
+  auto s = prepare(sql);
+  if (!s) return std::unexpected(s.error());
+  for (;;) {
+    auto row = s->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+    visit(s->text(0), s->integer(1));
+  }
+}
+
 Stored<void> ServiceDatabase::exec(const char* sql) {
   char* message = nullptr;
   if (const int result = sqlite3_exec(db_, sql, nullptr, nullptr, &message); result != SQLITE_OK) {
