@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libsimdjson-dev libicu-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev libzip-dev libssl-dev publicsuffix
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev libzip-dev libssl-dev zlib1g-dev publicsuffix
   qtkeychain-qt6-dev libmozjs-102-dev libenchant-2-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-image-formats-plugins
@@ -19,6 +19,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-gl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   xdotool xclip x11-apps x11-utils dpkg-dev clang-format
+  # The fuzz targets' mutating runs in the tests: clang and its libFuzzer.
+  clang libclang-rt-14-dev
   dbus-daemon gnome-keyring libsecret-1-0
 )
 
