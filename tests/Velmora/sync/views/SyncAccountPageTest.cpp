@@ -5,6 +5,7 @@
 // questions, a signed-in account whose e-mail is not known, and the
 // sidebar's sync row.
 #include "SyncViewsFixture.h"
+#include "tests/support/ShownAlert.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
@@ -221,6 +222,47 @@ TEST_F(SyncAccountPageTest, SigningOutThisComputerAsksFirst) {
                                              "computers keep syncing."));
   EXPECT_TRUE(controller.credential()) << "Cancel has no effect";
   EXPECT_EQ(page->form(), SyncSettingsView::Form::signedIn);
+}
+
+// The real questions, answered with Return: nobody is signed out.
+TEST_F(SyncAccountPageTest, ReturnInTheSignOutQuestionsSignsNothingOut) {
+  SyncController& controller = open(true);
+  SyncSettingsView page(controller, *signIn, Appearance::light);
+  page.resize(700, 600);
+  page.show();
+  ASSERT_TRUE(eventually([&] { return controller.devices().size() == 2; }));
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> button;
+    QString text;
+  };
+  const Case cases[] = {
+      {"this computer", [&]() -> QWidget* { return page.signOutButton(); },
+       QStringLiteral("Sign out on this computer?")},
+      {"another device",
+       [&]() -> QWidget* {
+         QWidget* row = page.findChild<QWidget*>(QStringLiteral("account-device-OTHER"));
+         return row ? row->findChild<ControlButton*>() : nullptr;
+       },
+       QStringLiteral("Sign out this device?")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* button = c.button();
+    ASSERT_TRUE(button);
+    AlertAnswer reply(Qt::Key_Return);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(reply.alert().shown);
+    EXPECT_EQ(reply.alert().text, c.text);
+    EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
+    EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Cancel"));
+    // A sign-out, once started, shows at once.
+    EXPECT_FALSE(controller.signingOut());
+    EXPECT_FALSE(controller.revokingDeviceID());
+  }
+  EXPECT_TRUE(controller.credential());
+  EXPECT_EQ(page.form(), SyncSettingsView::Form::signedIn);
+  EXPECT_EQ(server.devices().size(), 2U);
 }
 
 TEST_F(SyncAccountPageTest, ASignedInAccountWithoutAKnownEmailKeepsItsPage) {
