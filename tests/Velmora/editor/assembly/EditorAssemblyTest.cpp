@@ -12,6 +12,17 @@
 #include "Velmora/tasks/planner/EditorTaskPlanner.h"
 #include "Velmora/tasks/planner/TaskPlannerPopover.h"
 
+#include "Velmora/intelligence/Intelligence.h"
+#include "Velmora/intelligence/IntelligenceHost.h"
+#include "Velmora/intelligence/NetworkModelTransport.h"
+#include "Velmora/links/views/LinkPopovers.h"
+#include "Velmora/links/views/MentionChoice.h"
+#include "Velmora/links/views/MentionController.h"
+#include "tests/Velmora/intelligence/ScriptedCredentials.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/ModelTestServer.h"
+
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace velmora {
@@ -35,8 +46,9 @@ protected:
     return makeStore(std::move(opening));
   }
 
-  std::unique_ptr<EditorAssembly> assemble(const ContentRef& ref, EditorReach reach) {
-    auto assembly = std::make_unique<EditorAssembly>(*store, ref, BlockEditorOptions{}, *page, reach, nullptr);
+  std::unique_ptr<EditorAssembly> assemble(const ContentRef& ref, EditorReach reach,
+                                           Intelligence* intelligence = nullptr) {
+    auto assembly = std::make_unique<EditorAssembly>(*store, ref, BlockEditorOptions{}, *page, reach, intelligence);
     assembly->editor().textView()->setGeometry(page->rect());
     assembly->editor().textView()->show();
     settle();
@@ -88,6 +100,72 @@ TEST_F(EditorAssemblyTest, TaskTextHasOnlyItsControlsAndGoesWhole) {
   assembly.reset();
   EXPECT_TRUE(leftOnPage().isEmpty());
   EXPECT_TRUE(store->editors().all().empty());
+}
+
+// The model service of the store's library, at a test server that refuses
+// every request.
+struct RefusingModelService {
+  explicit RefusingModelService(AppStore& store) {
+    server.setHandler([](const testing::ModelTestServer::Request&) {
+      return testing::ModelTestServer::Reply::json(
+          400, QJsonObject{{u"error"_qs, QJsonObject{{u"message"_qs, u"The model is not available."_qs}}}});
+    });
+    credentials.stored = CredentialLoad::saved(u"sk-test"_qs);
+    intelligence =
+        std::make_unique<Intelligence>(IntelligenceEnvironment{std::make_unique<StoreIntelligenceHost>(store),
+                                                               transport,
+                                                               ModelEndpoint{server.base(), std::chrono::seconds(30)},
+                                                               credentials,
+                                                               delays,
+                                                               {}});
+  }
+  testing::ModelTestServer server;
+  NetworkModelTransport transport;
+  testing::ScriptedCredentials credentials;
+  // The service's own timers; never run here, so it prepares nothing.
+  ManualDelayedCalls delays;
+  std::unique_ptr<Intelligence> intelligence;
+};
+
+TEST_F(EditorAssemblyTest, AMeaningSearchTheServiceRefusesIsToldAndTheTextMatchesStay) {
+  LibraryOpening opening = libraryOf({u"Garden plans"_qs});
+  const ContentRef garden = *opening.archive.session.focused;
+  notes = addThought(opening.archive.collection, u"Notes"_qs, {Block::make(u"P"_qs, BlockKind::paragraph, {})},
+                     clock.now());
+  opening.archive.session.focused = notes;
+  page = std::make_unique<QWidget>();
+  page->resize(800, 600);
+  page->show();
+  makeStore(std::move(opening));
+  RefusingModelService model(*store);
+  ASSERT_TRUE(testing::spinUntil([&] { return model.intelligence->configured(); }, 20000)) << "the saved key is read";
+
+  store->updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
+  std::unique_ptr<EditorAssembly> assembly = assemble(notes, EditorReach::writing, model.intelligence.get());
+  BlockTextView* view = assembly->editor().textView();
+  view->setFocus();
+  assembly->editor().coordinator().setSelectedRange({0, 0});
+  for (const QChar c : u"@gard"_qs) {
+    QKeyEvent press(QEvent::KeyPress, c == u'@' ? int(Qt::Key_At) : int(c.toUpper().unicode()), Qt::NoModifier,
+                    QString(c));
+    QApplication::sendEvent(view, &press);
+  }
+  settle();
+  LinkPopovers* links = assembly->links();
+  ASSERT_TRUE(links && links->mentions());
+  ASSERT_TRUE(testing::spinUntil([&] { return links->mentions() && links->mentions()->rows().size() == 1; }, 20000));
+  EXPECT_EQ(links->mentions()->status(), MentionTexts::kSearchingByMeaning);
+
+  delays.advance(MentionController::kMeaningPause);
+  ASSERT_TRUE(testing::spinUntil(
+      [&] { return links->mentions() && links->mentions()->status() == MentionTexts::kMeaningUnavailable; }, 30000))
+      << (links->mentions() ? links->mentions()->status().toStdString() : "closed");
+  EXPECT_EQ(model.server.count("/v1/embeddings"), 1) << "one request, refused";
+  ASSERT_EQ(links->mentions()->rows().size(), 1u) << "the text match stays";
+  const auto* row = std::get_if<MentionThoughtAction>(&links->mentions()->rows().front().action);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->match.ref, garden);
+  assembly.reset();
 }
 
 } // namespace
