@@ -22,8 +22,14 @@
 #include "tests/support/EventLoop.h"
 #include "tests/support/ModelTestServer.h"
 
+#include "core/dates/DateMention.h"
+#include "core/dates/WallTime.h"
+#include "core/model/LinkMention.h"
+
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace velmora {
 namespace {
@@ -165,6 +171,52 @@ TEST_F(EditorAssemblyTest, AMeaningSearchTheServiceRefusesIsToldAndTheTextMatche
   const auto* row = std::get_if<MentionThoughtAction>(&links->mentions()->rows().front().action);
   ASSERT_TRUE(row);
   EXPECT_EQ(row->match.ref, garden);
+  assembly.reset();
+}
+
+// The accessible children of an editor's text view, by name.
+QStringList accessibleNames(QWidget* view) {
+  QStringList names;
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view);
+  if (!face) return names;
+  for (int i = 0; i < face->childCount(); ++i)
+    if (QAccessibleInterface* child = face->child(i)) names << child->text(QAccessible::Name);
+  return names;
+}
+
+TEST_F(EditorAssemblyTest, DateChipsThenLinkChipsAreAmongTheWritingEditorsAccessibleChildren) {
+  const DateCalendar utc{u"UTC"_qs, QLocale(QLocale::English, QLocale::UnitedStates)};
+  const DateMention due{u"chip-1"_qs, *WallTime::make(2026, 6, 10, 9, 0, utc), false, u"UTC"_qs};
+  LibraryOpening opening = libraryOf({});
+  const QString text = u"Call "_qs + DateMention::character() + u" about "_qs + LinkMention::character();
+  notes = addThought(opening.archive.collection, u"Notes"_qs,
+                     {Block::make(u"P"_qs, BlockKind::paragraph, text,
+                                  {TextMark{.start = 5, .length = 1, .dateMention = due},
+                                   TextMark{.start = 13,
+                                            .length = 1,
+                                            .linkMention = LinkMention{u"https://example.com/x"_qs, u"The plan"_qs}}})},
+                     clock.now());
+  opening.archive.session.focused = notes;
+  page = std::make_unique<QWidget>();
+  page->resize(800, 600);
+  page->show();
+  makeStore(std::move(opening));
+  std::unique_ptr<EditorAssembly> assembly = assemble(notes, EditorReach::writing);
+  QAccessible::setActive(true);
+  QWidget* view = assembly->editor().textView();
+  QStringList names;
+  const bool listed = testing::spinUntil(
+      [&] {
+        names = accessibleNames(view);
+        return names.contains(u"The plan"_qs);
+      },
+      10000);
+  QAccessible::setActive(false);
+  ASSERT_TRUE(listed) << names.join(u" | "_qs).toStdString();
+  const qsizetype date = names.indexOf(QRegularExpression(u"^Date: .*"_qs));
+  ASSERT_GE(date, 0) << names.join(u" | "_qs).toStdString();
+  EXPECT_LT(date, names.indexOf(u"The plan"_qs)) << "date chips come before link chips";
+  EXPECT_EQ(names.count(u"The plan"_qs), 1) << "one element for the one-character chip";
   assembly.reset();
 }
 
