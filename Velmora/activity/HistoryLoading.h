@@ -11,9 +11,9 @@
 //
 // The expired ledger is stored back, and a save scheduled, only when it
 // differs and the library's ledger is still the one captured (a library
-// without one never gains one here). A writing
-// search that fails or that the index gives up shows "Couldn’t load history.
-// Your writing is unchanged."
+// without one never gains one here). A writing search that fails or that
+// the index gives up shows "Couldn’t load history. Your writing is
+// unchanged."
 //
 // The pure steps are exposed for tests: the passage and task-title matching
 // of finished groups.
