@@ -39,12 +39,15 @@ protected:
   // A thought of a paragraph "P", a to-do "T" and an equation "Q", shown on
   // `page`.
   AppStore& openNotes() {
-    LibraryOpening opening = libraryOf({});
-    notes = addThought(opening.archive.collection, u"Notes"_qs,
-                       {Block::make(u"P"_qs, BlockKind::paragraph, u"words"_qs),
+    return openNotesOf({Block::make(u"P"_qs, BlockKind::paragraph, u"words"_qs),
                         Block::make(u"T"_qs, BlockKind::todo, u"call back"_qs),
-                        Block::make(u"Q"_qs, BlockKind::equation, u"x^2"_qs)},
-                       clock.now());
+                        Block::make(u"Q"_qs, BlockKind::equation, u"x^2"_qs)});
+  }
+  // A thought "Notes" of `blocks`, focused and shown on `page`, beside the
+  // thoughts titled `others`.
+  AppStore& openNotesOf(std::vector<Block> blocks, const std::vector<QString>& others = {}) {
+    LibraryOpening opening = libraryOf(others);
+    notes = addThought(opening.archive.collection, u"Notes"_qs, std::move(blocks), clock.now());
     opening.archive.session.focused = notes;
     page = std::make_unique<QWidget>();
     page->resize(800, 600);
@@ -134,15 +137,8 @@ struct RefusingModelService {
 };
 
 TEST_F(EditorAssemblyTest, AMeaningSearchTheServiceRefusesIsToldAndTheTextMatchesStay) {
-  LibraryOpening opening = libraryOf({u"Garden plans"_qs});
-  const ContentRef garden = *opening.archive.session.focused;
-  notes = addThought(opening.archive.collection, u"Notes"_qs, {Block::make(u"P"_qs, BlockKind::paragraph, {})},
-                     clock.now());
-  opening.archive.session.focused = notes;
-  page = std::make_unique<QWidget>();
-  page->resize(800, 600);
-  page->show();
-  makeStore(std::move(opening));
+  openNotesOf({Block::make(u"P"_qs, BlockKind::paragraph, {})}, {u"Garden plans"_qs});
+  const ContentRef garden = ContentRef::thought(thoughtTitled(u"Garden plans"_qs));
   RefusingModelService model(*store);
   ASSERT_TRUE(testing::spinUntil([&] { return model.intelligence->configured(); }, 20000)) << "the saved key is read";
 
@@ -187,20 +183,11 @@ QStringList accessibleNames(QWidget* view) {
 TEST_F(EditorAssemblyTest, DateChipsThenLinkChipsAreAmongTheWritingEditorsAccessibleChildren) {
   const DateCalendar utc{u"UTC"_qs, QLocale(QLocale::English, QLocale::UnitedStates)};
   const DateMention due{u"chip-1"_qs, *WallTime::make(2026, 6, 10, 9, 0, utc), false, u"UTC"_qs};
-  LibraryOpening opening = libraryOf({});
   const QString text = u"Call "_qs + DateMention::character() + u" about "_qs + LinkMention::character();
-  notes = addThought(opening.archive.collection, u"Notes"_qs,
-                     {Block::make(u"P"_qs, BlockKind::paragraph, text,
-                                  {TextMark{.start = 5, .length = 1, .dateMention = due},
-                                   TextMark{.start = 13,
-                                            .length = 1,
-                                            .linkMention = LinkMention{u"https://example.com/x"_qs, u"The plan"_qs}}})},
-                     clock.now());
-  opening.archive.session.focused = notes;
-  page = std::make_unique<QWidget>();
-  page->resize(800, 600);
-  page->show();
-  makeStore(std::move(opening));
+  openNotesOf({Block::make(
+      u"P"_qs, BlockKind::paragraph, text,
+      {TextMark{.start = 5, .length = 1, .dateMention = due},
+       TextMark{.start = 13, .length = 1, .linkMention = LinkMention{u"https://example.com/x"_qs, u"The plan"_qs}}})});
   std::unique_ptr<EditorAssembly> assembly = assemble(notes, EditorReach::writing);
   QAccessible::setActive(true);
   QWidget* view = assembly->editor().textView();
