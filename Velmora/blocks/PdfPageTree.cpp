@@ -2,8 +2,6 @@
 
 #include <QFile>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -17,8 +15,9 @@ namespace {
 
 using Graph = std::map<long long, std::set<long long>>;
 
-// What an object stream may inflate to, at most.
+// What an object stream may inflate to, at most, and so the largest stream read.
 constexpr qsizetype kMaxInflated = 64LL * 1024 * 1024;
+constexpr qsizetype kMostDeflated = kMaxInflated / 1032;
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -62,23 +61,19 @@ void addKids(Graph& graph, long long object, QByteArrayView text) {
   }
 }
 
+// An object stream's objects, inflated by Qt's zlib. Deflate makes at most
+// 1,032 bytes of a byte, so a stream of up to kMostDeflated bytes can't
+// inflate past what a preview may hold; a larger one is left unread (its
+// objects take no part in the walk).
 QByteArray inflated(QByteArrayView compressed) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return {};
-  QByteArray out;
-  char piece[64 * 1024];
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(std::min<qsizetype>(compressed.size(), 0x7fffffff));
-  int result = Z_OK;
-  while (result == Z_OK && out.size() < kMaxInflated) {
-    stream.next_out = reinterpret_cast<Bytef*>(piece);
-    stream.avail_out = sizeof piece;
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.append(piece, qsizetype(sizeof piece - stream.avail_out));
-    if (stream.avail_out == sizeof piece && result == Z_OK) break; // no progress
-  }
-  inflateEnd(&stream);
-  return out;
+  if (compressed.isEmpty() || compressed.size() > kMostDeflated) return {};
+  // qUncompress takes the inflated size first, as a hint it grows from.
+  const quint32 hint = quint32(std::min<qsizetype>(compressed.size() * 4, kMaxInflated));
+  QByteArray framed;
+  framed.reserve(compressed.size() + 4);
+  for (int shift : {24, 16, 8, 0}) framed.append(char((hint >> shift) & 0xff));
+  framed.append(compressed);
+  return qUncompress(framed);
 }
 
 // An integer after `key` in a dictionary's text.

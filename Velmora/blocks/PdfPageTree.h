@@ -7,7 +7,8 @@
 // handed to it: its preview and its viewer say it can't be shown.
 //
 // Every definition of an object counts (an update appended to the file may
-// define it again), kids found in compressed object streams too, and a
+// define it again), kids found in compressed object streams too (those small
+// enough to inflate within a preview's memory; a larger one is not read), and a
 // /Kids array inside a dictionary nested in an object counts for that
 // object: a file is refused when any reading of it could loop.
 
