@@ -374,6 +374,23 @@ TEST_F(ClipboardJourney, LargePastesLandWithinTheLimits) {
                               }))
       << where() << describe();
 
+  ASSERT_TRUE(step(QStringLiteral("the tasks screen, Ctrl+Shift+N; 300,000 letters pasted into the composer, Return")));
+  ASSERT_TRUE(clickSidebarRow(QStringLiteral("sidebar-tasks"))) << where() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Tasks"))) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+n")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("task composer took the keyboard"))) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("Moor ")));
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), QByteArray(300'000, 't')) && key(QStringLiteral("ctrl+v")) &&
+              key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitForSaved([](const Archive& saved) {
+    return std::ranges::any_of(saved.collection.blocks, [](const auto& entry) {
+      const Block& block = entry.second;
+      return block.kind == BlockKind::todo && block.text == QStringLiteral("Moor ") + QString(9995, u't');
+    });
+  })) << where()
+      << describe();
+
   quitWithKeys();
 }
 
