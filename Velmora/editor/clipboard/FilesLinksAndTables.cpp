@@ -172,7 +172,10 @@ bool EditorClipboard::pasteTabularText(const TableRows& rows) {
   contentSize::Weight weight = contentSize::weigh(table);
   weight.blocks = 0;
   if (!admits(weight)) return true;
-  if (editor && TableCommands::pasteCells(*editor, rows)) return true;
+  if (editor && TableCommands::pasteCells(*editor, rows)) {
+    pastedTableCells_ = true;
+    return true;
+  }
   const Block* current = input().currentBlock();
   if (!current || !current->text.isEmpty() || current->kind == BlockKind::table) return false;
   pasteBlocks({std::move(table)}, false, true);
