@@ -13,12 +13,16 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QPointer>
 
 #include <optional>
 
 class QTimer;
 
 namespace velmora {
+
+class FocusCue;
+class HoverFade;
 
 class ControlButton final : public QAbstractButton {
   Q_OBJECT
@@ -34,8 +38,9 @@ public:
     int iconSize = 16;
     std::optional<QColor> tint;
     bool raisedSelection = false;
-    int textPadding = 11;     // each side of a text label (and its leading symbol)
-    bool menuChevron = false; // a small downward chevron after the text: the button opens a menu
+    int textPadding = 11;       // each side of a text label (and its leading symbol)
+    bool menuChevron = false;   // a small downward chevron after the text: the button opens a menu
+    bool tabularDigits = false; // a count: its digits of equal width, so it keeps its width as it changes
   };
 
   static ControlButton* toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,
@@ -54,8 +59,11 @@ public:
   void setAppearance(Appearance appearance);
   void setIncreasedContrast(bool on);
 
-  // The look as it would be painted now.
+  // The look as it would be painted now (part of the way into or out of
+  // the hovered look while hover fades).
   SurfaceLook currentLook() const;
+  // How far into the hovered look it is, 0 to 1.
+  double hoverProgress() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -65,12 +73,15 @@ protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   Style style_;
   Appearance appearance_ = Appearance::light;
   bool increasedContrast_ = false;
-  bool hovered_ = false;
+  HoverFade* hoverFade_ = nullptr;
+  // Whether the window shows the keyboard focus (after Tab, until a click).
+  QPointer<FocusCue> focusCue_;
   bool busy_ = false;
   int spin_ = 0;
   QTimer* spinner_ = nullptr;
