@@ -9,6 +9,7 @@
 //   (a spinner in place of the symbol; disabled meanwhile, same size);
 // - quiet: a 32 px square secondary symbol button with a help text.
 
+#include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/controls/look/ControlSurface.h"
 
 #include <QAbstractButton>
@@ -82,6 +83,8 @@ private:
   HoverFade* hoverFade_ = nullptr;
   // Whether the window shows the keyboard focus (after Tab, until a click).
   QPointer<FocusCue> focusCue_;
+  // The window's contrast and motion settings, as read when last shown.
+  ControlAccessibility accessibility_;
   bool busy_ = false;
   int spin_ = 0;
   QTimer* spinner_ = nullptr;

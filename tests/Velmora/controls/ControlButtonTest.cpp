@@ -36,7 +36,8 @@ struct ApplicationReady {
 };
 
 struct ButtonWindow {
-  ButtonWindow() {
+  explicit ButtonWindow(ControlAccessibility settings = {}) {
+    setControlAccessibility(window, settings);
     button = ControlButton::toolbarAction(QStringLiteral("Retry"), ControlEmphasis::quiet, false, &window);
     window.resize(200, 80);
     window.show();
@@ -78,15 +79,16 @@ TEST(ControlButton, HoverFadesInAndOut) {
 }
 
 TEST(ControlButton, WithReducedMotionOrWhenNoLongerLiveHoverChangesAtOnce) {
+  {
+    ButtonWindow still({false, true});
+    ASSERT_TRUE(still.window.isActiveWindow());
+    still.enter();
+    EXPECT_EQ(still.button->hoverProgress(), 1);
+    still.leave();
+    EXPECT_EQ(still.button->hoverProgress(), 0);
+  }
   ButtonWindow w;
   ASSERT_TRUE(w.window.isActiveWindow());
-  setControlAccessibility(w.window, {false, true});
-  w.enter();
-  EXPECT_EQ(w.button->hoverProgress(), 1);
-  w.leave();
-  EXPECT_EQ(w.button->hoverProgress(), 0);
-
-  setControlAccessibility(w.window, {false, false});
   w.enter();
   ASSERT_TRUE(spinUntil([&] { return w.button->hoverProgress() >= 1; }));
   // Disabled while hovered: the hover look goes at once.
