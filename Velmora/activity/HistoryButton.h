@@ -4,7 +4,11 @@
 // Return or Enter pressing it (a focused button takes Return before the
 // rail or day list does). Its content is either a title or the widgets an
 // owner lays into it (an entry row's lines), which never take the pointer.
-// Its objectName is its focus id.
+// A symbol of the symbol catalogue may stand before the title, or alone on
+// a button without one (the day arrows); another may close the row at its
+// trailing edge, after a flexible space (the return key of the date
+// picker's go-to button, 11 points in the secondary colour; the arrow of a
+// day's footer, 12 points in the title's). Its objectName is its focus id.
 
 #include "Velmora/controls/look/ControlPalette.h"
 
@@ -24,6 +28,10 @@ public:
   bool selected() const { return selected_; }
   void setRadius(double radius) { radius_ = radius; }
   void setEmphasis(ControlEmphasis emphasis) { emphasis_ = emphasis; }
+  const QString& symbol() const { return symbol_; }
+  void setSymbol(const QString& symbol);
+  const QString& trailingSymbol() const { return trailingSymbol_; }
+  void setTrailingSymbol(const QString& symbol, double points = 11, bool secondary = true);
   // Makes a child widget part of the label: the pointer goes through it.
   void adoptContent(QWidget* content);
 
@@ -43,6 +51,10 @@ private:
   bool hovered_ = false;
   double radius_ = 10;
   ControlEmphasis emphasis_ = ControlEmphasis::quiet;
+  QString symbol_;
+  QString trailingSymbol_;
+  int trailingSide_ = 0;
+  bool trailingSecondary_ = true;
 };
 
 // Secondary text colour of the screen.

@@ -1,10 +1,10 @@
 #include "Velmora/controls/ControlButton.h"
 
 #include "Velmora/controls/ControlPointer.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/controls/look/FocusCue.h"
 #include "Velmora/controls/look/HoverFade.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/controls/look/TabularDigits.h"
 
 #include <QEnterEvent>
@@ -22,6 +22,13 @@ constexpr int kSymbolGap = 5;
 constexpr int kChevronSide = 9;
 constexpr int kChevronGap = 6;
 } // namespace
+
+QString fittedLabel(const QFontMetrics& metrics, const QString& text, int width) {
+  // Eliding measures the laid-out text, which may run a fraction of a pixel
+  // past its advance: a label given exactly its advance would lose its end.
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  return metrics.elidedText(text, Qt::ElideRight, width);
+}
 
 ControlButton* ControlButton::toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,
                                             QWidget* parent) {
@@ -110,7 +117,7 @@ QSize ControlButton::sizeHint() const {
   const int symbol = icon().isNull() ? 0 : style_.iconSize + kSymbolGap;
   const int chevron = style_.menuChevron ? kChevronGap + kChevronSide : 0;
   const int words = style_.tabularDigits ? int(std::ceil(TabularDigits::width(font(), text())))
-                                         : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+                                         : fontMetrics().horizontalAdvance(text());
   return {words + symbol + chevron + 2 * style_.textPadding, height};
 }
 
@@ -190,15 +197,15 @@ void ControlButton::paintEvent(QPaintEvent*) {
       QColor ink = label;
       ink.setAlphaF(1);
       painter.setOpacity(label.alphaF());
-      shellSymbol(ShellSymbol::chevronDown, ink).paint(&painter, chevron);
+      symbolIcon(QStringLiteral("chevron.down"), ink).paint(&painter, chevron);
       painter.setOpacity(1);
       textRight = chevron.left() - kChevronGap;
     }
     painter.setPen(label);
     painter.setFont(font());
     const QRect textArea(textLeft, 0, std::max(0, textRight - textLeft), height());
-    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textArea.width() + 0.5));
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+                     fittedLabel(fontMetrics(), text(), textArea.width()));
   } else {
     painter.setPen(label);
     painter.setFont(font());

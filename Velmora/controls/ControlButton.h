@@ -18,12 +18,18 @@
 
 #include <optional>
 
+class QFontMetrics;
 class QTimer;
 
 namespace velmora {
 
 class FocusCue;
 class HoverFade;
+
+// The label as a button beside a symbol or a chevron draws it in `width`
+// pixels: whole when its advance fits (the width its size hint gave it),
+// else ending in "…".
+QString fittedLabel(const QFontMetrics& metrics, const QString& text, int width);
 
 class ControlButton final : public QAbstractButton {
   Q_OBJECT

@@ -3,7 +3,7 @@
 #include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/HoverFade.h"
-#include "Velmora/controls/look/PickerSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/controls/look/WrappedLines.h"
 
 #include <QEvent>
@@ -145,7 +145,7 @@ void ContentPickerRow::paintEvent(QPaintEvent*) {
   // The symbol, in the tertiary colour, centred in its frame: the same
   // drawings as the editor's pickers use for passages and thoughts.
   painter.setOpacity(opacity);
-  paintPickerSymbol(painter, symbolName(), symbolRect(), secondaryLabelColor(appearance_, kTertiary));
+  paintSymbol(painter, symbolName(), symbolRect(), secondaryLabelColor(appearance_, kTertiary));
   painter.setOpacity(1);
 
   QColor ink = primaryLabelColor(appearance_);

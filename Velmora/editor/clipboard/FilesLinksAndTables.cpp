@@ -172,7 +172,8 @@ bool EditorClipboard::pasteTabularText(const TableRows& rows) {
   contentSize::Weight weight = contentSize::weigh(table);
   weight.blocks = 0;
   if (!admits(weight)) return true;
-  if (editor && TableCommands::pasteCells(*editor, rows)) {
+  if (contentSize::cuttingLongCells(table)) setNotice(ClipboardNotices::kCellOrTaskFull);
+  if (editor && TableCommands::pasteCells(*editor, TableRows(table.cells.begin(), table.cells.end()))) {
     pastedTableCells_ = true;
     return true;
   }

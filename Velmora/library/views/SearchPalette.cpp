@@ -3,9 +3,9 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/ShellLook.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/PaletteRecentLabels.h"
 #include "Velmora/library/PaletteRecents.h"
@@ -49,11 +49,11 @@ constexpr int kRowAlone = 46;
 constexpr std::size_t kWholeAhead = 60;
 
 // A row's kind for its icon: a task, a workspace, a passage or a thought.
-ShellSymbol rowSymbol(const SearchMatch& match, bool task) {
-  if (task) return ShellSymbol::checklist;
-  if (match.workspaceID) return ShellSymbol::workspace;
-  if (match.passageID || (match.ref && match.ref->isBlock())) return ShellSymbol::quote;
-  return ShellSymbol::textLines;
+QString rowSymbol(const SearchMatch& match, bool task) {
+  if (task) return QStringLiteral("checklist");
+  if (match.workspaceID) return QStringLiteral("square.grid.2x2");
+  if (match.passageID || (match.ref && match.ref->isBlock())) return QStringLiteral("text.quote");
+  return QStringLiteral("text.alignleft");
 }
 
 bool isTaskRow(const Collection& library, const SearchMatch& match) {
@@ -164,7 +164,7 @@ public:
     case taskRole: return row.task;
     case selectedRole: return selected_ && searchMatchHasID(match, *selected_);
     case previewTitleRole: return match.isContentPreview;
-    case symbolRole: return static_cast<int>(rowSymbol(match, row.task));
+    case symbolRole: return rowSymbol(match, row.task);
     case wholeRole: return at < whole_;
     case heightRole:
       return (showsDetail(match, at < whole_) ? kRowWithDetail : kRowAlone) + (row.header ? kHeaderHeight : 0);
@@ -223,8 +223,8 @@ public:
     QPainterPath square;
     square.addRoundedRect(QRectF(icon), 9, 9);
     painter->fillPath(square, paletteColor(PaletteColor::inset, appearance_));
-    const auto symbol = static_cast<ShellSymbol>(index.data(PaletteResultModel::symbolRole).toInt());
-    shellSymbol(symbol, secondaryLabelColor(appearance_)).paint(painter, icon.adjusted(8, 8, -8, -8));
+    paintSymbol(*painter, index.data(PaletteResultModel::symbolRole).toString(), QRectF(icon.adjusted(8, 8, -8, -8)),
+                secondaryLabelColor(appearance_));
 
     const QString detail = index.data(PaletteResultModel::detailRole).toString();
     const int textLeft = icon.right() + 15;
@@ -250,7 +250,7 @@ public:
                         metrics.elidedText(detail, Qt::ElideRight, textRight - textLeft));
     }
     if (selected)
-      shellSymbol(ShellSymbol::returnKey, secondaryLabelColor(appearance_, 0.35))
+      symbolIcon(QStringLiteral("return"), secondaryLabelColor(appearance_, 0.35))
           .paint(painter, QRect(area.right() - 30, area.center().y() - 8, 16, 16));
     painter->restore();
   }
@@ -293,7 +293,7 @@ QHBoxLayout* SearchPalette::buildHeader(Appearance appearance) {
   header->setContentsMargins(24, 24, 24, 24);
   header->setSpacing(12);
   auto* glass = new QLabel(this);
-  glass->setPixmap(shellSymbol(ShellSymbol::search, secondaryLabelColor(appearance)).pixmap(20, 20));
+  glass->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), secondaryLabelColor(appearance)).pixmap(20, 20));
   header->addWidget(glass);
   field_ = new PaletteInput(palettePlaceholder(SearchScope::all), QStringLiteral("Search thoughts and workspaces"), 20,
                             true, this);

@@ -3,8 +3,8 @@
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/SyncResolution.h"
@@ -70,7 +70,10 @@ bool askToKeepDeletion(QWidget* parent) {
   box.setInformativeText(QStringLiteral("This discards the other saved versions of this passage. Choose a writing "
                                         "version to preserve the text instead."));
   QPushButton* keep = box.addButton(QStringLiteral("Keep deletion"), QMessageBox::DestructiveRole);
-  box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  // The first button answers Return, as the question's first choice.
+  box.setDefaultButton(keep);
+  box.setEscapeButton(cancel);
   box.exec();
   return box.clickedButton() == keep;
 }
@@ -115,7 +118,7 @@ SyncReviewSheet::SyncReviewSheet(SyncController& sync, AppStore& store, Appearan
   QLabel* title = syncLabel(QStringLiteral("Review writing"), 22, QFont::DemiBold, this);
   header->addWidget(title);
   header->addStretch(1);
-  ControlButton* close = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)),
+  ControlButton* close = ControlButton::quiet(symbolIcon(QStringLiteral("xmark"), primaryLabelColor(appearance)),
                                               QStringLiteral("Close review"), this);
   close->setAppearance(appearance);
   connect(close, &QAbstractButton::clicked, this, &QDialog::reject);

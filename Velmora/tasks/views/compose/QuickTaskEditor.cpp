@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/Popover.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/assembly/EditorAssembly.h"
 #include "Velmora/editor/controls/EditorControls.h"
@@ -81,6 +82,12 @@ QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QStr
   second->setSpacing(12);
   plan_ = ControlButton::toolbarAction(QStringLiteral("Plan task"), ControlEmphasis::quiet, true, this);
   plan_->setObjectName(QStringLiteral("quick-task-plan"));
+  plan_->setIcon(symbolIcon(QStringLiteral("calendar"), primaryLabelColor(appearance_)));
+  // As wide as its symbol and words in the font it is drawn in, which the
+  // window's style may set after it is made.
+  plan_->setMinimumSize(0, 0);
+  plan_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  plan_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   plan_->installEventFilter(this);
   connect(plan_, &QAbstractButton::clicked, this,
           [this] { togglePlanner(planPress_ ? static_cast<const QInputEvent*>(planPress_.get()) : nullptr); });
