@@ -8,6 +8,8 @@
 #include "Velmora/activity/HistoryOverviewHeader.h"
 #include "Velmora/activity/HistoryRail.h"
 #include "Velmora/activity/HistoryStoreOperations.h"
+#include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/MenuTrace.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/PreferenceKeys.h"
@@ -22,7 +24,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -154,9 +155,16 @@ HistoryBrowser::HistoryBrowser(AppStore& store, ActivitySession& session, Appear
           &HistoryBrowser::refreshDateControls);
   connect(&session_.loader(), &HistoryLoader::finished, this, [this] {
     const ActivitySnapshot& state = session_.state();
-    if (state.loaded)
-      qCInfo(historyLog, "history loaded: %lld groups, query \"%s\", %s", static_cast<long long>(state.groups.size()),
-             qPrintable(session_.query()), state.day ? "day open" : "rail shown");
+    if (state.loaded) {
+      qCInfo(historyLog, "history loaded: %lld groups, query \"%s\", %s, scope \"%s\"",
+             static_cast<long long>(state.groups.size()), qPrintable(session_.query()),
+             state.day ? "day open" : "rail shown", qUtf8Printable(displayTitle(state.scope)));
+      if (historyLog().isInfoEnabled() && scope_->isVisible()) {
+        const QPoint at = scope_->mapTo(window(), scope_->rect().center());
+        qCInfo(historyLog, "history scope \"%s\" at %d,%d in the window", qUtf8Printable(scope_->text()), at.x(),
+               at.y());
+      }
+    }
   });
   connect(&store_, &AppStore::libraryChanged, this, &HistoryBrowser::refresh);
   connect(&store_, &AppStore::pagesChanged, this, &HistoryBrowser::maybeLoad);
@@ -183,13 +191,20 @@ QWidget* HistoryBrowser::makeOverviewHeader() {
   search_->installEventFilter(this);
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
 
-  scope_ = new QToolButton(header);
+  // The scope's title with the menu's chevron after it, never under it.
+  ControlButton::Style scopeStyle;
+  scopeStyle.textPadding = 10;
+  scopeStyle.menuChevron = true;
+  scope_ = new ControlButton(scopeStyle, header);
   scope_->setObjectName(QStringLiteral("history-scope"));
   scope_->setAccessibleName(QStringLiteral("Activity filter"));
-  scope_->setPopupMode(QToolButton::InstantPopup);
-  scope_->setAutoRaise(true);
-  scope_->setMinimumHeight(32);
+  scope_->setAppearance(appearance_);
+  QFont scopeFont = scope_->font();
+  scopeFont.setWeight(QFont::Normal);
+  scope_->setFont(scopeFont);
   auto* menu = new QMenu(scope_);
+  traceActiveMenuItems(*menu);
+  scopeMenu_ = menu;
   auto* choices = new QActionGroup(menu);
   for (ActivityScope scope : kScopes) {
     QAction* action = menu->addAction(displayTitle(scope));
@@ -198,7 +213,8 @@ QWidget* HistoryBrowser::makeOverviewHeader() {
     choices->addAction(action);
     connect(action, &QAction::triggered, this, [this, scope] { session_.setScope(scope); });
   }
-  scope_->setMenu(menu);
+  connect(scope_, &QAbstractButton::clicked, this,
+          [this] { scopeMenu_->popup(scope_->mapToGlobal(QPoint(0, scope_->height()))); });
 
   auto* dates = new QWidget(header);
   dates->setObjectName(QStringLiteral("history-date-controls"));
@@ -345,9 +361,12 @@ void HistoryBrowser::refreshHeader() {
   fitHeader();
   if (!state.day) {
     if (search_->text() != state.query) search_->setText(state.query);
-    scope_->setText(displayTitle(state.scope));
+    if (scope_->text() != displayTitle(state.scope)) {
+      scope_->setText(displayTitle(state.scope));
+      scope_->setFixedSize(scope_->sizeHint());
+    }
     scope_->setAccessibleDescription(displayTitle(state.scope));
-    for (QAction* action : scope_->menu()->actions()) action->setChecked(action->data().toInt() == int(state.scope));
+    for (QAction* action : scopeMenu_->actions()) action->setChecked(action->data().toInt() == int(state.scope));
     refresh_->setVisible(historyPending(store_, session_));
     // "Show new activity" widens the date controls: the arrangement may change.
     overview_->arrange();

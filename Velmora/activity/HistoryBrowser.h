@@ -28,13 +28,14 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QStackedWidget;
-class QToolButton;
 
 namespace velmora {
 
 class AppStore;
 class ClockWatcher;
+class ControlButton;
 class HistoryButton;
 class HistoryDatePicker;
 class HistoryFullDay;
@@ -54,7 +55,8 @@ public:
 
   QLineEdit* searchField() const { return search_; }
   HistoryOverviewHeader* overviewHeader() const { return overview_; }
-  QToolButton* scopeButton() const { return scope_; }
+  ControlButton* scopeButton() const { return scope_; }
+  QMenu* scopeMenu() const { return scopeMenu_; }
   HistoryButton* refreshButton() const { return refresh_; }
   HistoryButton* todayButton() const { return today_; }
   HistoryButton* jumpButton() const { return jump_; }
@@ -106,7 +108,8 @@ private:
   QStackedWidget* header_ = nullptr;
   HistoryOverviewHeader* overview_ = nullptr;
   QLineEdit* search_ = nullptr;
-  QToolButton* scope_ = nullptr;
+  ControlButton* scope_ = nullptr;
+  QMenu* scopeMenu_ = nullptr;
   HistoryButton* refresh_ = nullptr;
   HistoryButton* today_ = nullptr;
   HistoryButton* jump_ = nullptr;

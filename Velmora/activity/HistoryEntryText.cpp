@@ -56,8 +56,10 @@ std::vector<QString> historyMemberIDs(const ActivityGroup& group) {
 QString historyActionLine(const ActivityEvent& event, const QLocale& locale) {
   QString line = displayTitle(event.kind);
   if (event.scheduledDay) {
-    const QDate date(event.scheduledDay->year, event.scheduledDay->month, event.scheduledDay->day);
-    line += QStringLiteral(" to ") + locale.toString(date, QLocale::ShortFormat);
+    // The day in words ("Dec 20, 2026"): a row of figures reads as a code.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    line +=
+        QStringLiteral(" to ") + mediumDateText(event.scheduledDay->date(zone), locale, QString::fromUtf8(zone.id()));
   }
   if (event.taskTitle) line += QStringLiteral(" · ") + *event.taskTitle;
   return line;

@@ -274,7 +274,7 @@ void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QText
   const bool formula = block.kind == BlockKind::equation && !block.text.isEmpty();
   if (!formula) {
     painter->setBrush(withAlpha(ink, 0.035));
-    painter->setPen(QPen(withAlpha(ink, 0.18), 0.5));
+    painter->setPen(QPen(WritingMediaLayout::cardStroke(ink), 0.5));
     painter->drawRoundedRect(card, 8, 8);
   }
   const QString caption = WritingMediaLayout::caption(block);
@@ -345,8 +345,8 @@ void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QText
       message = block.media->name;
     else
       message = writingMediaTexts::addPlaceholder(block.kind);
-    drawLine(*painter, QRectF(content.left() + 28, content.center().y() + 4 - 11, content.width() - 56, 22), message,
-             font, secondary, Qt::ElideMiddle, Qt::AlignHCenter);
+    drawLine(*painter, WritingMediaLayout::placeholderMessage(content), message, font, secondary, Qt::ElideMiddle,
+             Qt::AlignHCenter);
     paintSymbol(*painter, symbol(block.kind), QRectF(content.center().x() - 10, content.center().y() - 25, 20, 20),
                 secondary);
   }

@@ -81,6 +81,16 @@ QString WritingMediaLayout::cardDetail(const Block& block) {
   return QLocale().formattedDataSize(*block.media->byteCount, 0, QLocale::DataSizeSIFormat);
 }
 
+QRectF WritingMediaLayout::placeholderMessage(const QRectF& content) {
+  return {content.left() + 28, content.center().y() + 4, content.width() - 56, 22};
+}
+
+QColor WritingMediaLayout::cardStroke(const QColor& ink) {
+  QColor stroke = ink;
+  stroke.setAlphaF(float(0.1 * 0.6));
+  return stroke;
+}
+
 std::optional<QUrl> WritingMediaLayout::usableAddress(const std::optional<QString>& address) {
   if (!address) return std::nullopt;
   const QUrl url(*address, QUrl::StrictMode);

@@ -6,6 +6,8 @@
 
 #include "core/model/Block.h"
 
+#include <QColor>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QUrl>
@@ -57,6 +59,13 @@ struct WritingMediaLayout {
   // The file card's title and detail line.
   static QString cardTitle(const Block& block);
   static QString cardDetail(const Block& block);
+
+  // Where the placeholder's message goes in a card's content rectangle:
+  // 22 high, its top 4 below the middle, under the kind's symbol (which
+  // ends 5 above the middle), 28 in from each side.
+  static QRectF placeholderMessage(const QRectF& content);
+  // The card's outline: the separator colour (the ink at 0.1) at 0.6.
+  static QColor cardStroke(const QColor& ink);
 
   // An address the cell and the viewer may use: http or https with a host
   // and no user name or password. Anything else counts as no address.

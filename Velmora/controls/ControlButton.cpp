@@ -1,7 +1,11 @@
 #include "Velmora/controls/ControlButton.h"
 
 #include "Velmora/controls/ControlPointer.h"
+#include "Velmora/controls/look/ControlAccessibility.h"
+#include "Velmora/controls/look/FocusCue.h"
+#include "Velmora/controls/look/HoverFade.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/TabularDigits.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -9,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -54,7 +59,8 @@ ControlButton* ControlButton::quiet(const QIcon& symbol, const QString& help, QW
   return button;
 }
 
-ControlButton::ControlButton(Style style, QWidget* parent) : QAbstractButton(parent), style_(style) {
+ControlButton::ControlButton(Style style, QWidget* parent)
+    : QAbstractButton(parent), style_(style), hoverFade_(new HoverFade(*this)) {
   setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::TabFocus);
   applyControlPointer(this);
@@ -110,7 +116,13 @@ QSize ControlButton::sizeHint() const {
   if (style_.iconOnly) return {height, height};
   const int symbol = icon().isNull() ? 0 : style_.iconSize + kSymbolGap;
   const int chevron = style_.menuChevron ? kChevronGap + kChevronSide : 0;
-  return {fontMetrics().horizontalAdvance(text()) + symbol + chevron + 2 * style_.textPadding, height};
+  const int words = style_.tabularDigits ? int(std::ceil(TabularDigits::width(font(), text())))
+                                         : fontMetrics().horizontalAdvance(text());
+  return {words + symbol + chevron + 2 * style_.textPadding, height};
+}
+
+double ControlButton::hoverProgress() const {
+  return hoverFade_->progress();
 }
 
 SurfaceLook ControlButton::currentLook() const {
@@ -121,13 +133,19 @@ SurfaceLook ControlButton::currentLook() const {
   input.destructive = style_.destructive;
   input.tint = style_.tint;
   input.raisedSelection = style_.raisedSelection;
-  input.hovered = hovered_;
   input.enabled = isEnabled();
   input.windowActive = window() && window()->isActiveWindow();
-  input.hasFocus = hasFocus();
-  input.increasedContrast = increasedContrast_;
+  // The ring shows where a person moving with Tab put the keyboard, not
+  // where it came to rest on its own or after a click.
+  input.hasFocus = hasFocus() && focusCue_ && focusCue_->keyboard();
+  input.increasedContrast = increasedContrast_ || accessibility_.increasedContrast;
   input.appearance = appearance_;
-  return surfaceLook(input);
+  const double progress = hoverFade_->progress();
+  input.hovered = progress >= 1;
+  if (progress <= 0 || progress >= 1) return surfaceLook(input);
+  SurfaceInput hovered = input;
+  hovered.hovered = true;
+  return blendedLook(surfaceLook(input), surfaceLook(hovered), progress);
 }
 
 void ControlButton::paintEvent(QPaintEvent*) {
@@ -191,7 +209,10 @@ void ControlButton::paintEvent(QPaintEvent*) {
   } else {
     painter.setPen(label);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    if (style_.tabularDigits)
+      TabularDigits::draw(painter, rect(), Qt::AlignHCenter, text());
+    else
+      painter.drawText(rect(), Qt::AlignCenter, text());
   }
 
   if (look.outlineOpacity > 0) {
@@ -209,21 +230,31 @@ void ControlButton::paintEvent(QPaintEvent*) {
 }
 
 void ControlButton::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
+  // Hover shows only on a live button (enabled, its window active).
+  const bool live = isEnabled() && window() && window()->isActiveWindow();
+  hoverFade_->set(live, !accessibility_.reduceMotion);
   QAbstractButton::enterEvent(event);
 }
 
 void ControlButton::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
+  hoverFade_->set(false, !accessibility_.reduceMotion);
   QAbstractButton::leaveEvent(event);
 }
 
+void ControlButton::showEvent(QShowEvent* event) {
+  // Made before the first Tab reaches the window, so that Tab is seen.
+  focusCue_ = FocusCue::of(this);
+  // Read once shown: the window's settings change only with a new window
+  // content.
+  accessibility_ = controlAccessibility(*this);
+  QAbstractButton::showEvent(event);
+}
+
 void ControlButton::changeEvent(QEvent* event) {
-  // Hover ends when the window stops being active or the button is disabled.
+  // Hover ends at once when the window stops being active or the button is
+  // disabled.
   if (event->type() == QEvent::ActivationChange || event->type() == QEvent::EnabledChange) {
-    if (!isEnabled() || !(window() && window()->isActiveWindow())) hovered_ = false;
+    if (!isEnabled() || !(window() && window()->isActiveWindow())) hoverFade_->set(false, false);
     update();
   }
   QAbstractButton::changeEvent(event);

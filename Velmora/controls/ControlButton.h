@@ -9,10 +9,12 @@
 //   (a spinner in place of the symbol; disabled meanwhile, same size);
 // - quiet: a 32 px square secondary symbol button with a help text.
 
+#include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/controls/look/ControlSurface.h"
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QPointer>
 
 #include <optional>
 
@@ -20,6 +22,9 @@ class QFontMetrics;
 class QTimer;
 
 namespace velmora {
+
+class FocusCue;
+class HoverFade;
 
 // The label as a button beside a symbol or a chevron draws it in `width`
 // pixels: whole when its advance fits (the width its size hint gave it),
@@ -40,8 +45,9 @@ public:
     int iconSize = 16;
     std::optional<QColor> tint;
     bool raisedSelection = false;
-    int textPadding = 11;     // each side of a text label (and its leading symbol)
-    bool menuChevron = false; // a small downward chevron after the text: the button opens a menu
+    int textPadding = 11;       // each side of a text label (and its leading symbol)
+    bool menuChevron = false;   // a small downward chevron after the text: the button opens a menu
+    bool tabularDigits = false; // a count: its digits of equal width, so it keeps its width as it changes
   };
 
   static ControlButton* toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,
@@ -60,8 +66,11 @@ public:
   void setAppearance(Appearance appearance);
   void setIncreasedContrast(bool on);
 
-  // The look as it would be painted now.
+  // The look as it would be painted now (part of the way into or out of
+  // the hovered look while hover fades).
   SurfaceLook currentLook() const;
+  // How far into the hovered look it is, 0 to 1.
+  double hoverProgress() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -71,12 +80,17 @@ protected:
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   Style style_;
   Appearance appearance_ = Appearance::light;
   bool increasedContrast_ = false;
-  bool hovered_ = false;
+  HoverFade* hoverFade_ = nullptr;
+  // Whether the window shows the keyboard focus (after Tab, until a click).
+  QPointer<FocusCue> focusCue_;
+  // The window's contrast and motion settings, as read when last shown.
+  ControlAccessibility accessibility_;
   bool busy_ = false;
   int spin_ = 0;
   QTimer* spinner_ = nullptr;

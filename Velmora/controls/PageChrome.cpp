@@ -1,6 +1,7 @@
 #include "Velmora/controls/PageChrome.h"
 
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
 
@@ -147,6 +148,13 @@ void PageSegments::paintEvent(QPaintEvent*) {
 
 // ---- filter field ----
 
+std::optional<FilterBorder> pageFilterBorder(bool editing, bool windowActive, bool enabled, bool increasedContrast,
+                                             Appearance appearance, const QColor& focus) {
+  if (editing && windowActive && enabled) return FilterBorder{focus, 2};
+  if (increasedContrast) return FilterBorder{separatorColor(appearance), 1};
+  return std::nullopt;
+}
+
 PageFilterField::PageFilterField(const QString& placeholder, const QString& accessibilityName, Appearance appearance,
                                  QWidget* parent)
     : QWidget(parent), appearance_(appearance) {
@@ -263,8 +271,10 @@ void PageFilterField::paintEvent(QPaintEvent*) {
   painter.drawEllipse(QRectF(11, middle - 6, 9, 9));
   painter.drawLine(QPointF(18.5, middle + 1.5), QPointF(22.5, middle + 5.5));
   painter.setOpacity(1);
-  if (field_->hasFocus() && window() && window()->isActiveWindow() && field_->isEnabled()) {
-    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+  if (const std::optional<FilterBorder> border = pageFilterBorder(
+          field_->hasFocus(), window() && window()->isActiveWindow(), field_->isEnabled(),
+          controlAccessibility(*this).increasedContrast, appearance_, palette().color(QPalette::Highlight))) {
+    painter.setPen(QPen(border->color, border->width));
     painter.drawPath(path);
   }
 }

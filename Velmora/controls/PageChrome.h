@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLayout;
@@ -86,6 +87,18 @@ protected:
   void restyle() override;
   void paintEvent(QPaintEvent* event) override;
 };
+
+// The filter field's border: the focus colour 2 wide while it is edited in
+// the active window, else with increased contrast the separator colour 1
+// wide, else none.
+struct FilterBorder {
+  QColor color;
+  double width = 0;
+
+  friend bool operator==(const FilterBorder&, const FilterBorder&) = default;
+};
+std::optional<FilterBorder> pageFilterBorder(bool editing, bool windowActive, bool enabled, bool increasedContrast,
+                                             Appearance appearance, const QColor& focus);
 
 // The filter field: 32 high, a magnifying glass, the text field and a clear
 // button shown only while there is text.

@@ -5,6 +5,7 @@
 
 #include "Velmora/canvas/scene/CanvasCardOpening.h"
 #include "Velmora/canvas/scene/CanvasMeasurements.h"
+#include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/links/LinkPreviews.h"
 
 #include "Velmora/activity/ActivityExpiryCapture.h"
@@ -501,6 +502,8 @@ void ShellApplication::start() {
   appearance_ = appearanceWatcher_->current();
   connect(appearanceWatcher_, &AppearanceWatcher::changed, this, &ShellApplication::changeAppearance);
   window_ = std::make_unique<MainWindow>(*preferences_, appearance_.appearance, delays_);
+  // Its controls, and the pop-ups opened from them, follow these.
+  setControlAccessibility(*window_, {appearance_.increasedContrast, appearance_.reduceMotion});
   window_->setCloseHandler([this] { return requestClose(); });
   // Before the library opens every item of the application's own commands
   // is disabled; quitting, hiding and closing work.
@@ -738,6 +741,7 @@ void ShellApplication::changeAppearance(AppearanceSettings appearance) {
   // The root view keeps no state of its own, so a new one in the new look
   // shows exactly what the old one did.
   if (!window_ || !rootView_) return;
+  setControlAccessibility(*window_, {appearance_.increasedContrast, appearance_.reduceMotion});
   rootView_ = new RootView(*store_, appearance_, sessions());
   connectRootView();
   window_->showContent(rootView_);

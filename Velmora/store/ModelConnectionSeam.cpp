@@ -18,11 +18,10 @@ std::optional<QString> credentialIssue(const ModelConnectionState& state) {
     case KeyringFailure::Kind::locked:
     case KeyringFailure::Kind::error: break;
     }
+    // The page offers to read it again in place ("Unlock saved key").
     if (state.keyringFailure.detail.isEmpty())
-      return QStringLiteral("Velmora couldn’t read your keyring. Your key hasn’t been removed; open Velmora again to "
-                            "retry.");
-    return QStringLiteral("Velmora couldn’t read your keyring (%1). Your key hasn’t been removed; open Velmora again "
-                          "to retry.")
+      return QStringLiteral("Velmora couldn’t read your keyring. Retry access; your key hasn’t been removed.");
+    return QStringLiteral("Velmora couldn’t read your keyring (%1). Retry access; your key hasn’t been removed.")
         .arg(state.keyringFailure.detail);
   case CredentialState::restoring:
   case CredentialState::ready:

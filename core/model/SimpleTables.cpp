@@ -152,12 +152,13 @@ QString withLineFeeds(const QString& text) {
   return normalized;
 }
 
-// The plain reading used when a quote never closes: lines and tabs only.
-// It splits the text with its line breaks already unified, so a CR of a
-// CR LF pair never stays behind at the end of a cell.
-TableRows plainSplit(const QString& normalized) {
+// The plain reading used when a quote never closes: the text as it came,
+// split at line feeds and tabs only. Nothing of the quoted reading is
+// trusted then, its unifying of line breaks included: a CR stays in its
+// cell.
+TableRows plainSplit(const QString& text) {
   TableRows rows;
-  for (const QString& line : normalized.split(u'\n')) {
+  for (const QString& line : text.split(u'\n')) {
     std::vector<QString> row;
     for (const QString& cell : line.split(u'\t')) row.push_back(cell);
     rows.push_back(std::move(row));
@@ -198,7 +199,7 @@ TableRows read(const QString& text) {
       cell += c;
     }
   }
-  if (quoted) return plainSplit(normalized);
+  if (quoted) return plainSplit(text);
 
   if (!row.empty()) {
     row.push_back(std::move(cell));

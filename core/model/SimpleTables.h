@@ -50,7 +50,8 @@ namespace SimpleTableText {
 
 // CR LF and lone CR count as line breaks. A final line break adds no row; an
 // empty text is one row of one empty cell. A quote that opens and never
-// closes makes the whole text read as plain lines and tabs, without quoting.
+// closes makes the whole text, as given, read as plain lines and tabs, split
+// at line feeds only and without quoting.
 TableRows read(const QString& text);
 
 // No final line break; no rows give an empty text.

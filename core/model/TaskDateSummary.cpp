@@ -13,7 +13,8 @@ std::optional<QString> taskDateSummary(const Block& block, const DateEnvironment
   const QTimeZone zone = calendar.zoneID.isEmpty() ? QTimeZone::systemTimeZone() : QTimeZone(calendar.zoneID.toUtf8());
   QStringList parts;
   if (task.planned) parts << task.planned->label(now, zone, calendar.locale);
-  if (task.due) parts << QStringLiteral("Due ") + task.due->label(now, zone, calendar.locale);
+  // The due day sits inside a phrase: "Due tomorrow", not "Due Tomorrow".
+  if (task.due) parts << QStringLiteral("Due ") + task.due->contextLabel(now, zone, calendar.locale);
   if (task.reminder) parts << task.reminder->displayLabel(now, environment);
   if (parts.isEmpty()) return std::nullopt;
   return parts.join(QStringLiteral(" · "));

@@ -58,11 +58,12 @@ void TaskQueue::work() {
   }
 }
 
+int readWorkerCount(int cores) {
+  return std::min(3, std::max(1, cores - 1));
+}
+
 int readWorkerCount() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  // Decoding is what a read waits on: beyond five workers the stepping
-  // thread and the merging lock are.
-  return std::min(5, std::max(1, cores - 1));
+  return readWorkerCount(static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 } // namespace velmora

@@ -66,7 +66,11 @@ private:
   std::vector<std::thread> threads_;
 };
 
-// How many read batches decode at once: one less than the cores, 1 to 5.
+// How many read batches decode at once: one less than the cores, 1 to 3, so
+// that with the reader stepping the table a read keeps at most four cores
+// busy. `cores` is what the system reports (0 when it can't tell).
+int readWorkerCount(int cores);
+// The same for this machine's cores.
 int readWorkerCount();
 
 } // namespace velmora

@@ -126,7 +126,7 @@ QString failureMessage(WritingAssetFailure failure) {
   case WritingAssetFailure::invalidFile: return QStringLiteral("Choose a regular file that Velmora can read.");
   case WritingAssetFailure::tooLarge:
     return QStringLiteral("This file is larger than 2 GB. Choose a smaller file or insert a web link.");
-  case WritingAssetFailure::unavailable: return QStringLiteral("This file isn\u2019t available on this computer yet.");
+  case WritingAssetFailure::unavailable: return QStringLiteral("This file isn't available on this computer yet.");
   case WritingAssetFailure::invalidDigest:
     return QStringLiteral("The file could not be verified. Try transferring it again.");
   case WritingAssetFailure::fileSystem: return {};

@@ -1,6 +1,8 @@
 #include "Velmora/canvas/views/ContentPickerRow.h"
 
+#include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/HoverFade.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/controls/look/WrappedLines.h"
 
@@ -33,7 +35,8 @@ ContentPickerRow::ContentPickerRow(ContentCandidate candidate, QString action, A
       appearance_(appearance),
       titleFont_(rowFont(font(), 12)),
       sourceFont_(rowFont(font(), 11)),
-      actionFont_(rowFont(font(), 11)) {
+      actionFont_(rowFont(font(), 11)),
+      hoverFade_(new HoverFade(*this)) {
   setObjectName(QStringLiteral("content-picker-result-") + candidate_.id());
   // The search field keeps the keyboard; the rows answer the pointer.
   setFocusPolicy(Qt::NoFocus);
@@ -120,12 +123,13 @@ void ContentPickerRow::paintEvent(QPaintEvent*) {
   SurfaceInput input;
   input.selected = selected_;
   input.pressed = isDown();
-  input.hovered = hovered_;
   input.enabled = isEnabled();
   input.windowActive = window() && window()->isActiveWindow();
   input.focusRing = false;
   input.appearance = appearance_;
-  const SurfaceLook look = surfaceLook(input);
+  SurfaceInput hovered = input;
+  hovered.hovered = true;
+  const SurfaceLook look = blendedLook(surfaceLook(input), surfaceLook(hovered), hoverFade_->progress());
 
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -174,21 +178,21 @@ void ContentPickerRow::paintEvent(QPaintEvent*) {
 }
 
 void ContentPickerRow::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
+  const bool live = isEnabled() && window() && window()->isActiveWindow();
+  hoverFade_->set(live, !controlAccessibility(*this).reduceMotion);
   QAbstractButton::enterEvent(event);
 }
 
 void ContentPickerRow::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
+  hoverFade_->set(false, !controlAccessibility(*this).reduceMotion);
   QAbstractButton::leaveEvent(event);
 }
 
 void ContentPickerRow::changeEvent(QEvent* event) {
-  // Hover ends when the window stops being active or the row is disabled.
+  // Hover ends at once when the window stops being active or the row is
+  // disabled.
   if (event->type() == QEvent::ActivationChange || event->type() == QEvent::EnabledChange) {
-    if (!isEnabled() || !(window() && window()->isActiveWindow())) hovered_ = false;
+    if (!isEnabled() || !(window() && window()->isActiveWindow())) hoverFade_->set(false, false);
     update();
   }
   QAbstractButton::changeEvent(event);

@@ -17,6 +17,8 @@
 
 namespace velmora {
 
+class HoverFade;
+
 class ContentPickerRow final : public QAbstractButton {
   Q_OBJECT
 public:
@@ -65,7 +67,7 @@ private:
   QFont sourceFont_;
   QFont actionFont_;
   bool selected_ = false;
-  bool hovered_ = false;
+  HoverFade* hoverFade_ = nullptr;
 };
 
 } // namespace velmora

@@ -46,6 +46,7 @@ WorkspaceSuggestionsControl::WorkspaceSuggestionsControl(QWidget* parent) : QWid
   style.emphasis = ControlEmphasis::quiet;
   style.cornerRadius = 8;
   style.textPadding = 10;
+  style.tabularDigits = true;
   button_ = new ControlButton(style, this);
   button_->setObjectName(QStringLiteral("workspace-suggestions"));
   setLabelFont(button_, QFont::Medium);

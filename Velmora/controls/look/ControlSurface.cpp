@@ -70,6 +70,32 @@ SurfaceLook surfaceLook(const SurfaceInput& in) {
   return look;
 }
 
+namespace {
+
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+  const auto mix = [amount](float a, float b) { return a + (b - a) * float(amount); };
+  return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                          mix(from.alphaF(), to.alphaF()));
+}
+
+} // namespace
+
+SurfaceLook blendedLook(const SurfaceLook& rest, const SurfaceLook& hovered, double progress) {
+  if (progress <= 0) return rest;
+  if (progress >= 1) return hovered;
+  SurfaceLook look = hovered;
+  // A fill that was not there takes its colour from the hovered look, so
+  // only its strength grows.
+  const QColor restFill = rest.fill.alpha() == 0 ? withAlpha(hovered.fill, 0) : rest.fill;
+  look.fill = mixed(restFill, hovered.fill, progress);
+  look.label = mixed(rest.label, hovered.label, progress);
+  return look;
+}
+
+QColor separatorColor(Appearance appearance) {
+  return appearance == Appearance::dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
+}
+
 WorkingSurfaceMargins workingSurfaceMargins(bool sidebarVisible) {
   return {sidebarVisible ? 0 : 12, 12, 12, 0};
 }

@@ -51,6 +51,13 @@ QColor textBackgroundColor(Appearance appearance);
 // their raw pointer state and this drops it otherwise.
 SurfaceLook surfaceLook(const SurfaceInput& input);
 
+// The look part of the way from `rest` to `hovered` (0 to 1): label and fill
+// mixed, the rest as `hovered` has it.
+SurfaceLook blendedLook(const SurfaceLook& rest, const SurfaceLook& hovered, double progress);
+
+// The colour of hairlines between parts of the window.
+QColor separatorColor(Appearance appearance);
+
 // The page area beside the sidebar: margins around the rounded (radius 18)
 // page colour.
 struct WorkingSurfaceMargins {

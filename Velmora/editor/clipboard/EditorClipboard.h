@@ -258,6 +258,8 @@ private:
   // The undo label of the paste under way when it may land in steps; none
   // when it is part of another edit.
   std::optional<QString> steppedLabel_;
+  // The paste under way put cells into the table at the caret.
+  bool pastedTableCells_ = false;
   quint64 landings_ = 0;
   std::optional<Landing> landing_;
 };

@@ -5,6 +5,7 @@
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockReplacement.h"
+#include "Velmora/editor/TableCommands.h"
 #include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 
@@ -160,7 +161,13 @@ void EditorClipboard::pasteReading(const QMimeData& source, const std::function<
   }
   if (pasteWritingFiles(source) || pasteLink(source)) return;
   view_.dismissAllCommands();
-  input().labelledBatch(ClipboardLabels::kPaste, [&] { pasteContent(read()); });
+  // Cells pasted into a table are the step "Paste table cells".
+  QString label = ClipboardLabels::kPaste;
+  input().labelledBatch(label, [&] {
+    pastedTableCells_ = false;
+    pasteContent(read());
+    if (pastedTableCells_) label = TableCommands::kPasteCellsLabel;
+  });
   if (editor) {
     DocumentEditorText& text = view_.editorText();
     editor->neighbours().refreshLinks(text, {0, text.length()});

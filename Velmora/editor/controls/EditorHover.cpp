@@ -4,6 +4,7 @@
 #include "Velmora/controls/look/WindowPointer.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/chips/EditorDates.h"
 #include "Velmora/editor/controls/EditorControls.h"
 #include "Velmora/editor/controls/OverlayGeometry.h"
 #include "Velmora/editor/controls/TaskControls.h"
@@ -122,9 +123,12 @@ std::optional<QCursor> EditorHover::controlCursor(QPointF point) const {
   BlockTextView* view = controls_.view();
   if (!view) return std::nullopt;
   const OverlayGeometry geometry(*view);
-  const int position = characterAt(*view, point);
-  if (position >= 0 && view->input().pointer().linkRange(view->editorText().textPosition(position)))
-    return QCursor(Qt::PointingHandCursor);
+  // Date chips and links are pressed like buttons: the pointing hand.
+  if (const int position = characterAt(*view, point); position >= 0) {
+    const qsizetype at = view->editorText().textPosition(position);
+    if (EditorDates::mention(*view, at) || view->input().pointer().linkRange(at))
+      return QCursor(Qt::PointingHandCursor);
+  }
   std::optional<QCursor> found;
   controls_.forEachOverlayButton([&](EditorControlButton& button) {
     if (!found && !button.isHidden() && button.parentWidget() &&

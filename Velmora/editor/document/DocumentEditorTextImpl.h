@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QTextTable;
+
 namespace velmora {
 
 // One of setAttributes, addAttributes, removeAttribute.
@@ -118,6 +120,13 @@ struct DocumentEditorText::Impl {
   // Replaces document positions [from, to) (from a block's start to a block's
   // text end) by the paragraphs of `content`.
   void writeSpan(int from, int to, const AttributedText& content);
+  // Qt lays a block out right under a table before it without the block's
+  // own space above (a code block's frame, a paragraph's spacing after a
+  // table): the table's space below stands in for it, the larger of the
+  // table's own (its space above) and the block's.
+  static void fitTableAbove(const QTextBlock& block);
+  // The same for the block after `table`.
+  static void fitBelow(QTextTable& table);
 };
 
 } // namespace velmora

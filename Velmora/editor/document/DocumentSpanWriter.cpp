@@ -132,6 +132,7 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
     QTextCursor at(planned.block);
     if (planned.blockFormat) at.setBlockFormat(*planned.blockFormat);
     if (planned.lineFormat) at.setBlockCharFormat(*planned.lineFormat);
+    if (planned.blockFormat) fitTableAbove(planned.block);
   }
   for (const CharacterChange& planned : characters) {
     cursor.setPosition(planned.from);
@@ -173,6 +174,25 @@ void DocumentEditorText::Impl::rewrite(TextRange range,
   if (depth > 0) groupCursor.beginEditBlock();
 }
 
+void DocumentEditorText::Impl::fitTableAbove(const QTextBlock& block) {
+  if (!block.isValid() || block.position() == 0 || inTable(block)) return;
+  // The table of the root frame that ends right before the block, if any.
+  const QTextDocument* document = block.document();
+  QTextFrame* frame = document->frameAt(block.position() - 1);
+  while (frame && frame->parentFrame() != document->rootFrame()) frame = frame->parentFrame();
+  if (auto* table = qobject_cast<QTextTable*>(frame)) fitBelow(*table);
+}
+
+void DocumentEditorText::Impl::fitBelow(QTextTable& table) {
+  QTextCursor after = table.lastCursorPosition();
+  if (!after.movePosition(QTextCursor::NextBlock) || inTable(after.block())) return;
+  QTextTableFormat format = table.format();
+  const double below = std::max(format.topMargin(), after.block().blockFormat().topMargin());
+  if (format.bottomMargin() == below) return;
+  format.setBottomMargin(below);
+  table.setFormat(format);
+}
+
 void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText& content) {
   const std::vector<Paragraph> paragraphs = paragraphsOf(content);
   const QString& string = content.string();
@@ -191,6 +211,7 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     cursor.removeSelectedText();
   }
   // The cursor now stands in an empty block: the first paragraph goes there.
+  std::vector<QTextTable*> written;
   bool fresh = true;
   bool endsWithTable = false;
   for (std::size_t i = 0; i < paragraphs.size();) {
@@ -264,6 +285,7 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     QTextCursor after = textTable->lastCursorPosition();
     after.movePosition(QTextCursor::NextBlock);
     cursor.setPosition(after.position());
+    written.push_back(textTable);
     fresh = true;
     endsWithTable = true;
     i = j;
@@ -285,6 +307,9 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       cursor.setBlockCharFormat(QTextCharFormat());
     }
   }
+  for (QTextTable* table : written) fitBelow(*table);
+  // The first paragraph may follow a table the span left as it was.
+  fitTableAbove(doc->findBlock(from));
   cursor.endEditBlock();
   markChanged();
 }

@@ -136,6 +136,7 @@ public:
   // A list as commitList() shows it: folded content kept, task data kept.
   std::vector<Block> committable(std::vector<Block> blocks) const;
   // Runs `step` as one undo step `label` (or inside a running batch).
+  // `label` is read once `step` has run, so the step may rename itself.
   void labelledBatch(const QString& label, const std::function<void()>& step);
   // The caret at `at`, typing attributes from its block, scrolled to.
   void placeCaret(qsizetype at);

@@ -41,9 +41,10 @@ QString aiStatusText(const ModelConnectionState& state) {
                                     : QStringLiteral("Restoring connection…");
   if (state.working) return state.configured ? QStringLiteral("Disconnecting…") : QStringLiteral("Connecting…");
   if (state.connectionError || state.clientError) return QStringLiteral("Needs attention");
-  // A locked key needs access; a keyring that isn't there or failed is
-  // said as such, not as a key waiting to be let through.
-  if (state.credential == CredentialState::locked) return QStringLiteral("Saved key needs access");
+  // A locked key, or one the keyring failed to give, needs access; a
+  // keyring that isn't there, or an item holding no key, is said as such,
+  // not as a key waiting to be let through.
+  if (aiNeedsUnlock(state)) return QStringLiteral("Saved key needs access");
   if (state.credential == CredentialState::failed) return QStringLiteral("Keyring unavailable");
   if (state.configured) return state.status;
   return QStringLiteral("Not connected");
@@ -53,10 +54,12 @@ bool aiBusy(const ModelConnectionState& state) {
   return restoring(state) || state.working;
 }
 
-// Only a key that is saved and locked can be unlocked: with no keyring, or a
-// keyring that failed, there is nothing to unlock.
+// A saved key that is locked, or that the keyring failed to read, can be
+// asked for again; with no keyring, or an item that holds no key, there is
+// nothing to unlock.
 bool aiNeedsUnlock(const ModelConnectionState& state) {
-  return state.credential == CredentialState::locked;
+  return state.credential == CredentialState::locked ||
+         (state.credential == CredentialState::failed && state.keyringFailure.kind == KeyringFailure::Kind::error);
 }
 
 bool askToDisconnect(QWidget* parent) {

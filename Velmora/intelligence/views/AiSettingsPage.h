@@ -32,7 +32,8 @@ class SettingsRow;
 QString aiStatusText(const ModelConnectionState& state);
 // Restoring, or an operation running.
 bool aiBusy(const ModelConnectionState& state);
-// The saved key needs unlocking (failed or locked).
+// The saved key may be asked for again: locked, or the keyring failed to
+// read it (not when no keyring runs, nor when its item holds no key).
 bool aiNeedsUnlock(const ModelConnectionState& state);
 
 // The alert "Disconnect AI?"; true when "Disconnect" was chosen.

@@ -13,15 +13,18 @@
 #include "Velmora/activity/HistoryRail.h"
 #include "Velmora/activity/HistoryRailLayout.h"
 #include "Velmora/activity/HistoryStoreOperations.h"
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/store/ActivityRecording.h"
 
 #include "core/activity/DayCalendar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -120,6 +123,38 @@ TEST_F(HistoryBrowserTest, ANarrowWindowPutsTheDateControlsUnderTheSearch) {
     // Every control stays whole inside the page.
     EXPECT_LE(dates->mapTo(page.get(), QPoint(dates->width(), 0)).x(), page->width());
   }
+}
+
+// The activity filter reads as its scope with the menu's chevron after the
+// words, on the words' line, nothing under them; its menu chooses the scope.
+TEST_F(HistoryBrowserTest, TheActivityFiltersChevronStandsAfterItsWords) {
+  open();
+  waitForRail();
+  ControlButton* scope = page->scopeButton();
+  ASSERT_TRUE(scope);
+  EXPECT_EQ(scope->text(), "All activity");
+  const QImage drawn = scope->grab().toImage();
+  const auto inkedIn = [&](QRect box) {
+    box &= drawn.rect();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (drawn.pixelColor(x, y).lightness() < 160) return true;
+    return false;
+  };
+  const int wordsRight = scope->style().textPadding + scope->fontMetrics().horizontalAdvance(scope->text());
+  const int lineBottom = drawn.height() / 2 + scope->fontMetrics().height() / 2;
+  EXPECT_TRUE(inkedIn(QRect(QPoint(wordsRight + 2, 0), QPoint(drawn.width() - 1, lineBottom)))) << "the chevron";
+  EXPECT_FALSE(inkedIn(QRect(QPoint(0, lineBottom + 1), QPoint(drawn.width() - 1, drawn.height() - 1))))
+      << "nothing under the words";
+
+  QAction* changes = nullptr;
+  for (QAction* action : page->scopeMenu()->actions())
+    if (action->text() == "Changes") changes = action;
+  ASSERT_TRUE(changes);
+  changes->trigger();
+  ASSERT_TRUE(settleUntil([&] { return scope->text() == "Changes"; }));
+  EXPECT_TRUE(changes->isChecked());
+  EXPECT_EQ(scope->accessibleName(), "Activity filter");
 }
 
 TEST_F(HistoryBrowserTest, TypingYesterdayIntoJumpToDateAndReturnScrollsThere) {

@@ -183,6 +183,25 @@ TEST_F(MediaCellsTest, FileCardsAndPlaceholdersShowTheKindsSymbol) {
       inked(placeholder, QRect(int(placeholderSize.width() / 2) - 10, int(placeholderSize.height() / 2) - 25, 20, 16)));
 }
 
+// The placeholder's message stands under the kind's symbol with a gap
+// between them: its line begins 4 below the card's middle, so nothing of it
+// is drawn in the rows between the symbol's foot and that line.
+TEST_F(MediaCellsTest, ThePlaceholdersMessageStandsBelowTheMiddle) {
+  QImage canvas(500, 400, QImage::Format_ARGB32);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  const QTextCharFormat format = objectFormat(imageBlock(std::nullopt));
+  const QSizeF size = cells->intrinsicSize(&document, 0, format);
+  cells->drawObject(&painter, QRectF(QPointF(0, 0), size), &document, 0, format);
+  painter.end();
+  const int middle = int(size.height() / 2);
+  const int left = 28;
+  const int right = int(size.width()) - 29;
+  EXPECT_FALSE(inked(canvas, QRect(QPoint(left, middle - 4), QPoint(right, middle + 3))))
+      << "the gap between the symbol and the message";
+  EXPECT_TRUE(inked(canvas, QRect(QPoint(left, middle + 4), QPoint(right, middle + 25)))) << "the message";
+}
+
 TEST_F(MediaCellsTest, TheEditorPainterHandsEmbeddedBlocksToTheCells) {
   EditorObjectPainter* painter = EditorObjectPainter::of(&document);
   ASSERT_NE(painter, nullptr);

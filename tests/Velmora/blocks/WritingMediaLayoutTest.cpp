@@ -117,5 +117,15 @@ TEST(WritingMediaLayout, Texts) {
   EXPECT_EQ(writingMediaTexts::addPlaceholder(BlockKind::equation), u"Add equation…"_qs);
 }
 
+// The card's outline is the separator colour (the ink at 0.1) at 0.6, in
+// either appearance.
+TEST(WritingMediaLayout, TheCardsOutlineIsTheSeparatorColourAtSixTenths) {
+  for (const QColor& ink : {QColor(0, 0, 0, 217), QColor(255, 255, 255, 217)}) {
+    const QColor stroke = WritingMediaLayout::cardStroke(ink);
+    EXPECT_EQ(stroke.rgb(), ink.rgb());
+    EXPECT_NEAR(stroke.alphaF(), 0.06, 0.002);
+  }
+}
+
 } // namespace
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "Velmora/editor/document/DocumentGeometry.h"
 
 #include "Velmora/editor/document/WritingPalette.h"
+#include "core/history/EntryComputation.h"
 #include <QAbstractTextDocumentLayout>
 
 #include <QImage>
@@ -257,6 +258,40 @@ TEST(BlockPainting, CodeSitsOnARoundedBackgroundWithRoomForItsHeader) {
   EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.bottomLeft() + QPointF(40, 4))), Qt::white));
   // Rounded: the very corner stays clear.
   EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.topLeft() + QPointF(0.5, 0.5))), Qt::white, 8));
+}
+
+// The block after a table keeps its space above: a code block's background
+// stands clear of the table's last row, a paragraph 32 below it, also when
+// the block turns into code after the table was laid out.
+TEST(BlockPainting, TheBlockAfterATableKeepsItsSpaceAbove) {
+  const Block table = Block::make("T", BlockKind::table, "", {}, false, 0, {{"Name", "Place"}, {"Ann", "Harbour"}});
+  const Block code = Block::make("K", BlockKind::code, QStringLiteral("let a = 1"));
+  // The table's last row ends 10 below its last line (the cell's padding).
+  const auto rowBottom = [](BlockTextView& view) { return view.blockFrame("T")->bottom() + 10; };
+
+  LiveEditor withCode({paragraph("A", "a"), table, code, paragraph("Z", "z")});
+  withCode.open();
+  const QRectF background = *withCode.view()->codeBlockRect("K");
+  EXPECT_GE(background.top(), rowBottom(*withCode.view()) + 4) << "the code block stands clear of the table";
+  EXPECT_EQ(withCode.view()->lineRect("K")->top(), background.top() + 38) << "its header strip keeps its room";
+
+  LiveEditor withParagraph({paragraph("A", "a"), table, paragraph("P", "after"), paragraph("Z", "z")});
+  withParagraph.open();
+  BlockTextView& view = *withParagraph.view();
+  EXPECT_GE(view.lineRect("P")->top(), rowBottom(view) + 30) << "a paragraph's space after a table";
+
+  // The paragraph becomes code where it stands, changed elsewhere.
+  Block turned = code;
+  turned.id = "P";
+  AppStore& store = *withParagraph.store;
+  Archive next = store.archive();
+  next.collection.blocks.set(turned.id, turned);
+  store.transactions().commit(next, historyEntryBetween(store.archive().collection, next.collection,
+                                                        QStringLiteral("Edit"), std::nullopt, store.clock().now()));
+  withParagraph.settle();
+  const QRectF turnedBackground = *view.codeBlockRect("P");
+  EXPECT_GE(turnedBackground.top(), rowBottom(view) + 4);
+  EXPECT_EQ(view.lineRect("P")->top(), turnedBackground.top() + 38);
 }
 
 TEST(BlockPainting, EmbeddedCellsFitTheWritingWidthLessTheirIndent) {

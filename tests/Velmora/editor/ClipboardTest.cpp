@@ -446,6 +446,32 @@ TEST(ClipboardPaste, TabSeparatedTextIntoAnEmptyParagraphIsATableInItsPlace) {
   EXPECT_EQ(live.newestStep().label, "Paste");
 }
 
+// The undo step of pasted tab-separated text is named for what it did: cells
+// into the table at the caret, or a new table (a paste like any other).
+TEST(ClipboardPaste, CellsPastedIntoATableAreTheStepPasteTableCells) {
+  struct Case {
+    const char* name;
+    bool inTable;
+    const char* label;
+  };
+  const Case cases[] = {{"into a table's cell", true, "Paste table cells"}, {"into a paragraph", false, "Paste"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Block> blocks{paragraph("A", "")};
+    if (c.inTable)
+      blocks = {Block::make("T", BlockKind::table, "", {}, false, 0, {{"x", "y"}, {"", ""}}), paragraph("A", "")};
+    LiveEditor live(blocks);
+    live.open();
+    live.caretAt(0);
+    offer({{"text/plain", "a\tb\nc\td"}});
+    pasteCommand(live);
+    live.settle();
+    EXPECT_EQ(live.stored().front().kind, BlockKind::table);
+    EXPECT_EQ(live.steps(), 1u);
+    EXPECT_EQ(live.newestStep().label, QString::fromUtf8(c.label));
+  }
+}
+
 TEST(ClipboardPaste, WhatIsTabSeparated) {
   struct Case {
     const char* text;

@@ -261,6 +261,33 @@ TEST(Credentials, TheSettingsModelActsOnlyWhenItMay) {
   EXPECT_EQ(f.credentials.loads, loads);
 }
 
+// A read the keyring failed is tried again in place: a second failure says so
+// again, through the key's state and not as a failed action; once the keyring
+// answers, the key is taken into use.
+TEST(Credentials, AFailedReadIsRetriedInPlace) {
+  IntelligenceFixture f;
+  const KeyringFailure failure{KeyringFailure::Kind::error, QStringLiteral("The collection is gone")};
+  f.credentials.stored = CredentialLoad::failed(failure);
+  f.start();
+  ModelConnection& connection = f.intelligence().connection();
+  const QString issue =
+      QStringLiteral("Velmora couldn’t read your keyring (The collection is gone). Retry access; your key hasn’t "
+                     "been removed.");
+  EXPECT_EQ(f.intelligence().credentialIssue(), issue);
+  const int loads = f.credentials.loads;
+  connection.unlockSavedKey();
+  ASSERT_TRUE(testing::runUntil([&] { return !connection.working(); }));
+  EXPECT_EQ(f.credentials.loads, loads + 1);
+  EXPECT_EQ(f.intelligence().credentialStatus().state, CredentialState::failed);
+  EXPECT_EQ(f.intelligence().credentialIssue(), issue);
+  EXPECT_EQ(connection.error(), std::nullopt);
+  f.credentials.stored = CredentialLoad::saved(QStringLiteral("sk-a"));
+  connection.unlockSavedKey();
+  ASSERT_TRUE(testing::runUntil([&] { return !connection.working(); }));
+  EXPECT_TRUE(f.intelligence().configured());
+  EXPECT_EQ(f.intelligence().credentialIssue(), std::nullopt);
+}
+
 // The page reads the whole state through the seam: the key's state and the
 // status come from the intelligence object, the field and the failure from
 // the connection. While an action runs, `configured` is what it was when the

@@ -2,8 +2,8 @@
 // blocks: a workspace opened from the sidebar, a preview card added from its
 // menu, a card dragged and the canvas zoomed; a task composed on the tasks
 // screen (planned today) and checked off with Ctrl+Return; the history
-// screen; the settings and back. The saved library holds the workspace's cards and
-// zoom and the completed task.
+// screen and its activity filter's menu; the settings and back. The saved
+// library holds the workspace's cards and zoom and the completed task.
 #include "JourneyFixture.h"
 
 #include "Velmora/controls/look/ControlPalette.h"
@@ -151,6 +151,14 @@ TEST_F(ScreensJourney, WorkspaceTasksHistoryAndSettings) {
   ASSERT_TRUE(click(*history));
   ASSERT_TRUE(waitUntilShows(QStringLiteral("History"))) << where() << describe();
   ASSERT_TRUE(waitForLog(QStringLiteral("history loaded: \\d+ groups, .*"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("the activity filter: \"Changes\" from its menu")));
+  const std::optional<QPoint> scope = waitForPlace(QStringLiteral("history scope \"All activity\" at (\\d+),(\\d+)"));
+  ASSERT_TRUE(scope) << where() << describe();
+  ASSERT_TRUE(click(*scope));
+  ASSERT_TRUE(chooseInMenu(QStringLiteral("Changes"))) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("history loaded: \\d+ groups, .*, scope \"Changes\"")))
+      << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the settings by Ctrl+, their pages by the keys, and back by Ctrl+[")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));

@@ -169,8 +169,10 @@ TEST(SimpleTableText, Reading) {
       {"quote inside a cell", "5\" tall\tx", {{"5\" tall", "x"}}},
       {"text after a closing quote", "\"a\"b\"c", {{"ab\"c"}}},
       {"quoted empty cell", "\"\"", {{""}}},
-      // An unclosed quote: lines and tabs only, with CR LF still a line break.
-      {"unclosed quote", "\"a\tb\r\nc\rd", {{"\"a", "b"}, {"c"}, {"d"}}},
+      // An unclosed quote: the text as given, split at line feeds and tabs
+      // only, so a CR stays in its cell and a lone CR breaks nothing.
+      {"unclosed quote", "\"a\tb\r\nc\rd", {{"\"a", "b\r"}, {"c\rd"}}},
+      {"unclosed quote over plain lines", "\"a\nb\tc", {{"\"a"}, {"b", "c"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(SimpleTableText::read(c.text), c.rows) << c.name;
 }

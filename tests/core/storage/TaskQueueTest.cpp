@@ -95,3 +95,16 @@ TEST(TaskQueueTest, RunsEverythingPostedAndNestedRunsInline) {
   EXPECT_EQ(ran.load(), 100);
   EXPECT_EQ(nested.load(), 7);
 }
+
+// A library read decodes on one core fewer than the machine has, at least one
+// and at most three: with the reader stepping the table, four cores at most.
+TEST(TaskQueueTest, ReadBatchesInFlightAreOneLessThanTheCoresUpToThree) {
+  struct Case {
+    int cores;
+    int workers;
+  };
+  const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {8, 3}, {64, 3}};
+  for (const Case& c : cases) EXPECT_EQ(readWorkerCount(c.cores), c.workers) << c.cores << " cores";
+  EXPECT_LE(readWorkerCount(), 3);
+  EXPECT_GE(readWorkerCount(), 1);
+}

@@ -235,7 +235,7 @@ TEST_F(WritingAssetStoreTest, CopyReferencedCopiesWhatIsMissingAndStopsWhenUnava
                                 blockWith(mediaFor(QString(64, QLatin1Char('f')), QStringLiteral("z"), 1)));
   const auto copied = fresh.copyReferenced(archive, store);
   ASSERT_FALSE(copied);
-  EXPECT_EQ(copied.error().message, QStringLiteral("This file isn\u2019t available on this computer yet."));
+  EXPECT_EQ(copied.error().message, QStringLiteral("This file isn't available on this computer yet."));
   EXPECT_TRUE(fresh.contains(*one) || fresh.contains(*two));
 
   // Copying what is there instead: the unavailable one and one whose source

@@ -185,6 +185,7 @@ TEST_F(DiscoveryControlsEndToEnd, TheToolbarOffersTwoSuggestionsAndAClickPlacesT
   ASSERT_EQ(discovery->pending().size(), 2u);
   ASSERT_TRUE(toolbar->suggestionsControl()->isVisible());
   EXPECT_EQ(suggestionsButton()->text(), QStringLiteral("2 suggestions"));
+  EXPECT_TRUE(suggestionsButton()->style().tabularDigits) << "the count keeps its width as it changes";
   EXPECT_EQ(suggestionsButton()->accessibleName(), QStringLiteral("Show 2 related suggestions on canvas"));
   EXPECT_FALSE(canvas->suggestionStatus()->isVisible());
   picture(QStringLiteral("offered"));

@@ -2,6 +2,8 @@
 // down, before the object's other members, whichever of the two goes first.
 #include "Velmora/controls/look/ViewportFilter.h"
 
+#include "LookTestApplication.h"
+
 #include <QApplication>
 #include <QEvent>
 
@@ -13,14 +15,7 @@ namespace velmora {
 namespace {
 
 QApplication& application() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_controls_look";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
+  return testing::lookApplication();
 }
 
 // A widget on the viewport that its holder deletes as a member: going, it

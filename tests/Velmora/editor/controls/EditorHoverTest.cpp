@@ -117,6 +117,30 @@ TEST(EditorHover, EachRegionHasItsCursor) {
             Qt::OpenHandCursor);
 }
 
+// A date chip is pressed like a link: the pointing hand over it, the text's
+// own cursor over the words beside it.
+TEST(EditorHover, ADateChipTakesThePointingHand) {
+  TextMark date{.start = 5, .length = 1};
+  date.dateMention = DateMention{QStringLiteral("D1"), Timestamp{800000000}, false, QStringLiteral("Europe/Berlin")};
+  ControlsPage page(
+      {Block::make("A", BlockKind::paragraph,
+                   QStringLiteral("Meet ") + DateMention::character() + QStringLiteral(" at the harbour"), {date})});
+  BlockTextView& view = page.view();
+  // The middle of the character at `at`, in the document.
+  const auto middleOf = [&](qsizetype at) {
+    QTextCursor cursor(view.document());
+    cursor.setPosition(view.editorText().documentPosition(at));
+    const QRect before = view.cursorRect(cursor);
+    cursor.setPosition(cursor.position() + 1);
+    const QRect after = view.cursorRect(cursor);
+    return QPointF((before.left() + after.left()) / 2.0, before.center().y()) + view.scrollOffset();
+  };
+  const std::optional<QCursor> overChip = page.controls.hover().controlCursor(middleOf(5));
+  ASSERT_TRUE(overChip);
+  EXPECT_EQ(overChip->shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(page.controls.hover().controlCursor(middleOf(10))) << "the words keep the text cursor";
+}
+
 // The window's pointer is where its widgets' last pointer event put it (a
 // move, a wheel turn, an entry), in the window's coordinates, and none once
 // it left the window; leaving one widget for another is no leaving.

@@ -63,6 +63,12 @@ TEST(AiStatus, TheFirstMatchingRuleGivesTheText) {
        "Needs attention"},
       {"7 a locked saved key", [](ModelConnectionState& s) { s.credential = CredentialState::locked; },
        "Saved key needs access"},
+      {"7 the keyring failed to read the saved key",
+       [](ModelConnectionState& s) {
+         s.credential = CredentialState::failed;
+         s.keyringFailure = {KeyringFailure::Kind::error, QStringLiteral("The collection is gone")};
+       },
+       "Saved key needs access"},
       {"7 no keyring to read the saved key from",
        [](ModelConnectionState& s) {
          s.credential = CredentialState::failed;
@@ -88,7 +94,8 @@ TEST(AiStatus, TheFirstMatchingRuleGivesTheText) {
 }
 
 // Each reason the saved key can't be read, in this desktop's words: never a
-// status number, never "Keychain"; only a saved, locked key offers unlocking.
+// status number, never "Keychain"; a saved key that is locked or that the
+// keyring failed to read offers to be asked for again in place.
 TEST(AiPageTexts, EachKeyringStateSaysWhatHappenedInThisDesktopsWords) {
   struct Case {
     const char* name;
@@ -117,14 +124,13 @@ TEST(AiPageTexts, EachKeyringStateSaysWhatHappenedInThisDesktopsWords) {
       {"an error in the keyring's words",
        CredentialState::failed,
        {KeyringFailure::Kind::error, QStringLiteral("The collection is gone")},
-       "Velmora couldn’t read your keyring (The collection is gone). Your key hasn’t been removed; open Velmora "
-       "again to retry.",
-       false},
+       "Velmora couldn’t read your keyring (The collection is gone). Retry access; your key hasn’t been removed.",
+       true},
       {"an error without words",
        CredentialState::failed,
        {KeyringFailure::Kind::error, {}},
-       "Velmora couldn’t read your keyring. Your key hasn’t been removed; open Velmora again to retry.",
-       false},
+       "Velmora couldn’t read your keyring. Retry access; your key hasn’t been removed.",
+       true},
   };
   for (const Case& c : cases) {
     ModelConnectionState state;

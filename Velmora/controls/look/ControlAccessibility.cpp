@@ -1,0 +1,31 @@
+#include "Velmora/controls/look/ControlAccessibility.h"
+
+#include <QVariant>
+#include <QWidget>
+
+namespace velmora {
+
+namespace {
+
+constexpr auto kProperty = "velmoraControlAccessibility";
+constexpr int kIncreasedContrast = 1;
+constexpr int kReduceMotion = 2;
+
+} // namespace
+
+void setControlAccessibility(QWidget& holder, ControlAccessibility settings) {
+  holder.setProperty(kProperty, (settings.increasedContrast ? kIncreasedContrast : 0) |
+                                    (settings.reduceMotion ? kReduceMotion : 0));
+}
+
+ControlAccessibility controlAccessibility(const QWidget& widget) {
+  for (const QWidget* at = &widget; at; at = at->parentWidget()) {
+    const QVariant value = at->property(kProperty);
+    if (!value.isValid()) continue;
+    const int flags = value.toInt();
+    return {(flags & kIncreasedContrast) != 0, (flags & kReduceMotion) != 0};
+  }
+  return {};
+}
+
+} // namespace velmora
