@@ -53,8 +53,9 @@ TEST_F(TaskMovePickerTest, ItOpensInsideTheWindowBesideItsRowAndClosesOnAPressEl
     bool above;
   };
   // A row near the top opens it below; one near the bottom of the window
-  // (where "below" was off the screen) above.
-  for (const Case c : {Case{120, false}, Case{940, true}}) {
+  // (where "below" was off the screen) above; so does one lower than the
+  // middle, where the picker fits below only until its results arrive.
+  for (const Case c : {Case{120, false}, Case{940, true}, Case{700, true}}) {
     auto* row = new QWidget(window.get());
     row->setGeometry(0, c.rowTop, 900, 40);
     row->show();
@@ -65,6 +66,7 @@ TEST_F(TaskMovePickerTest, ItOpensInsideTheWindowBesideItsRowAndClosesOnAPressEl
     const QRect frame = picker->geometry();
     EXPECT_FALSE(picker->isWindow());
     EXPECT_TRUE(window->rect().adjusted(8, 8, -8, -8).contains(frame)) << c.rowTop;
+    EXPECT_EQ(frame.height(), picker->sizeHint().height()) << c.rowTop << ": the whole picker, not cut";
     if (c.above)
       EXPECT_LE(frame.bottom(), row->geometry().top()) << c.rowTop;
     else
