@@ -116,6 +116,16 @@ TEST_F(LibraryPageTest, AnEmptyLibraryInvitesANewThoughtAndHasNoWorkspaces) {
   EXPECT_EQ(index.requests.back().scope, SearchScope::workspaces);
   index.answer(index.requests.size() - 1, {});
   EXPECT_EQ(page->statusTitle()->text(), QStringLiteral("No workspaces yet."));
+  // The whole sentence shows, on as many lines as it takes.
+  QLabel* message = page->statusMessage();
+  EXPECT_EQ(message->text(), QStringLiteral("Explore a thought’s connections, then save the canvas as a workspace."));
+  const QRect room = message->contentsRect();
+  const QRect needed =
+      message->fontMetrics().boundingRect(room, int(Qt::TextWordWrap | Qt::AlignHCenter), message->text());
+  EXPECT_LE(needed.height(), room.height()) << "lines cut off below the first";
+  EXPECT_LE(needed.width(), room.width());
+  EXPECT_LE(message->width(), 340);
+  EXPECT_NEAR(message->geometry().center().x(), message->parentWidget()->rect().center().x(), 2) << "centred";
   EXPECT_FALSE(page->newThoughtButton()->isVisible());
   EXPECT_EQ(preferences->value(QStringLiteral("libraryScope")).toString(), QStringLiteral("workspaces"));
 }
