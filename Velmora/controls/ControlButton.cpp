@@ -4,11 +4,13 @@
 #include "Velmora/controls/ShellSymbols.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -103,7 +105,10 @@ QSize ControlButton::sizeHint() const {
   if (style_.iconOnly) return {height, height};
   const int symbol = icon().isNull() ? 0 : style_.iconSize + kSymbolGap;
   const int chevron = style_.menuChevron ? kChevronGap + kChevronSide : 0;
-  return {fontMetrics().horizontalAdvance(text()) + symbol + chevron + 2 * style_.textPadding, height};
+  // The text's whole width, fractions of a pixel rounded up: a width rounded
+  // down would have the text drawn elided at its own size.
+  const int words = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+  return {words + symbol + chevron + 2 * style_.textPadding, height};
 }
 
 SurfaceLook ControlButton::currentLook() const {
