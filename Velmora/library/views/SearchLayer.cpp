@@ -1,12 +1,15 @@
 #include "Velmora/library/views/SearchLayer.h"
 
-#include "Velmora/controls/ShellLook.h"
+#include "Velmora/controls/SoftShadow.h"
+#include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/FloatingContentView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -16,6 +19,48 @@ namespace {
 constexpr int kFadeMilliseconds = 160;
 constexpr int kPaletteWidth = 640;
 constexpr int kPaletteHeight = 560;
+constexpr qreal kCornerRadius = 24;
+constexpr qreal kShadowBlur = 36;
+constexpr qreal kShadowDrop = 14;
+// A rectangle this far inside the rounded shape lies wholly within it:
+// 24 × (1 − 1/√2) ≈ 7 at the corners.
+constexpr int kOpaqueInset = 8;
+
+// The palette's frame: the floating colour in a rounded rectangle with a
+// faint outline. Only its rim is see-through: the body under the content is
+// an opaque rectangle inside the rounded shape, so a change inside the
+// palette never paints the page beneath it again.
+class PaletteFrame final : public FloatingContentView {
+public:
+  PaletteFrame(Appearance appearance, QWidget* parent) : FloatingContentView(appearance, parent) {
+    body_ = new FloatingContentView(appearance, this);
+    body_->setObjectName(QStringLiteral("search-palette-body"));
+    body_->setAttribute(Qt::WA_OpaquePaintEvent);
+    body_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    body_->lower();
+  }
+
+protected:
+  void resizeEvent(QResizeEvent*) override {
+    body_->setGeometry(rect().adjusted(kOpaqueInset, kOpaqueInset, -kOpaqueInset, -kOpaqueInset));
+    body_->lower();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.3, 0.3, -0.3, -0.3), kCornerRadius, kCornerRadius);
+    painter.fillPath(shape, paletteColor(PaletteColor::floating, appearance()));
+    QColor outline = primaryLabelColor(appearance());
+    outline.setAlphaF(0.08F);
+    painter.setPen(QPen(outline, 0.6));
+    painter.drawPath(shape);
+  }
+
+private:
+  QWidget* body_;
+};
+
 } // namespace
 
 SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* parent)
@@ -25,12 +70,11 @@ SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* pare
 
   // Until the palette's content is set, its frame holds a plain title on the
   // floating colour.
-  palette_ = new QWidget(parent ? parent : this);
+  palette_ = new PaletteFrame(appearance, parent ? parent : this);
   palette_->setObjectName(QStringLiteral("search-palette"));
   palette_->hide();
   // Escape, left unhandled by the palette's controls, rises to the frame.
   palette_->installEventFilter(this);
-  fillBackground(palette_, paletteColor(PaletteColor::floating, appearance));
   auto* layout = new QVBoxLayout(palette_);
   auto* label = new QLabel(QStringLiteral("Search"), palette_);
   placeholder_ = label;
@@ -108,6 +152,16 @@ void SearchLayer::setOpacity(double opacity) {
 void SearchLayer::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(0.18 * opacity_)));
+  // The palette's shadow, beneath it: black at 14 %, 36 soft, 14 down.
+  if (!palette_ || palette_->parentWidget() != parentWidget()) return;
+  const QRect frame = palette_->geometry().translated(-pos());
+  if (shadow_.isNull() || shadowFor_ != frame.size()) {
+    shadowFor_ = frame.size();
+    shadow_ = softShadow(frame.size(), kCornerRadius, kShadowBlur, QColor(0, 0, 0, 36));
+  }
+  const int reach = softShadowReach(kShadowBlur);
+  painter.setOpacity(opacity_);
+  painter.drawImage(frame.topLeft() + QPoint(-reach, -reach + static_cast<int>(kShadowDrop)), shadow_);
 }
 
 void SearchLayer::mousePressEvent(QMouseEvent* event) {

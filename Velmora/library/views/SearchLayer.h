@@ -6,13 +6,15 @@
 // out over 0.16 s unless reduce motion is on; while it fades out the pointer
 // passes through it.
 //
-// The palette's frame is opaque and stands beside the layer, above it, not
-// inside it: Qt paints what lies beneath a changed region unless an opaque
-// sibling covers it, so inside the see-through layer every change of the
-// palette's rows would paint the page under it again.
+// The palette's frame, a rounded rectangle with a soft shadow the layer
+// paints beneath it, stands beside the layer, above it, not inside it, and
+// is opaque but for its rim: Qt paints what lies beneath a changed region
+// unless something opaque above covers it, so inside the see-through layer
+// every change of the palette's rows would paint the page under it again.
 
 #include "Velmora/controls/look/ControlPalette.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -65,6 +67,8 @@ private:
   QWidget* placeholder_ = nullptr;
   QVariantAnimation* fade_ = nullptr;
   std::function<void()> dismiss_;
+  QImage shadow_;
+  QSize shadowFor_;
 };
 
 } // namespace velmora

@@ -2,7 +2,6 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PaletteInput.h"
-#include "Velmora/controls/ShellLook.h"
 #include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
@@ -48,11 +47,11 @@ constexpr int kRowAlone = 46;
 // Listed rows are made whole this far beyond the last one in view.
 constexpr std::size_t kWholeAhead = 60;
 
-// A row's kind for its icon: a task, a workspace, a passage or a thought.
-ShellSymbol rowSymbol(const SearchMatch& match, bool task) {
-  if (task) return ShellSymbol::checklist;
-  if (match.workspaceID) return ShellSymbol::workspace;
-  if (match.passageID || (match.ref && match.ref->isBlock())) return ShellSymbol::quote;
+// The drawing of a row's symbol.
+ShellSymbol rowSymbol(const QString& name) {
+  if (name == u"checklist") return ShellSymbol::checklist;
+  if (name == u"square.grid.2x2") return ShellSymbol::workspace;
+  if (name == u"text.quote") return ShellSymbol::quote;
   return ShellSymbol::textLines;
 }
 
@@ -164,7 +163,7 @@ public:
     case taskRole: return row.task;
     case selectedRole: return selected_ && searchMatchHasID(match, *selected_);
     case previewTitleRole: return match.isContentPreview;
-    case symbolRole: return static_cast<int>(rowSymbol(match, row.task));
+    case symbolRole: return SearchPalette::rowSymbolName(match, row.task);
     case wholeRole: return at < whole_;
     case heightRole:
       return (showsDetail(match, at < whole_) ? kRowWithDetail : kRowAlone) + (row.header ? kHeaderHeight : 0);
@@ -223,7 +222,7 @@ public:
     QPainterPath square;
     square.addRoundedRect(QRectF(icon), 9, 9);
     painter->fillPath(square, paletteColor(PaletteColor::inset, appearance_));
-    const auto symbol = static_cast<ShellSymbol>(index.data(PaletteResultModel::symbolRole).toInt());
+    const ShellSymbol symbol = rowSymbol(index.data(PaletteResultModel::symbolRole).toString());
     shellSymbol(symbol, secondaryLabelColor(appearance_)).paint(painter, icon.adjusted(8, 8, -8, -8));
 
     const QString detail = index.data(PaletteResultModel::detailRole).toString();
@@ -259,7 +258,38 @@ private:
   Appearance appearance_;
 };
 
+// The results' area: the inset colour in a rounded rectangle of radius 16
+// on the palette's own colour. It fills its whole rectangle, so a change of
+// its rows paints it and nothing beneath.
+class ResultsArea final : public QWidget {
+public:
+  ResultsArea(Appearance appearance, QWidget* parent) : QWidget(parent), appearance_(appearance) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), paletteColor(PaletteColor::floating, appearance_));
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 16, 16);
+    painter.fillPath(shape, paletteColor(PaletteColor::inset, appearance_));
+  }
+
+private:
+  Appearance appearance_;
+};
+
 } // namespace
+
+QString SearchPalette::rowSymbolName(const SearchMatch& match, bool task) {
+  if (task) return QStringLiteral("checklist");
+  if (match.workspaceID) return QStringLiteral("square.grid.2x2");
+  // A thought found at one of its passages is still a thought.
+  if (match.ref && match.ref->isBlock()) return QStringLiteral("text.quote");
+  return QStringLiteral("text.alignleft");
+}
 
 SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
                              DelayedCalls& delays, Appearance appearance, QWidget* parent)
@@ -348,9 +378,8 @@ QHBoxLayout* SearchPalette::buildTabs(Appearance appearance) {
 }
 
 QWidget* SearchPalette::buildResults(Appearance appearance) {
-  auto* inset = new QWidget(this);
+  auto* inset = new ResultsArea(appearance, this);
   inset->setObjectName(QStringLiteral("search-results"));
-  fillBackground(inset, paletteColor(PaletteColor::inset, appearance));
   body_ = new QStackedLayout(inset);
   model_ = new PaletteResultModel(this);
   list_ = new QListView(inset);

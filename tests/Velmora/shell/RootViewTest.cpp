@@ -393,6 +393,32 @@ TEST_F(RootViewTest, SearchLayerDimsTheWindowAndABackdropClickClosesIt) {
   EXPECT_FALSE(layer->isVisible());
 }
 
+// The palette floats in a rounded rectangle with a shadow beneath it: its
+// corners show what is under them.
+TEST_F(RootViewTest, ThePaletteIsARoundedPanelWithAShadowBeneathIt) {
+  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
+  view->resize(1000, 800);
+  view->show();
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+  settle();
+  QWidget* frame = view->searchLayer()->palette();
+  ASSERT_TRUE(frame->isVisible());
+  const QImage shot = view->grab().toImage();
+  const QRect at = frame->geometry();
+  const QColor floating = paletteColor(PaletteColor::floating, Appearance::light);
+  const auto same = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+  };
+  EXPECT_TRUE(same(shot.pixelColor(at.center().x(), at.top() + 12), floating)) << "the panel's colour along its top";
+  EXPECT_FALSE(same(shot.pixelColor(at.left() + 2, at.top() + 2), floating)) << "a rounded corner";
+  EXPECT_FALSE(same(shot.pixelColor(at.right() - 2, at.bottom() - 2), floating)) << "a rounded corner";
+  // Darker below the panel than above it: the shadow falls downwards.
+  const QColor below = shot.pixelColor(at.center().x(), at.bottom() + 8);
+  const QColor above = shot.pixelColor(at.center().x(), at.top() - 8);
+  EXPECT_LT(below.lightness(), above.lightness() - 4);
+}
+
 TEST_F(RootViewTest, ASearchLayerFadingOutLetsClicksThroughToThePage) {
   AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, false});
   view->show();
