@@ -5,6 +5,8 @@
 
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/Popover.h"
+#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/store/AppStore.h"
 
@@ -13,6 +15,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -39,6 +43,24 @@ QLabel* pickerLine(const QString& text, int pixelSize, bool medium, bool seconda
   return label;
 }
 
+// The search line's ground: the inset colour in a rectangle rounded by 8.
+class SearchLine final : public QWidget {
+public:
+  SearchLine(Appearance appearance, QWidget* parent) : QWidget(parent), appearance_(appearance) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, paletteColor(PaletteColor::inset, appearance_));
+  }
+
+private:
+  Appearance appearance_;
+};
+
 } // namespace
 
 TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appearance, QWidget* parent)
@@ -59,14 +81,16 @@ TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appea
   stack->addWidget(pickerLine(QStringLiteral("Move to thought"), 16, true, false, this));
   stack->addWidget(pickerLine(QStringLiteral("The task will go at the end of your writing."), 12, false, true, this));
 
-  auto* searchLine = new QWidget(this);
-  QPalette inset = searchLine->palette();
-  inset.setColor(QPalette::Window, paletteColor(PaletteColor::inset, appearance));
-  searchLine->setPalette(inset);
-  searchLine->setAutoFillBackground(true);
+  auto* searchLine = new SearchLine(appearance, this);
+  searchLine->setObjectName(QStringLiteral("task-move-search"));
   auto* searchRow = new QHBoxLayout(searchLine);
   searchRow->setContentsMargins(9, 9, 9, 9);
   searchRow->setSpacing(8);
+  auto* glass = new QLabel(searchLine);
+  glass->setObjectName(QStringLiteral("task-move-search-symbol"));
+  glass->setPixmap(shellSymbol(ShellSymbol::search, secondaryLabelColor(appearance)).pixmap(14, 14));
+  glass->setAccessibleName(QString());
+  searchRow->addWidget(glass, 0, Qt::AlignVCenter);
   input_ = new PaletteInput(QStringLiteral("Find a thought…"), QStringLiteral("Find destination thought"), 13, false,
                             searchLine);
   input_->setFixedHeight(22);

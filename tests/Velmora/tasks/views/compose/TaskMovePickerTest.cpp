@@ -101,6 +101,24 @@ TEST_F(TaskMovePickerTest, InAShortMainWindowItLeavesTheMenuBarUncovered) {
       << picker->geometry().top() << " under the menu bar ending at " << content->geometry().top();
 }
 
+// The search line: the magnifying glass beside the field, on the inset
+// colour in a rectangle rounded by 8.
+TEST_F(TaskMovePickerTest, TheSearchLineHasTheGlassOnARoundedInset) {
+  open("A");
+  auto* line = picker->findChild<QWidget*>(QStringLiteral("task-move-search"));
+  auto* glass = picker->findChild<QLabel*>(QStringLiteral("task-move-search-symbol"));
+  ASSERT_TRUE(line && glass);
+  EXPECT_EQ(glass->parentWidget(), line);
+  ASSERT_FALSE(glass->pixmap().isNull());
+  EXPECT_LT(glass->geometry().right(), picker->input()->geometry().left()) << "before the field";
+  EXPECT_EQ(picker->input()->geometry().left() - glass->geometry().right() - 1, 8);
+  const QImage shot = line->grab().toImage();
+  const QColor inset = paletteColor(PaletteColor::inset, Appearance::light);
+  EXPECT_NE(shot.pixelColor(0, 0).rgb(), inset.rgb()) << "a rounded corner";
+  EXPECT_EQ(shot.pixelColor(8, 1).rgb(), inset.rgb());
+  EXPECT_EQ(shot.pixelColor(1, shot.height() / 2).rgb(), inset.rgb());
+}
+
 TEST_F(TaskMovePickerTest, AnEmptyQueryListsOtherThoughtsAndTypingFilters) {
   open("A");
   ASSERT_TRUE(waitFor([&] { return !picker->matches().empty(); }));
