@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -235,12 +236,22 @@ void TaskMovePicker::showMatches() {
   const bool withPreview = !input_->text().isEmpty();
   const bool enabled = !unavailable();
   const TaskMoveRowLook look = TaskMoveRowLook::of(list_->font(), list_->palette());
-  // The list spans the picker inside its padding.
-  const int rowWidth = kWidth - 36 - 2;
+  // The rows span the list inside the picker's padding (and its spacing of
+  // one around each row), less the scroll bar once they are taller than
+  // the list: each is measured at the width it is drawn at.
+  const auto previewOf = [&](const SearchMatch& match) { return withPreview ? match.preview : QString(); };
+  const auto rowsHeight = [&](int width) {
+    int height = 0;
+    for (const SearchMatch& match : matches_)
+      height += taskMoveRowHeight(look, match.title, previewOf(match), width) + 2;
+    return height + 2;
+  };
+  int rowWidth = kWidth - 36 - 2;
+  if (rowsHeight(rowWidth) > kListHeight) rowWidth -= list_->verticalScrollBar()->sizeHint().width();
   list_->clear();
   for (const SearchMatch& match : matches_) {
     // Titles and previews are plain text, as typed.
-    const QString preview = withPreview ? match.preview : QString();
+    const QString preview = previewOf(match);
     QString text = match.title;
     if (!preview.isEmpty()) text += QLatin1Char('\n') + preview;
     auto* item = new QListWidgetItem(text, list_);
@@ -256,9 +267,7 @@ void TaskMovePicker::showMatches() {
       list_->scrollToItem(item);
     }
   }
-  int rowsHeight = 0;
-  for (int row = 0; row < list_->count(); ++row) rowsHeight += list_->item(row)->sizeHint().height() + 2;
-  list_->setFixedHeight(std::min(rowsHeight + 2, kListHeight));
+  list_->setFixedHeight(std::min(rowsHeight(rowWidth), kListHeight));
   list_->setVisible(!matches_.empty());
   empty_->setVisible(matches_.empty());
   empty_->setText(input_->text().isEmpty() ? QStringLiteral("No other thoughts yet.")

@@ -4,6 +4,7 @@
 // closes, a refusal stays open until the user types, and a read-only
 // library disables every row.
 #include "TaskComposeFixture.h"
+#include "tests/support/DrawnText.h"
 
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/look/PopupPlacement.h"
@@ -15,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -117,6 +119,34 @@ TEST_F(TaskMovePickerTest, TheSearchLineHasTheGlassOnARoundedInset) {
   EXPECT_NE(shot.pixelColor(0, 0).rgb(), inset.rgb()) << "a rounded corner";
   EXPECT_EQ(shot.pixelColor(8, 1).rgb(), inset.rgb());
   EXPECT_EQ(shot.pixelColor(1, shot.height() / 2).rgb(), inset.rgb());
+}
+
+// A title longer than two lines shows two, the second ending in "…", and
+// rows are as wide as the list beside its scroll bar: no line is cut.
+TEST_F(TaskMovePickerTest, LongTitlesEndInAnEllipsisOnTheirSecondLine) {
+  Archive next = store().archive();
+  QString words;
+  for (int i = 0; i < 30; ++i) words += QStringLiteral("harbour%1 ").arg(i);
+  for (int i = 0; i < 12; ++i)
+    addThought(next.collection, QStringLiteral("%1 %2").arg(i).arg(words.trimmed()),
+               {Block::make(QStringLiteral("L%1").arg(i), BlockKind::paragraph, QStringLiteral("line"))}, Timestamp{2});
+  store().setArchive(std::move(next));
+  open("A");
+  ASSERT_TRUE(waitFor([&] { return picker->matches().size() > 12; }));
+  settle();
+  QListWidget* list = picker->list();
+  ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "more rows than the list's height";
+  for (int row = 0; row < list->count(); ++row)
+    EXPECT_LE(list->visualItemRect(list->item(row)).right(), list->viewport()->width() - 1) << row;
+  bool elided = false;
+  for (const DrawnText& text : drawnTexts(*list->viewport())) {
+    // Rows wholly in view only: the others are scrolled.
+    const QListWidgetItem* item = list->itemAt(text.ink.center().toPoint());
+    if (!item || !list->viewport()->rect().contains(list->visualItemRect(item))) continue;
+    EXPECT_FALSE(text.cut()) << text.text.toStdString();
+    elided = elided || text.text.endsWith(QChar(0x2026));
+  }
+  EXPECT_TRUE(elided) << "a long title ends in an ellipsis";
 }
 
 TEST_F(TaskMovePickerTest, AnEmptyQueryListsOtherThoughtsAndTypingFilters) {
