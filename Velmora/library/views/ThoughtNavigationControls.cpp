@@ -78,6 +78,8 @@ public:
     excerpt->setObjectName(QStringLiteral("reference-excerpt"));
     excerpt->setVisible(!reference.excerpt.isEmpty());
     for (QLabel* label : {title, excerpt}) {
+      // Inside a button a label would draw in the button's ink.
+      label->setForegroundRole(QPalette::WindowText);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       column->addWidget(label);
     }

@@ -178,8 +178,21 @@ TEST_F(ThoughtNavigationTest, AReferenceRowElidesItsExcerptAfterThreeLinesInTheS
   EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
   EXPECT_EQ(excerpt->font().pixelSize(), 12);
   EXPECT_EQ(excerpt->font().weight(), QFont::Normal);
-  EXPECT_NE(excerpt->palette().color(QPalette::WindowText), title->palette().color(QPalette::WindowText));
   EXPECT_TRUE(excerpt->text().endsWith(QChar(0x2026))) << excerpt->text().toStdString();
+  {
+    const QImage image = controls.popover()->grab().toImage();
+    const auto darkest = [&](QWidget* w) {
+      const QRect area(w->mapTo(controls.popover(), QPoint(0, 0)), w->size());
+      int least = 255;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+      return least;
+    };
+    // As painted: a row is a button, whose children draw in its button ink
+    // unless told otherwise.
+    EXPECT_GT(darkest(excerpt), darkest(title) + 30) << "the excerpt in the secondary ink";
+    EXPECT_GT(darkest(title), 30) << "the title in the controls' ink";
+  }
   const QRect room = excerpt->contentsRect();
   const QRect needed =
       excerpt->fontMetrics().boundingRect(room, int(Qt::TextWordWrap | Qt::AlignLeft), excerpt->text());
