@@ -215,14 +215,17 @@ QWidget* HistoryBrowser::makeOverviewHeader() {
     session_.reload();
   });
   jump_ = new HistoryButton(QStringLiteral("Jump to date"), QStringLiteral("history-jump"), appearance_, header);
+  jump_->setSymbol(QStringLiteral("calendar"));
   connect(jump_, &QAbstractButton::clicked, this,
           [this] { toggleDatePicker(std::nullopt, session_.state().scrollID.value_or(session_.state().anchor)); });
-  earlier_ = new HistoryButton(QStringLiteral("‹"), QStringLiteral("history-earlier"), appearance_, header);
+  earlier_ = new HistoryButton(QString(), QStringLiteral("history-earlier"), appearance_, header);
+  earlier_->setSymbol(QStringLiteral("chevron.left"));
   earlier_->setToolTip(QStringLiteral("Earlier"));
   earlier_->setAccessibleName(QStringLiteral("Earlier"));
   earlier_->setFixedWidth(32);
   connect(earlier_, &QAbstractButton::clicked, this, [this] { session_.moveDay(-1, slots()); });
-  later_ = new HistoryButton(QStringLiteral("›"), QStringLiteral("history-later"), appearance_, header);
+  later_ = new HistoryButton(QString(), QStringLiteral("history-later"), appearance_, header);
+  later_->setSymbol(QStringLiteral("chevron.right"));
   later_->setToolTip(QStringLiteral("Later"));
   later_->setAccessibleName(QStringLiteral("Later"));
   later_->setFixedWidth(32);
@@ -244,8 +247,8 @@ QWidget* HistoryBrowser::makeDayHeader() {
   column->setSpacing(12);
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
-  backToDays_ =
-      new HistoryButton(QStringLiteral("‹ Back to days"), QStringLiteral("history-back"), appearance_, header);
+  backToDays_ = new HistoryButton(QStringLiteral("Back to days"), QStringLiteral("history-back"), appearance_, header);
+  backToDays_->setSymbol(QStringLiteral("chevron.left"));
   connect(backToDays_, &QAbstractButton::clicked, this, [this] { historyGoBack(store_, session_); });
   row->addWidget(backToDays_);
   row->addStretch(1);
@@ -254,12 +257,14 @@ QWidget* HistoryBrowser::makeDayHeader() {
   searchHistory_->setToolTip(QStringLiteral("Search history · Ctrl+F"));
   connect(searchHistory_, &QAbstractButton::clicked, this, [this] { session_.focusSearch(store_); });
   row->addWidget(searchHistory_);
-  earlierDay_ = new HistoryButton(QStringLiteral("‹"), QStringLiteral("history-earlier-day"), appearance_, header);
+  earlierDay_ = new HistoryButton(QString(), QStringLiteral("history-earlier-day"), appearance_, header);
+  earlierDay_->setSymbol(QStringLiteral("chevron.left"));
   earlierDay_->setToolTip(QStringLiteral("Earlier day"));
   earlierDay_->setAccessibleName(QStringLiteral("Earlier day"));
   earlierDay_->setFixedWidth(32);
   connect(earlierDay_, &QAbstractButton::clicked, this, [this] { session_.changeDetailDay(-1); });
-  laterDay_ = new HistoryButton(QStringLiteral("›"), QStringLiteral("history-later-day"), appearance_, header);
+  laterDay_ = new HistoryButton(QString(), QStringLiteral("history-later-day"), appearance_, header);
+  laterDay_->setSymbol(QStringLiteral("chevron.right"));
   laterDay_->setToolTip(QStringLiteral("Later day"));
   laterDay_->setAccessibleName(QStringLiteral("Later day"));
   laterDay_->setFixedWidth(32);

@@ -1,6 +1,7 @@
 #include "Velmora/activity/HistoryButton.h"
 
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +9,17 @@
 #include <QPainterPath>
 
 namespace velmora {
+
+namespace {
+
+// Beside the 12-pixel title.
+const int kSymbolSide = symbolSide(12);
+constexpr int kSymbolGap = 6;
+// The trailing key symbol, at 11 points, and the least room before it.
+const int kTrailingSide = symbolSide(11);
+constexpr int kTrailingGap = 8;
+
+} // namespace
 
 QLabel* historyLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent,
                      bool wraps) {
@@ -44,6 +56,20 @@ void HistoryButton::setSelected(bool selected) {
   update();
 }
 
+void HistoryButton::setSymbol(const QString& symbol) {
+  if (symbol == symbol_) return;
+  symbol_ = symbol;
+  updateGeometry();
+  update();
+}
+
+void HistoryButton::setTrailingSymbol(const QString& symbol) {
+  if (symbol == trailingSymbol_) return;
+  trailingSymbol_ = symbol;
+  updateGeometry();
+  update();
+}
+
 void HistoryButton::adoptContent(QWidget* content) {
   content->setAttribute(Qt::WA_TransparentForMouseEvents);
   for (QWidget* child : content->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -52,7 +78,9 @@ void HistoryButton::adoptContent(QWidget* content) {
 QSize HistoryButton::sizeHint() const {
   if (text().isEmpty()) return QAbstractButton::sizeHint();
   const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(text()) + 24, 32};
+  const int symbol = symbol_.isEmpty() ? 0 : kSymbolSide + kSymbolGap;
+  const int trailing = trailingSymbol_.isEmpty() ? 0 : kTrailingGap + kTrailingSide;
+  return {metrics.horizontalAdvance(text()) + symbol + trailing + 24, 32};
 }
 
 QSize HistoryButton::minimumSizeHint() const {
@@ -78,12 +106,32 @@ void HistoryButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
     painter.drawPath(path);
   }
-  if (text().isEmpty()) return;
+  if (text().isEmpty() && symbol_.isEmpty()) return;
   QColor ink = historyPrimaryText(appearance_);
   if (!isEnabled()) ink.setAlphaF(0.35f);
+  const auto symbolBox = [](QPointF centre) {
+    return QRectF(centre - QPointF(kSymbolSide / 2.0, kSymbolSide / 2.0), QSizeF(kSymbolSide, kSymbolSide));
+  };
+  if (text().isEmpty()) {
+    paintSymbol(painter, symbol_, symbolBox(box.center()), ink);
+    return;
+  }
+  QRectF textBox = box.adjusted(10, 0, -10, 0);
+  if (!symbol_.isEmpty()) {
+    paintSymbol(painter, symbol_, symbolBox({textBox.left() + kSymbolSide / 2.0, box.center().y()}), ink);
+    textBox.setLeft(textBox.left() + kSymbolSide + kSymbolGap);
+  }
+  if (!trailingSymbol_.isEmpty()) {
+    QColor secondary = historySecondaryText(appearance_);
+    if (!isEnabled()) secondary.setAlphaF(secondary.alphaF() * 0.5f);
+    const QRectF key(textBox.right() - kTrailingSide, box.center().y() - kTrailingSide / 2.0, kTrailingSide,
+                     kTrailingSide);
+    paintSymbol(painter, trailingSymbol_, key, secondary);
+    textBox.setRight(key.left() - kTrailingGap);
+  }
   painter.setPen(ink);
   painter.setFont(font());
-  painter.drawText(box.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+  painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 void HistoryButton::keyPressEvent(QKeyEvent* event) {

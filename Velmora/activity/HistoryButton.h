@@ -4,7 +4,10 @@
 // Return or Enter pressing it (a focused button takes Return before the
 // rail or day list does). Its content is either a title or the widgets an
 // owner lays into it (an entry row's lines), which never take the pointer.
-// Its objectName is its focus id.
+// A symbol of the symbol catalogue may stand before the title, or alone on
+// a button without one (the day arrows); another, smaller and in the
+// secondary colour, may close the row at its trailing edge (the return key
+// of the date picker's go-to button). Its objectName is its focus id.
 
 #include "Velmora/controls/look/ControlPalette.h"
 
@@ -24,6 +27,10 @@ public:
   bool selected() const { return selected_; }
   void setRadius(double radius) { radius_ = radius; }
   void setEmphasis(ControlEmphasis emphasis) { emphasis_ = emphasis; }
+  const QString& symbol() const { return symbol_; }
+  void setSymbol(const QString& symbol);
+  const QString& trailingSymbol() const { return trailingSymbol_; }
+  void setTrailingSymbol(const QString& symbol);
   // Makes a child widget part of the label: the pointer goes through it.
   void adoptContent(QWidget* content);
 
@@ -43,6 +50,8 @@ private:
   bool hovered_ = false;
   double radius_ = 10;
   ControlEmphasis emphasis_ = ControlEmphasis::quiet;
+  QString symbol_;
+  QString trailingSymbol_;
 };
 
 // Secondary text colour of the screen.

@@ -34,7 +34,7 @@ HistoryDatePicker::HistoryDatePicker(Timestamp selected, HistoryDateDraft draft,
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(12);
-  input_ = new DatePickerInput(QStringLiteral("Type a date…"), DatePickerInput::Symbol::calendar, this);
+  input_ = new DatePickerInput(QStringLiteral("Type a date…"), QStringLiteral("calendar"), this);
   input_->setAccessibleName(QStringLiteral("Jump to date"));
   input_->field()->setAccessibleName(QStringLiteral("Jump to date"));
   input_->setAutofocus(true);
@@ -53,6 +53,7 @@ HistoryDatePicker::HistoryDatePicker(Timestamp selected, HistoryDateDraft draft,
   column->addWidget(message_);
   go_ = new HistoryButton(QString(), QStringLiteral("history-date-go"), appearance, this);
   go_->setEmphasis(ControlEmphasis::secondary);
+  go_->setTrailingSymbol(QStringLiteral("return"));
   go_->setFixedHeight(36);
   connect(go_, &QAbstractButton::clicked, this, [this] { submit(); });
   column->addWidget(go_);
@@ -98,7 +99,7 @@ void HistoryDatePicker::refresh() {
   message_->setText(draft_.message());
   go_->setVisible(candidate.has_value());
   if (candidate) {
-    go_->setText(draft_.dayText(*candidate) + QStringLiteral("   ⏎"));
+    go_->setText(draft_.dayText(*candidate));
     go_->setAccessibleName(QStringLiteral("Go to ") +
                            QLocale().toString(draft_.calendar.dateOf(*candidate), QLocale::LongFormat));
   }

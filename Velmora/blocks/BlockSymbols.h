@@ -1,6 +1,6 @@
 #pragma once
-// The symbol images of the code headers and the table controls, drawn by us
-// in any colour so they look the same on every desktop.
+// The symbol images of the code headers and the table controls, from the
+// symbol catalogue in any colour.
 
 #include <QColor>
 #include <QIcon>

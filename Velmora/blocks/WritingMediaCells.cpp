@@ -3,7 +3,7 @@
 #include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingEquations.h"
 #include "Velmora/blocks/WritingMediaLayout.h"
-#include "Velmora/controls/look/PickerSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/editor/document/DocumentFormats.h"
 #include "Velmora/editor/document/EditorObjectPainter.h"
 #include "Velmora/editor/document/EditorValues.h"
@@ -280,7 +280,7 @@ void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QText
   const QString caption = WritingMediaLayout::caption(block);
 
   if (WritingMediaLayout::showsFileCard(block)) {
-    paintPickerSymbol(*painter, symbol(block.kind), QRectF(content.left() + 14, content.center().y() - 10, 20, 20),
+    (void)paintSymbol(*painter, symbol(block.kind), QRectF(content.left() + 14, content.center().y() - 10, 20, 20),
                       secondary);
     const double width = std::max(content.width() - 88, 10.0);
     drawLine(*painter, QRectF(content.left() + 46, content.top() + 13, width, 21), WritingMediaLayout::cardTitle(block),
@@ -347,7 +347,7 @@ void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QText
       message = writingMediaTexts::addPlaceholder(block.kind);
     drawLine(*painter, QRectF(content.left() + 28, content.center().y() + 4 - 11, content.width() - 56, 22), message,
              font, secondary, Qt::ElideMiddle, Qt::AlignHCenter);
-    paintPickerSymbol(*painter, symbol(block.kind),
+    (void)paintSymbol(*painter, symbol(block.kind),
                       QRectF(content.center().x() - 10, content.center().y() - 25, 20, 20), secondary);
   }
   if (band > 0)

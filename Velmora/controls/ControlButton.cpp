@@ -1,7 +1,7 @@
 #include "Velmora/controls/ControlButton.h"
 
 #include "Velmora/controls/ControlPointer.h"
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -177,7 +177,7 @@ void ControlButton::paintEvent(QPaintEvent*) {
       QColor ink = label;
       ink.setAlphaF(1);
       painter.setOpacity(label.alphaF());
-      shellSymbol(ShellSymbol::chevronDown, ink).paint(&painter, chevron);
+      symbolIcon(QStringLiteral("chevron.down"), ink).paint(&painter, chevron);
       painter.setOpacity(1);
       textRight = chevron.left() - kChevronGap;
     }

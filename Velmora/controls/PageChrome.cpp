@@ -1,8 +1,8 @@
 #include "Velmora/controls/PageChrome.h"
 
 #include "Velmora/controls/ControlButton.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
@@ -162,7 +162,7 @@ PageFilterField::PageFilterField(const QString& placeholder, const QString& acce
   field_->setAccessibleName(accessibilityName);
   field_->installEventFilter(this);
 
-  clear_ = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, secondaryLabel(appearance)),
+  clear_ = ControlButton::quiet(symbolIcon(QStringLiteral("xmark"), secondaryLabel(appearance)),
                                 QStringLiteral("Clear filter"), this);
   clear_->setFixedSize(24, 24);
   clear_->hide();

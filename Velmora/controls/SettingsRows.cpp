@@ -1,8 +1,8 @@
 #include "Velmora/controls/SettingsRows.h"
 
 #include "Velmora/controls/ControlButton.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,7 +136,8 @@ SettingsIssueText::SettingsIssueText(const QString& message, Appearance appearan
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   auto* icon = new QLabel(this);
-  icon->setPixmap(drawnSymbol(ShellSymbol::exclamationCircle, settingsSecondaryText(appearance)).pixmap(14, 14));
+  icon->setPixmap(
+      symbolIcon(QStringLiteral("exclamationmark.circle"), settingsSecondaryText(appearance)).pixmap(14, 14));
   message_ = textLabel(message, 12, QFont::Normal, this);
   message_->setWordWrap(true);
   colour(message_, primaryLabelColor(appearance));

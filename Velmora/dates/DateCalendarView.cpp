@@ -18,12 +18,11 @@ DateCalendarView::DateCalendarView(std::function<Timestamp()> now, QWidget* pare
   title.setPixelSize(13);
   title.setWeight(QFont::Medium);
   month_->setFont(title);
-  previous_ =
-      new DatePickerButton(QString(), DatePickerButton::Symbol::chevronLeft, DatePickerButton::Style::plain, this);
+  previous_ = new DatePickerButton(QString(), QStringLiteral("chevron.left"), DatePickerButton::Style::plain, this);
   previous_->setAccessibleName(QStringLiteral("Previous month"));
   previous_->setToolTip(QStringLiteral("Previous month"));
   connect(previous_, &QAbstractButton::clicked, this, [this] { previousMonth(); });
-  next_ = new DatePickerButton(QString(), DatePickerButton::Symbol::chevronRight, DatePickerButton::Style::plain, this);
+  next_ = new DatePickerButton(QString(), QStringLiteral("chevron.right"), DatePickerButton::Style::plain, this);
   next_->setAccessibleName(QStringLiteral("Next month"));
   next_->setToolTip(QStringLiteral("Next month"));
   connect(next_, &QAbstractButton::clicked, this, [this] { nextMonth(); });
@@ -35,7 +34,7 @@ DateCalendarView::DateCalendarView(std::function<Timestamp()> now, QWidget* pare
     head->setFont(small);
   }
   for (int i = 0; i < 42; ++i) {
-    auto* day = new DatePickerButton(QString(), DatePickerButton::Symbol::none, DatePickerButton::Style::day, this);
+    auto* day = new DatePickerButton(QString(), QString(), DatePickerButton::Style::day, this);
     day->move = [this](int days) { moveFocus(days); };
     connect(day, &QAbstractButton::clicked, this, [this, i] { choose(i); });
     days_[static_cast<std::size_t>(i)] = day;

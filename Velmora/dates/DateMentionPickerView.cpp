@@ -35,21 +35,18 @@ DateMentionPickerView::DateMentionPickerView(std::function<Timestamp()> now, App
     : QWidget(parent), appearance_(appearance) {
   setAccessibleName(QStringLiteral("Date and reminder"));
   setAttribute(Qt::WA_StyledBackground, false);
-  dateInput_ = new DatePickerInput(QStringLiteral("Type a date\u2026"), DatePickerInput::Symbol::calendar, this);
+  dateInput_ = new DatePickerInput(QStringLiteral("Type a date\u2026"), QStringLiteral("calendar"), this);
   dateInput_->field()->setAccessibleName(QStringLiteral("Date"));
   dateInput_->field()->setAccessibleDescription(QStringLiteral("Type today, tomorrow, a weekday, or a date."));
   calendar_ = new DateCalendarView(std::move(now), this);
-  today_ = new DatePickerButton(QStringLiteral("Today"), DatePickerButton::Symbol::none,
-                                DatePickerButton::Style::shortcut, this);
-  tomorrow_ = new DatePickerButton(QStringLiteral("Tomorrow"), DatePickerButton::Symbol::none,
-                                   DatePickerButton::Style::shortcut, this);
-  nextWeek_ = new DatePickerButton(QStringLiteral("Next week"), DatePickerButton::Symbol::none,
-                                   DatePickerButton::Style::shortcut, this);
+  today_ = new DatePickerButton(QStringLiteral("Today"), QString(), DatePickerButton::Style::shortcut, this);
+  tomorrow_ = new DatePickerButton(QStringLiteral("Tomorrow"), QString(), DatePickerButton::Style::shortcut, this);
+  nextWeek_ = new DatePickerButton(QStringLiteral("Next week"), QString(), DatePickerButton::Style::shortcut, this);
   reminder_ = new DatePickerCheckbox(QStringLiteral("Remind me"), this);
   timeLabel_ = smallLabel(12, look::secondaryLabel(appearance), this);
   timeLabel_->setText(QStringLiteral("Time"));
   zone_ = smallLabel(11, look::secondaryLabel(appearance), this);
-  timeInput_ = new DatePickerInput(QStringLiteral("9:00"), DatePickerInput::Symbol::none, this);
+  timeInput_ = new DatePickerInput(QStringLiteral("9:00"), QString(), this);
   QFont digits = timeInput_->field()->font();
   digits.setPixelSize(13);
   digits.setStyleHint(QFont::Monospace);
@@ -60,12 +57,9 @@ DateMentionPickerView::DateMentionPickerView(std::function<Timestamp()> now, App
       QStringLiteral("Type a time, such as 9am or 14:30. Up and Down adjust by 15 minutes."));
   info_ = smallLabel(11, look::orange(appearance), this);
   info_->setWordWrap(true);
-  submit_ = new DatePickerButton(QStringLiteral("Insert date"), DatePickerButton::Symbol::none,
-                                 DatePickerButton::Style::primary, this);
-  remove_ = new DatePickerButton(QStringLiteral("Remove date"), DatePickerButton::Symbol::none,
-                                 DatePickerButton::Style::plain, this);
-  cancel_ = new DatePickerButton(QStringLiteral("Cancel"), DatePickerButton::Symbol::none,
-                                 DatePickerButton::Style::plain, this);
+  submit_ = new DatePickerButton(QStringLiteral("Insert date"), QString(), DatePickerButton::Style::primary, this);
+  remove_ = new DatePickerButton(QStringLiteral("Remove date"), QString(), DatePickerButton::Style::plain, this);
+  cancel_ = new DatePickerButton(QStringLiteral("Cancel"), QString(), DatePickerButton::Style::plain, this);
   divider_ = new QFrame(this);
   divider_->setFrameShape(QFrame::NoFrame);
   divider_->setAutoFillBackground(true);

@@ -1,5 +1,6 @@
 #include "Velmora/dates/DatePickerButton.h"
 
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/dates/DateControlLook.h"
 
 #include <QAccessible>
@@ -13,7 +14,16 @@ namespace velmora {
 
 namespace look = DateControlLook;
 
-DatePickerButton::DatePickerButton(const QString& title, Symbol symbol, Style style, QWidget* parent)
+namespace {
+
+// The symbols' box: beside or instead of the 13-pixel title.
+const double kSymbolSide = symbolSide(13);
+// Between a leading symbol and the title.
+constexpr double kSymbolGap = 6;
+
+} // namespace
+
+DatePickerButton::DatePickerButton(const QString& title, const QString& symbol, Style style, QWidget* parent)
     : QAbstractButton(parent), style_(style), symbol_(symbol) {
   setText(title);
   setAccessibleName(title);
@@ -71,6 +81,10 @@ bool DatePickerButton::windowActive() const {
   return top->isActiveWindow() || (top->parentWidget() && top->parentWidget()->window()->isActiveWindow());
 }
 
+bool DatePickerButton::leadingSymbol() const {
+  return !symbol_.isEmpty() && !text().isEmpty() && style_ != Style::day && style_ != Style::primary;
+}
+
 bool DatePickerButton::filled() const {
   return (isEnabled() && style_ == Style::primary) || (style_ == Style::day && chosen_ && isEnabled());
 }
@@ -78,7 +92,8 @@ bool DatePickerButton::filled() const {
 QSize DatePickerButton::sizeHint() const {
   if (style_ == Style::day) return {32, 32};
   const int textWidth = fontMetrics().horizontalAdvance(text());
-  return {std::max(28, textWidth + 24 + (style_ == Style::primary ? 18 : 0)), 28};
+  const int leading = leadingSymbol() ? static_cast<int>(std::ceil(kSymbolSide + kSymbolGap)) : 0;
+  return {std::max(28, leading + textWidth + 24 + (style_ == Style::primary ? 18 : 0)), 28};
 }
 
 void DatePickerButton::paintEvent(QPaintEvent*) {
@@ -137,8 +152,9 @@ void DatePickerButton::paintEvent(QPaintEvent*) {
   painter.setPen(ink);
   const QFontMetricsF metrics(titleFont);
   const double reserve = style_ == Style::primary ? 18 : 0;
+  const double leading = leadingSymbol() ? kSymbolSide + kSymbolGap : 0;
   const double textWidth = metrics.horizontalAdvance(text());
-  const double x = (bounds.width() - textWidth - reserve) / 2;
+  const double x = (bounds.width() - leading - textWidth - reserve) / 2 + leading;
   double y = (bounds.height() - metrics.height()) / 2;
   if (style_ == Style::day && today_) y -= 1;
   if (!text().isEmpty()) painter.drawText(QPointF(x, y + metrics.ascent()), text());
@@ -146,29 +162,17 @@ void DatePickerButton::paintEvent(QPaintEvent*) {
   // Symbols.
   QColor symbolInk = ink;
   symbolInk.setAlphaF(static_cast<float>(symbolInk.alphaF() * (enabled ? 1.0 : 0.28)));
-  QPen symbolPen(symbolInk, 1.5);
-  symbolPen.setCapStyle(Qt::RoundCap);
-  symbolPen.setJoinStyle(Qt::RoundJoin);
-  painter.setBrush(Qt::NoBrush);
+  const auto box = [](QPointF centre) {
+    return QRectF(centre - QPointF(kSymbolSide / 2, kSymbolSide / 2), QSizeF(kSymbolSide, kSymbolSide));
+  };
   if (style_ == Style::primary) {
     QColor returnInk = symbolInk;
     returnInk.setAlphaF(static_cast<float>(returnInk.alphaF() * 0.7));
-    symbolPen.setColor(returnInk);
-    painter.setPen(symbolPen);
-    const QRectF box(bounds.right() - 25, bounds.center().y() - 6, 12, 12);
-    QPainterPath arrow;
-    arrow.moveTo(box.right() - 1, box.top() + 2);
-    arrow.lineTo(box.right() - 1, box.top() + 7);
-    arrow.lineTo(box.left() + 1, box.top() + 7);
-    painter.drawPath(arrow);
-    painter.drawLine(QPointF(box.left() + 1, box.top() + 7), QPointF(box.left() + 4, box.top() + 4));
-    painter.drawLine(QPointF(box.left() + 1, box.top() + 7), QPointF(box.left() + 4, box.top() + 10));
-  } else if (text().isEmpty() && symbol_ != Symbol::none) {
-    painter.setPen(symbolPen);
-    const QPointF c = bounds.center();
-    const double d = symbol_ == Symbol::chevronLeft ? 1 : -1;
-    painter.drawLine(QPointF(c.x() + 2 * d, c.y() - 5), QPointF(c.x() - 2.5 * d, c.y()));
-    painter.drawLine(QPointF(c.x() - 2.5 * d, c.y()), QPointF(c.x() + 2 * d, c.y() + 5));
+    paintSymbol(painter, QStringLiteral("return"), box({bounds.right() - 19, bounds.center().y()}), returnInk);
+  } else if (!symbol_.isEmpty() && text().isEmpty()) {
+    paintSymbol(painter, symbol_, box(bounds.center()), symbolInk);
+  } else if (leadingSymbol()) {
+    paintSymbol(painter, symbol_, box({x - kSymbolGap - kSymbolSide / 2, bounds.center().y()}), symbolInk);
   }
   if (style_ == Style::day && today_) {
     painter.setPen(Qt::NoPen);

@@ -4,6 +4,8 @@
 // `primary` (the confirming action, with a return-key symbol, filled only
 // while enabled) and `day` (one cell of the month grid: a 30 px square,
 // filled when chosen, a dot under today's number, faint outside the month).
+// Its symbol, any name of the symbol catalogue (empty for none), stands
+// alone on an untitled button and before the title on a titled one.
 //
 // A day cell takes the keyboard only while it is the calendar's keyboard
 // entry; there Return and Enter press it and the arrows call `move` with
@@ -21,12 +23,11 @@ class DatePickerButton final : public QAbstractButton {
   Q_OBJECT
 public:
   enum class Style { plain, shortcut, primary, day };
-  enum class Symbol { none, chevronLeft, chevronRight };
 
-  DatePickerButton(const QString& title, Symbol symbol, Style style, QWidget* parent = nullptr);
+  DatePickerButton(const QString& title, const QString& symbol, Style style, QWidget* parent = nullptr);
 
   Style style() const { return style_; }
-  Symbol symbol() const { return symbol_; }
+  const QString& symbol() const { return symbol_; }
 
   bool chosen() const { return chosen_; }
   void setChosen(bool chosen);
@@ -58,10 +59,12 @@ protected:
 
 private:
   void updateFocusPolicy();
+  // A symbol drawn before the title.
+  bool leadingSymbol() const;
   bool windowActive() const;
 
   Style style_;
-  Symbol symbol_;
+  QString symbol_;
   bool chosen_ = false;
   bool today_ = false;
   bool outsideMonth_ = false;

@@ -28,7 +28,7 @@ public:
     QString placeholder;
     // The field's accessible name.
     QString label;
-    DatePickerInput::Symbol symbol = DatePickerInput::Symbol::none;
+    QString symbol;
     bool invalid = false;
     std::function<void()> clear;
     bool showsClear = false;

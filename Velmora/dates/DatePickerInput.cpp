@@ -1,5 +1,6 @@
 #include "Velmora/dates/DatePickerInput.h"
 
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/dates/DateControlLook.h"
 
 #include "core/foundation/NextTurn.h"
@@ -15,7 +16,7 @@ namespace velmora {
 
 namespace look = DateControlLook;
 
-DatePickerInput::DatePickerInput(const QString& placeholder, Symbol symbol, QWidget* parent)
+DatePickerInput::DatePickerInput(const QString& placeholder, const QString& symbol, QWidget* parent)
     : QWidget(parent), symbol_(symbol) {
   field_ = new QLineEdit(this);
   field_->setPlaceholderText(placeholder);
@@ -64,7 +65,7 @@ void DatePickerInput::setAppearance(Appearance appearance) {
 }
 
 void DatePickerInput::place() {
-  const int leading = symbol_ != Symbol::none ? 34 : 10;
+  const int leading = !symbol_.isEmpty() ? 34 : 10;
   const int trailing = clearAction_ ? 32 : 10;
   const int middle = height() / 2;
   field_->setGeometry(leading, middle - 9, std::max(0, width() - leading - trailing), 19);
@@ -83,21 +84,10 @@ void DatePickerInput::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(paletteColor(PaletteColor::inset, appearance_));
   painter.drawRoundedRect(box, 8, 8);
-  if (symbol_ == Symbol::calendar) {
+  if (!symbol_.isEmpty()) {
     QColor ink = look::secondaryLabel(appearance_);
     ink.setAlphaF(static_cast<float>(ink.alphaF() * (field_->isEnabled() ? 1.0 : 0.5)));
-    QPen pen(ink, 1.3);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const QRectF square(11, height() / 2.0 - 7, 14, 14);
-    painter.drawRoundedRect(square.adjusted(1.5, 2.5, -1.5, -1.5), 2, 2);
-    painter.drawLine(QPointF(square.left() + 1.5, square.top() + 5.5),
-                     QPointF(square.right() - 1.5, square.top() + 5.5));
-    painter.drawLine(QPointF(square.left() + 4.5, square.top() + 1), QPointF(square.left() + 4.5, square.top() + 3.5));
-    painter.drawLine(QPointF(square.right() - 4.5, square.top() + 1),
-                     QPointF(square.right() - 4.5, square.top() + 3.5));
+    paintSymbol(painter, symbol_, QRectF(10, height() / 2.0 - 8, 16, 16), ink);
   }
   const bool active = window() && window()->isActiveWindow();
   if (field_->hasFocus() && active && field_->isEnabled()) {

@@ -1,9 +1,8 @@
 #pragma once
-// A one-line text input in a rounded inset box: an optional calendar symbol
-// at its left, a clear button (hidden until an owner shows it), an invalid
-// state drawn as an orange outline, and focus given to the field once when
-// the input first appears, if asked. A press on the box outside the field
-// puts the caret in the field.
+// A one-line text input in a rounded inset box: an optional symbol of the
+// symbol catalogue at its left ("calendar", "link"; empty for none), a clear button (hidden until an owner shows it),
+// an invalid state drawn as an orange outline, and focus given to the field once when the input first appears, if
+// asked. A press on the box outside the field puts the caret in the field.
 //
 // DatePickerCheckbox is the pop-ups' check box: their font, a Tab stop.
 
@@ -22,9 +21,9 @@ namespace velmora {
 class DatePickerInput final : public QWidget {
   Q_OBJECT
 public:
-  enum class Symbol { none, calendar };
+  DatePickerInput(const QString& placeholder, const QString& symbol, QWidget* parent = nullptr);
 
-  DatePickerInput(const QString& placeholder, Symbol symbol, QWidget* parent = nullptr);
+  const QString& symbol() const { return symbol_; }
 
   QLineEdit* field() const { return field_; }
   QToolButton* clearButton() const { return clear_; }
@@ -55,7 +54,7 @@ private:
 
   QLineEdit* field_ = nullptr;
   QToolButton* clear_ = nullptr;
-  Symbol symbol_;
+  QString symbol_;
   std::function<void()> clearAction_;
   bool invalid_ = false;
   bool autofocus_ = false;

@@ -5,8 +5,8 @@
 #include "Velmora/blocks/EmbeddedBlocks.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/ShellLook.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlPalette.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/assembly/EditorAssembly.h"
 #include "Velmora/pickers/views/EditorPickers.h"
@@ -68,7 +68,7 @@ FocusedThought::FocusedThought(AppStore& store, ContentRef ref, AppearanceSettin
   link_->setObjectName(QStringLiteral("source-link"));
   link_->setAppearance(appearance_.appearance);
   link_->setIncreasedContrast(appearance_.increasedContrast);
-  link_->setIcon(shellSymbol(ShellSymbol::upLeft, sourceLinkInk(appearance_.appearance)));
+  link_->setIcon(symbolIcon(QStringLiteral("arrow.up.left"), sourceLinkInk(appearance_.appearance)));
   QFont font = link_->font();
   font.setPixelSize(13);
   font.setWeight(QFont::Normal);

@@ -1,7 +1,7 @@
 #include "Velmora/shell/NoticeBanner.h"
 
 #include "Velmora/controls/ControlButton.h"
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/shell/NoticeActions.h"
 #include "Velmora/store/AppStore.h"
 
@@ -49,7 +49,7 @@ NoticeBanner::NoticeBanner(AppStore& store, Appearance appearance, QWidget* pare
   showFolderButton_ = textButton(QStringLiteral("Show folder"), QStringLiteral("Show the folder in the file manager"),
                                  appearance, this);
   showFolder_ = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
-  dismiss_ = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)),
+  dismiss_ = ControlButton::quiet(symbolIcon(QStringLiteral("xmark"), primaryLabelColor(appearance)),
                                   QStringLiteral("Dismiss message"), this);
   dismiss_->setAppearance(appearance);
   for (QWidget* button : {static_cast<QWidget*>(undoTaskMove_), static_cast<QWidget*>(undoConnection_),

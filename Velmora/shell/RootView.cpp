@@ -4,8 +4,8 @@
 #include "Velmora/activity/HistoryBrowser.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/ShellLook.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/EditorControlButton.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/library/views/SearchLayer.h"
 #include "Velmora/shell/FocusedThought.h"
@@ -279,7 +279,8 @@ QWidget* RootView::makeEmptyState() {
   stack->addStretch(1);
 
   auto* symbol = new QLabel(page);
-  symbol->setPixmap(shellSymbol(ShellSymbol::compose, secondaryText(appearance_.appearance)).pixmap(34, 34));
+  symbol->setPixmap(
+      symbolIcon(QStringLiteral("square.and.pencil"), secondaryText(appearance_.appearance)).pixmap(34, 34));
 
   auto* title = new QLabel(QStringLiteral("Room for a thought."), page);
   QFont titleFont = title->font();

@@ -3,7 +3,7 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
 #include "Velmora/controls/ShellLook.h"
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StorageRecovery.h"
 
@@ -89,8 +89,8 @@ StorageRecoveryBanner::StorageRecoveryBanner(AppStore& store, StorageRecoveryCon
   messageRow->setContentsMargins(0, 0, 0, 0);
   messageRow->setSpacing(10);
   auto* icon = new QLabel(message);
-  icon->setPixmap(
-      drawnSymbol(ShellSymbol::exclamationCircle, paletteColor(PaletteColor::gold, appearance)).pixmap(16, 16));
+  icon->setPixmap(symbolIcon(QStringLiteral("exclamationmark.circle"), paletteColor(PaletteColor::gold, appearance))
+                      .pixmap(16, 16));
   icon->setAccessibleName(QString());
   messageRow->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
@@ -174,8 +174,8 @@ void StorageRecoveryBanner::refresh() {
 
   details_->setText(showsDetails_ ? QStringLiteral("Hide details") : QStringLiteral("Show details"));
   details_->setAccessibleName(details_->text());
-  details_->setIcon(drawnSymbol(showsDetails_ ? ShellSymbol::chevronUp : ShellSymbol::chevronDown,
-                                settingsSecondaryText(appearance_)));
+  details_->setIcon(symbolIcon(showsDetails_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                               settingsSecondaryText(appearance_)));
   QSize size = details_->sizeHint();
   // A pixel of slack: the label is measured in whole pixels but drawn with
   // fractional advances, and would otherwise be cut short.

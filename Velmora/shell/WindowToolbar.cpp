@@ -12,7 +12,7 @@
 #include "Velmora/store/WorkspaceSaving.h"
 
 #include "Velmora/controls/ControlButton.h"
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/intelligence/WorkspaceDiscovery.h"
 #include "Velmora/library/views/ThoughtNavigationControls.h"
 #include "Velmora/shell/ThoughtRenameDialog.h"
@@ -248,14 +248,14 @@ void WindowToolbar::setUpdates(AppUpdates* updates) {
 void WindowToolbar::setAppearance(Appearance appearance) {
   appearance_ = appearance;
   const QColor symbols = symbolColor(appearance);
-  sidebarButton_->setIcon(shellSymbol(ShellSymbol::sidebar, secondaryLabelColor(appearance)));
+  sidebarButton_->setIcon(symbolIcon(QStringLiteral("sidebar.left"), secondaryLabelColor(appearance)));
   sidebarButton_->setAppearance(appearance);
-  back_->setIcon(shellSymbol(ShellSymbol::back, symbols));
-  forward_->setIcon(shellSymbol(ShellSymbol::forward, symbols));
-  newTask_->setIcon(shellSymbol(ShellSymbol::compose, symbols));
-  newThought_->setIcon(shellSymbol(ShellSymbol::compose, symbols));
-  addContent_->setIcon(shellSymbol(ShellSymbol::addToStack, symbols));
-  return_->setIcon(shellSymbol(ShellSymbol::workspace, symbols));
+  back_->setIcon(symbolIcon(QStringLiteral("chevron.left"), symbols));
+  forward_->setIcon(symbolIcon(QStringLiteral("chevron.right"), symbols));
+  newTask_->setIcon(symbolIcon(QStringLiteral("square.and.pencil"), symbols));
+  newThought_->setIcon(symbolIcon(QStringLiteral("square.and.pencil"), symbols));
+  addContent_->setIcon(symbolIcon(QStringLiteral("rectangle.stack.badge.plus"), symbols));
+  return_->setIcon(symbolIcon(QStringLiteral("square.grid.2x2"), symbols));
   for (ControlButton* button : {back_, forward_, newTask_, return_, newThought_, addContent_})
     button->setAppearance(appearance);
   suggestions_->setAppearance(appearance);
@@ -354,7 +354,8 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   if (canvasActions && workspace->saved) {
     const std::vector<QString>& pins = store_.interface().pinnedWorkspaceIDs;
     const bool pinned = std::ranges::find(pins, workspace->id) != pins.end();
-    pinWorkspace_->setIcon(shellSymbol(pinned ? ShellSymbol::pinFilled : ShellSymbol::pin, symbolColor(appearance_)));
+    pinWorkspace_->setIcon(
+        symbolIcon(pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"), symbolColor(appearance_)));
     pinWorkspace_->setAccessibleName(pinned ? QStringLiteral("Unpin workspace") : QStringLiteral("Pin workspace"));
     pinWorkspace_->setAccessibleDescription(pinned ? QStringLiteral("Pinned") : QStringLiteral("Not pinned"));
     pinWorkspace_->setToolTip(pinned ? QStringLiteral("Unpin from this computer’s sidebar")

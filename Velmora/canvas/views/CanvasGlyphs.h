@@ -1,5 +1,5 @@
 #pragma once
-// The small line drawings of the canvas's buttons.
+// The symbols of the canvas's buttons, from the symbol catalogue.
 
 #include <QColor>
 #include <QIcon>

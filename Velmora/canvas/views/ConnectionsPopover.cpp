@@ -1,9 +1,11 @@
 #include "Velmora/canvas/views/ConnectionsPopover.h"
 
+#include "Velmora/canvas/views/ConnectionRowButton.h"
 #include "Velmora/canvas/views/ContentPicker.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PageChrome.h"
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/SymbolView.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ConnectionCatalog.h"
 #include "Velmora/store/ContentOpening.h"
@@ -22,6 +24,26 @@
 #include <algorithm>
 
 namespace velmora {
+
+namespace {
+
+QFont pixelFont(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
+  font.setPixelSize(pixels);
+  font.setWeight(weight);
+  return font;
+}
+
+QLabel* secondaryText(const QString& text, int pixels, Appearance appearance, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(pixelFont(label->font(), pixels));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, secondaryLabelColor(appearance));
+  label->setPalette(palette);
+  return label;
+}
+
+} // namespace
 
 int connectionListHeight(size_t connections) {
   if (connections == 0) return 100;
@@ -49,17 +71,23 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   column->setSpacing(12);
   auto* header = new QHBoxLayout;
   auto* title = new QLabel(QStringLiteral("Connections"), listing_);
-  QFont titleFont = title->font();
-  titleFont.setPixelSize(17);
-  titleFont.setWeight(QFont::Medium);
-  title->setFont(titleFont);
+  title->setFont(pixelFont(title->font(), 17, QFont::Medium));
   header->addWidget(title);
   header->addStretch(1);
-  connect_ = ControlButton::toolbarAction(QStringLiteral("+ Connect"), ControlEmphasis::secondary, true, listing_);
+  ControlButton::Style connectStyle;
+  connectStyle.emphasis = ControlEmphasis::secondary;
+  connectStyle.iconSize = symbolSide(12);
+  connectStyle.textPadding = 8;
+  connect_ = new ControlButton(connectStyle, listing_);
+  connect_->setFont(pixelFont(connect_->font(), 12, QFont::Medium));
+  connect_->setText(QStringLiteral("Connect"));
+  connect_->setAccessibleName(QStringLiteral("Connect"));
+  connect_->setIcon(symbolIcon(QStringLiteral("plus"), primaryLabelColor(appearance)));
+  connect_->setFixedSize(connect_->sizeHint());
   connect_->setToolTip(QStringLiteral("Connect another thought or block"));
   connect(connect_, &ControlButton::clicked, this, [this] { showPicker(true); });
   header->addWidget(connect_);
-  ControlButton* close = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)),
+  ControlButton* close = ControlButton::quiet(symbolIcon(QStringLiteral("xmark"), primaryLabelColor(appearance)),
                                               QStringLiteral("Close connections"), listing_);
   connect(close, &ControlButton::clicked, this, [this] { dismiss_(); });
   header->addWidget(close);
@@ -93,6 +121,7 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   scroll_->setObjectName(QStringLiteral("connections-list"));
   scroll_->setWidgetResizable(true);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_ = new QWidget(scroll_);
   rowsLayout_ = new QVBoxLayout(rows_);
   rowsLayout_->setSpacing(4);
@@ -100,16 +129,13 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   scroll_->setWidget(rows_);
   column->addWidget(scroll_);
 
-  message_ = new QLabel(rows_);
+  message_ = secondaryText(QString(), 12, appearance, rows_);
   message_->setWordWrap(true);
   message_->setAlignment(Qt::AlignCenter);
   message_->setContentsMargins(0, 28, 0, 28);
 
-  auto* footnote = new QLabel(QStringLiteral("Connections are shared across workspaces."), listing_);
-  QFont small = footnote->font();
-  small.setPixelSize(11);
-  footnote->setFont(small);
-  column->addWidget(footnote);
+  column->addWidget(
+      secondaryText(QStringLiteral("Connections are shared across workspaces."), 11, appearance, listing_));
 
   connect(&store_, &AppStore::libraryChanged, this, [this] { rebuild(); });
   connect(&store_, &AppStore::readOnlyChanged, this, [this] { rebuild(); });
@@ -133,7 +159,7 @@ void ConnectionsPopover::rebuild() {
   scroll_->setFixedHeight(connectionListHeight(all_.size()));
   connect_->setEnabled(!store_.readOnly());
 
-  for (ControlButton* button : openButtons_) button->parentWidget()->deleteLater();
+  for (ConnectionRowButton* button : openButtons_) button->parentWidget()->deleteLater();
   openButtons_.clear();
   connectionButtons_.clear();
   rowsLayout_->removeWidget(message_);
@@ -154,17 +180,24 @@ void ConnectionsPopover::rebuild() {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(4, 5, 0, 5);
     line->setSpacing(10);
-    QString label = candidate.title;
-    if (candidate.source) label += QStringLiteral("\nIn ") + *candidate.source;
-    if (!removable) label += QStringLiteral("\nLinked in writing");
-    ControlButton* openButton = ControlButton::toolbarAction(label, ControlEmphasis::quiet, false, row);
+    auto* icon = new SymbolView(candidate.ref.isBlock() ? QStringLiteral("text.quote") : QStringLiteral("doc.text"),
+                                symbolSide(12), secondaryLabelColor(appearance_), row);
+    icon->setFixedWidth(18);
+    line->addWidget(icon);
+    auto* openButton = new ConnectionRowButton(candidate.title, candidate.source, !removable, appearance_, row);
     openButton->setToolTip(QStringLiteral("Open connected writing"));
     openButton->setAccessibleName(QStringLiteral("Open connected writing: ") + candidate.title +
                                   (candidate.source ? QStringLiteral(" · ") + *candidate.source : QString()));
     connect(openButton, &ControlButton::clicked, this, [this, candidate] { open(candidate); });
     line->addWidget(openButton, 1);
-    ControlButton* connectionButton = ControlButton::toolbarAction(
-        removable ? QStringLiteral("✂") : QStringLiteral("🔍"), ControlEmphasis::quiet, true, row);
+    ControlButton::Style connectionStyle;
+    connectionStyle.iconOnly = true;
+    connectionStyle.iconSize = symbolSide(13);
+    auto* connectionButton = new ControlButton(connectionStyle, row);
+    connectionButton->setIcon(
+        symbolIcon(removable ? QStringLiteral("scissors") : QStringLiteral("text.magnifyingglass"),
+                   primaryLabelColor(appearance_)));
+    connectionButton->setFixedSize(32, 32);
     connectionButton->setToolTip(removable ? QStringLiteral("Remove connection everywhere…")
                                            : QStringLiteral("Show the reference in your writing"));
     connectionButton->setAccessibleName(

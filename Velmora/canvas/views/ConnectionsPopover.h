@@ -6,7 +6,12 @@
 // returns here with the filter and highlight kept). The rows are worked out
 // again from the library whenever it changes. The list is 100 high without
 // connections, else 60 per connection held between 96 and 240, counting
-// every connection, not only the shown ones.
+// every connection, not only the shown ones. A row is the symbol of a
+// thought ("doc.text") or a passage ("text.quote"), the open button with
+// the title and its secondary lines, and at the trailing edge the button
+// that removes the connection ("scissors") or shows where writing makes it
+// ("text.magnifyingglass"); rows fit the panel's width, so the list only
+// scrolls up and down.
 
 #include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/controls/look/FloatingContentView.h"
@@ -28,6 +33,7 @@ class QVBoxLayout;
 namespace velmora {
 
 class AppStore;
+class ConnectionRowButton;
 class ContentPicker;
 class ControlButton;
 class PageFilterField;
@@ -49,7 +55,7 @@ public:
   const PaletteSelection& selection() const { return selection_; }
   const std::vector<ContentCandidate>& shownRows() const { return shown_; }
   // The open and connection buttons of the shown rows, in order.
-  const std::vector<ControlButton*>& openButtons() const { return openButtons_; }
+  const std::vector<ConnectionRowButton*>& openButtons() const { return openButtons_; }
   const std::vector<ControlButton*>& connectionButtons() const { return connectionButtons_; }
   ContentPicker* picker() const { return picker_; }
 
@@ -81,7 +87,7 @@ private:
   QWidget* rows_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
   QLabel* message_ = nullptr;
-  std::vector<ControlButton*> openButtons_;
+  std::vector<ConnectionRowButton*> openButtons_;
   std::vector<ControlButton*> connectionButtons_;
   QPointer<ContentPicker> picker_;
 };

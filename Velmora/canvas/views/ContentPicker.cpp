@@ -5,7 +5,7 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PageChrome.h"
 #include "Velmora/controls/PaletteInput.h"
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/store/AppStore.h"
 
 #include "core/model/Availability.h"
@@ -22,8 +22,8 @@ namespace velmora {
 namespace {
 
 // The header's back and close buttons: a symbol in a 28-point square.
-ControlButton* headerSymbolButton(ShellSymbol symbol, const QString& help, Appearance appearance, QWidget* parent) {
-  ControlButton* button = ControlButton::quiet(shellSymbol(symbol, primaryLabelColor(appearance)), help, parent);
+ControlButton* headerSymbolButton(const QString& symbol, const QString& help, Appearance appearance, QWidget* parent) {
+  ControlButton* button = ControlButton::quiet(symbolIcon(symbol, primaryLabelColor(appearance)), help, parent);
   button->setFixedSize(28, 28);
   return button;
 }
@@ -48,7 +48,7 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   header->setSpacing(8);
   if (actions_->hasBack()) {
     ControlButton* backButton =
-        headerSymbolButton(ShellSymbol::back, QStringLiteral("Back to connections"), appearance, this);
+        headerSymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Back to connections"), appearance, this);
     connect(backButton, &ControlButton::clicked, this, [this] { actions_->goBack(); });
     header->addWidget(backButton);
   }
@@ -61,7 +61,7 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   header->addWidget(title);
   header->addStretch(1);
   ControlButton* closeButton =
-      headerSymbolButton(ShellSymbol::dismiss, QStringLiteral("Close picker"), appearance, this);
+      headerSymbolButton(QStringLiteral("xmark"), QStringLiteral("Close picker"), appearance, this);
   connect(closeButton, &ControlButton::clicked, this, [this] { actions_->close(); });
   header->addWidget(closeButton);
   column->addLayout(header);

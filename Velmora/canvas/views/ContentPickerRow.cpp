@@ -1,7 +1,7 @@
 #include "Velmora/canvas/views/ContentPickerRow.h"
 
 #include "Velmora/controls/look/ControlSurface.h"
-#include "Velmora/controls/look/PickerSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/controls/look/WrappedLines.h"
 
 #include <QEvent>
@@ -141,7 +141,7 @@ void ContentPickerRow::paintEvent(QPaintEvent*) {
   // The symbol, in the tertiary colour, centred in its frame: the same
   // drawings as the editor's pickers use for passages and thoughts.
   painter.setOpacity(opacity);
-  paintPickerSymbol(painter, symbolName(), symbolRect(), secondaryLabelColor(appearance_, kTertiary));
+  (void)paintSymbol(painter, symbolName(), symbolRect(), secondaryLabelColor(appearance_, kTertiary));
   painter.setOpacity(1);
 
   QColor ink = primaryLabelColor(appearance_);

@@ -1,7 +1,7 @@
 #include "Velmora/canvas/views/ContentPickerSearchRow.h"
 
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -36,7 +36,7 @@ void ContentPickerSearchRow::paintEvent(QPaintEvent*) {
   QColor tint = primaryLabelColor(appearance_);
   tint.setAlphaF(static_cast<float>(kTint));
   painter.fillPath(box, tint);
-  shellSymbol(ShellSymbol::search, secondaryLabelColor(appearance_)).paint(&painter, glassRect());
+  symbolIcon(QStringLiteral("magnifyingglass"), secondaryLabelColor(appearance_)).paint(&painter, glassRect());
 }
 
 } // namespace velmora

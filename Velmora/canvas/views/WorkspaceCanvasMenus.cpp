@@ -19,8 +19,8 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/FloatingControlBar.h"
 #include "Velmora/controls/MenuTrace.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/intelligence/CanvasReadingTask.h"
 #include "Velmora/intelligence/CanvasReadings.h"
 #include "Velmora/intelligence/Intelligence.h"
@@ -136,7 +136,7 @@ void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
     });
   } else {
     if (readOnly) return;
-    QAction* action = menu.addAction(shellSymbol(ShellSymbol::compose, canvasInk(appearance_, 0.85)),
+    QAction* action = menu.addAction(symbolIcon(QStringLiteral("square.and.pencil"), canvasInk(appearance_, 0.85)),
                                      QStringLiteral("New thought here"));
     connect(action, &QAction::triggered, this, [this, point] {
       if (actions_.newThought) actions_.newThought(point);

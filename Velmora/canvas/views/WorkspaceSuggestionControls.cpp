@@ -1,9 +1,9 @@
 #include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
 
 #include "Velmora/controls/ControlButton.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/intelligence/WorkspaceDiscovery.h"
 
 #include <QHBoxLayout>
@@ -140,7 +140,7 @@ void WorkspaceSuggestionStatus::setAppearance(Appearance appearance) {
   message_->setPalette(palette);
   retry_->setAppearance(appearance);
   dismiss_->setAppearance(appearance);
-  dismiss_->setIcon(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)));
+  dismiss_->setIcon(symbolIcon(QStringLiteral("xmark"), primaryLabelColor(appearance)));
   update();
 }
 

@@ -5,7 +5,8 @@
 
 namespace velmora {
 
-ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+ElidedLabel::ElidedLabel(QString text, QWidget* parent, Qt::TextElideMode mode)
+    : QLabel(parent), full_(std::move(text)), mode_(mode) {
   setTextFormat(Qt::PlainText);
   setWordWrap(false);
   QLabel::setText(full_);
@@ -38,7 +39,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::showFitting() {
-  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width());
+  const QString shown = fontMetrics().elidedText(full_, mode_, contentsRect().width());
   if (shown != text()) QLabel::setText(shown);
 }
 

@@ -2,7 +2,8 @@
 // A one-line label for the user's titles that ends in "…" when its space is
 // narrower than the text, as a row's title must, instead of cutting a letter
 // in half. It keeps the whole text and asks its layout for the room the
-// whole text needs, so eliding never feeds back into the layout.
+// whole text needs, so eliding never feeds back into the layout. An address
+// may be cut in the middle instead, keeping both of its ends.
 
 #include <QLabel>
 
@@ -10,7 +11,7 @@ namespace velmora {
 
 class ElidedLabel final : public QLabel {
 public:
-  ElidedLabel(QString text, QWidget* parent);
+  ElidedLabel(QString text, QWidget* parent, Qt::TextElideMode mode = Qt::ElideRight);
 
   const QString& fullText() const { return full_; }
   void setFullText(const QString& text);
@@ -26,6 +27,7 @@ private:
   void showFitting();
 
   QString full_;
+  Qt::TextElideMode mode_;
 };
 
 } // namespace velmora

@@ -1,8 +1,8 @@
 #pragma once
-// The symbol images of the editor's controls, drawn by us in any colour so
-// they look the same on every desktop: the gutter's plus, the plan button's
-// calendar and the format bar's styles. The handle's grip is the control
-// button's own image, tinted here.
+// The symbol images of the editor's controls, from the symbol catalogue in
+// any colour: the gutter's plus, the plan button's calendar and the format
+// bar's styles. The handle's grip is the control button's own image, tinted
+// here.
 
 #include <QColor>
 #include <QIcon>

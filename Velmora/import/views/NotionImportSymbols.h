@@ -1,6 +1,6 @@
 #pragma once
-// The import sheet's symbols, drawn from small SVGs bundled in the program
-// so the sheet looks the same under every icon theme, and its plain texts.
+// The import sheet's symbols, from the symbol catalogue, and its plain
+// texts.
 
 #include <QColor>
 #include <QIcon>

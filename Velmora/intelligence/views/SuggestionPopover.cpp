@@ -1,8 +1,8 @@
 #include "Velmora/intelligence/views/SuggestionPopover.h"
 
 #include "Velmora/controls/ControlButton.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/intelligence/SuggestionDetails.h"
 #include "Velmora/intelligence/SuggestionEvidencePolicy.h"
 #include "Velmora/intelligence/SuggestionExplanation.h"
@@ -148,7 +148,7 @@ SuggestionPopover::SuggestionPopover(AppStore& store, SuggestionDetails& details
   header->addWidget(title);
   header->addStretch(1);
   close_ =
-      ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, secondary), QStringLiteral("Close explanation"), this);
+      ControlButton::quiet(symbolIcon(QStringLiteral("xmark"), secondary), QStringLiteral("Close explanation"), this);
   connect(close_, &ControlButton::clicked, this, [this] { dismiss_(); });
   header->addWidget(close_, 0, Qt::AlignVCenter);
   column->addLayout(header);
@@ -169,7 +169,7 @@ SuggestionPopover::SuggestionPopover(AppStore& store, SuggestionDetails& details
   quoteRow->addWidget(quote_, 1, Qt::AlignTop);
   explained->addLayout(quoteRow);
   showOriginal_ = popoverAction(QStringLiteral("Show in original"), false, explanation_);
-  showOriginal_->setIcon(shellSymbol(ShellSymbol::textLines, primary));
+  showOriginal_->setIcon(symbolIcon(QStringLiteral("text.alignleft"), primary));
   showOriginal_->setFixedSize(showOriginal_->sizeHint().width(), 30);
   showOriginal_->setToolTip(QStringLiteral("Open the original thought at this passage"));
   connect(showOriginal_, &ControlButton::clicked, this, [this] { openOriginal(); });

@@ -4,8 +4,8 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/MenuTrace.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/shell/updates/AppUpdateControls.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -98,15 +98,15 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
   auto* top = new QVBoxLayout();
   top->setContentsMargins(12, 0, 12, 16);
   top->setSpacing(2);
-  newThought_ = makeRow(static_cast<int>(ShellSymbol::compose), QStringLiteral("New thought"), QStringLiteral("Ctrl+N"),
+  newThought_ = makeRow(QStringLiteral("square.and.pencil"), QStringLiteral("New thought"), QStringLiteral("Ctrl+N"),
                         std::nullopt, this);
-  search_ = makeRow(static_cast<int>(ShellSymbol::search), QStringLiteral("Search"), QStringLiteral("Ctrl+K"),
-                    std::nullopt, this);
-  tasks_ = makeRow(static_cast<int>(ShellSymbol::checklist), QStringLiteral("Tasks"), std::nullopt, std::nullopt, this);
-  library_ = makeRow(static_cast<int>(ShellSymbol::library), QStringLiteral("Library"), QStringLiteral("Ctrl+Shift+L"),
+  search_ = makeRow(QStringLiteral("magnifyingglass"), QStringLiteral("Search"), QStringLiteral("Ctrl+K"), std::nullopt,
+                    this);
+  tasks_ = makeRow(QStringLiteral("checklist"), QStringLiteral("Tasks"), std::nullopt, std::nullopt, this);
+  library_ = makeRow(QStringLiteral("books.vertical"), QStringLiteral("Library"), QStringLiteral("Ctrl+Shift+L"),
                      std::nullopt, this);
   history_ =
-      makeRow(static_cast<int>(ShellSymbol::history), QStringLiteral("History"), std::nullopt, std::nullopt, this);
+      makeRow(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("History"), std::nullopt, std::nullopt, this);
   tasks_->setObjectName(QStringLiteral("sidebar-tasks"));
   library_->setObjectName(QStringLiteral("sidebar-library"));
   history_->setObjectName(QStringLiteral("sidebar-history"));
@@ -135,8 +135,8 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
   footer_ = new QVBoxLayout();
   footer_->setContentsMargins(12, 10, 12, 12);
   footer_->setSpacing(2);
-  trash_ = makeRow(static_cast<int>(ShellSymbol::trash), QStringLiteral("Trash"), std::nullopt, std::nullopt, this);
-  settings_ = makeRow(static_cast<int>(ShellSymbol::settings), QStringLiteral("Settings"), QStringLiteral("Ctrl+,"),
+  trash_ = makeRow(QStringLiteral("trash"), QStringLiteral("Trash"), std::nullopt, std::nullopt, this);
+  settings_ = makeRow(QStringLiteral("slider.horizontal.3"), QStringLiteral("Settings"), QStringLiteral("Ctrl+,"),
                       std::nullopt, this);
   footer_->addWidget(trash_);
   footer_->addWidget(settings_);
@@ -254,8 +254,9 @@ void LibrarySidebar::toggleSection(const QString& sectionID) {
   pendingFold_.reset();
 }
 
-ControlButton* LibrarySidebar::makeRow(int symbol, const QString& title, const std::optional<QString>& shortcut,
-                                       const std::optional<QString>& context, QWidget* parent) {
+ControlButton* LibrarySidebar::makeRow(const QString& symbol, const QString& title,
+                                       const std::optional<QString>& shortcut, const std::optional<QString>& context,
+                                       QWidget* parent) {
   ControlButton::Style style;
   style.emphasis = ControlEmphasis::quiet;
   style.cornerRadius = 8;
@@ -272,7 +273,7 @@ ControlButton* LibrarySidebar::makeRow(int symbol, const QString& title, const s
   auto* icon = new QLabel(row);
   icon->setAttribute(Qt::WA_TransparentForMouseEvents);
   icon->setFixedWidth(16);
-  icon->setPixmap(shellSymbol(static_cast<ShellSymbol>(symbol), secondaryLabelColor(appearance_)).pixmap(14, 14));
+  icon->setPixmap(symbolIcon(symbol, secondaryLabelColor(appearance_)).pixmap(14, 14));
   line->addWidget(icon);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
@@ -372,8 +373,9 @@ void LibrarySidebar::rebuildSections() {
       rowBoxes_[section.id] = rowsBox;
       watchPlaceOf(*rowsBox);
       for (const SidebarItem& item : section.items) {
-        ControlButton* row = makeRow(static_cast<int>(item.workspace ? ShellSymbol::workspace : ShellSymbol::textLines),
-                                     item.title, std::nullopt, item.context, rowsBox);
+        ControlButton* row =
+            makeRow(item.workspace ? QStringLiteral("square.grid.2x2") : QStringLiteral("text.alignleft"), item.title,
+                    std::nullopt, item.context, rowsBox);
         row->setObjectName((item.workspace ? QStringLiteral("workspace-") : QStringLiteral("thought-")) + item.id);
         setRowSelected(row, item.selected);
         row->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -115,7 +115,7 @@ private:
   };
   void toggleSection(const QString& sectionID);
   void placeEdge();
-  ControlButton* makeRow(int symbol, const QString& title, const std::optional<QString>& shortcut,
+  ControlButton* makeRow(const QString& symbol, const QString& title, const std::optional<QString>& shortcut,
                          const std::optional<QString>& context, QWidget* parent);
   void rebuildSections();
   void showMenu(const SidebarItem& item, const QPoint& at);

@@ -2,9 +2,9 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PaletteInput.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/PaletteRecentLabels.h"
 #include "Velmora/library/PaletteRecents.h"
@@ -46,14 +46,6 @@ constexpr int kRowWithDetail = 60;
 constexpr int kRowAlone = 46;
 // Listed rows are made whole this far beyond the last one in view.
 constexpr std::size_t kWholeAhead = 60;
-
-// The drawing of a row's symbol.
-ShellSymbol rowSymbol(const QString& name) {
-  if (name == u"checklist") return ShellSymbol::checklist;
-  if (name == u"square.grid.2x2") return ShellSymbol::workspace;
-  if (name == u"text.quote") return ShellSymbol::quote;
-  return ShellSymbol::textLines;
-}
 
 bool isTaskRow(const Collection& library, const SearchMatch& match) {
   if (!match.ref || !match.ref->isBlock()) return false;
@@ -222,8 +214,8 @@ public:
     QPainterPath square;
     square.addRoundedRect(QRectF(icon), 9, 9);
     painter->fillPath(square, paletteColor(PaletteColor::inset, appearance_));
-    const ShellSymbol symbol = rowSymbol(index.data(PaletteResultModel::symbolRole).toString());
-    shellSymbol(symbol, secondaryLabelColor(appearance_)).paint(painter, icon.adjusted(8, 8, -8, -8));
+    paintSymbol(*painter, index.data(PaletteResultModel::symbolRole).toString(), QRectF(icon.adjusted(8, 8, -8, -8)),
+                secondaryLabelColor(appearance_));
 
     const QString detail = index.data(PaletteResultModel::detailRole).toString();
     const int textLeft = icon.right() + 15;
@@ -249,7 +241,7 @@ public:
                         metrics.elidedText(detail, Qt::ElideRight, textRight - textLeft));
     }
     if (selected)
-      shellSymbol(ShellSymbol::returnKey, secondaryLabelColor(appearance_, 0.35))
+      symbolIcon(QStringLiteral("return"), secondaryLabelColor(appearance_, 0.35))
           .paint(painter, QRect(area.right() - 30, area.center().y() - 8, 16, 16));
     painter->restore();
   }
@@ -323,7 +315,7 @@ QHBoxLayout* SearchPalette::buildHeader(Appearance appearance) {
   header->setContentsMargins(24, 24, 24, 24);
   header->setSpacing(12);
   auto* glass = new QLabel(this);
-  glass->setPixmap(shellSymbol(ShellSymbol::search, secondaryLabelColor(appearance)).pixmap(20, 20));
+  glass->setPixmap(symbolIcon(QStringLiteral("magnifyingglass"), secondaryLabelColor(appearance)).pixmap(20, 20));
   header->addWidget(glass);
   field_ = new PaletteInput(palettePlaceholder(SearchScope::all), QStringLiteral("Search thoughts and workspaces"), 20,
                             true, this);

@@ -1,6 +1,6 @@
 #include "Velmora/library/views/SidebarFolding.h"
 
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
@@ -26,7 +26,7 @@ void SidebarChevron::setAngle(double angle) {
 void SidebarChevron::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QPixmap symbol = shellSymbol(ShellSymbol::chevronRight, colour_).pixmap(9, 9);
+  const QPixmap symbol = symbolIcon(QStringLiteral("chevron.right"), colour_).pixmap(9, 9);
   // Turned about its own centre.
   painter.translate(QRectF(rect()).center());
   painter.rotate(angle_);

@@ -2,10 +2,10 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/Popover.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
 #include "Velmora/controls/look/PopupPlacement.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StoreNeighbours.h"
 
@@ -28,21 +28,9 @@ namespace {
 constexpr int kPopoverWidth = 340;
 constexpr int kListMaximumHeight = 320;
 
-const char* outlineShapes() {
-  return "<path d='M6 8 H24 M11 13 H24 M11 18 H24 M6 23 H24' stroke='COLOR' stroke-width='1.8' "
-         "stroke-linecap='round'/>";
-}
-const char* linkShapes() {
-  return "<path d='M13 17 a5 5 0 0 0 7 0 l4 -4 a5 5 0 0 0 -7 -7 l-1.5 1.5 M17 13 a5 5 0 0 0 -7 0 l-4 4 a5 5 0 0 0 "
-         "7 7 l1.5 -1.5' fill='none' stroke='COLOR' stroke-width='1.8' stroke-linecap='round'/>";
-}
-const char* exploreShapes() {
-  return "<circle cx='8' cy='21' r='3' fill='none' stroke='COLOR' stroke-width='1.8'/>"
-         "<circle cx='22' cy='21' r='3' fill='none' stroke='COLOR' stroke-width='1.8'/>"
-         "<circle cx='15' cy='8' r='3' fill='none' stroke='COLOR' stroke-width='1.8'/>"
-         "<path d='M9.5 18.5 L13.5 10.5 M20.5 18.5 L16.5 10.5 M11 21 H19' stroke='COLOR' stroke-width='1.6' "
-         "stroke-dasharray='2 2'/>";
-}
+const QString kOutlineSymbol = QStringLiteral("list.bullet.indent");
+const QString kReferencesSymbol = QStringLiteral("link");
+const QString kExploreSymbol = QStringLiteral("point.3.connected.trianglepath.dotted");
 
 QColor controlsInk(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 190);
@@ -149,14 +137,14 @@ ThoughtNavigationControls::ThoughtNavigationControls(AppStore& store, Appearance
   row->setSpacing(4);
   const QColor ink = controlsInk(appearance_);
   outline_ =
-      ControlButton::toolbarIcon(symbolDrawing(outlineShapes(), ink), QStringLiteral("Outline"),
+      ControlButton::toolbarIcon(symbolIcon(kOutlineSymbol, ink), QStringLiteral("Outline"),
                                  QStringLiteral("Show or hide outline · Ctrl+Shift+O"), ControlEmphasis::quiet, this);
   outline_->setObjectName(QStringLiteral("thought-outline-button"));
-  references_ = ControlButton::toolbarIcon(symbolDrawing(linkShapes(), ink), QStringLiteral("Referenced by"),
+  references_ = ControlButton::toolbarIcon(symbolIcon(kReferencesSymbol, ink), QStringLiteral("Referenced by"),
                                            std::nullopt, ControlEmphasis::quiet, this);
   references_->setObjectName(QStringLiteral("thought-references-button"));
   exploreButton_ = ControlButton::toolbarIcon(
-      symbolDrawing(exploreShapes(), ink), QStringLiteral("Explore connections"),
+      symbolIcon(kExploreSymbol, ink), QStringLiteral("Explore connections"),
       QStringLiteral("Explore this thought’s connections on a canvas · Ctrl+Shift+E"), ControlEmphasis::quiet, this);
   exploreButton_->setObjectName(QStringLiteral("thought-explore-button"));
   for (ControlButton* button : {outline_, references_, exploreButton_}) row->addWidget(button);
@@ -203,9 +191,9 @@ void ThoughtNavigationControls::deletePopover() {
 void ThoughtNavigationControls::setAppearance(Appearance appearance) {
   appearance_ = appearance;
   const QColor ink = controlsInk(appearance_);
-  outline_->setIcon(symbolDrawing(outlineShapes(), ink));
-  references_->setIcon(symbolDrawing(linkShapes(), ink));
-  exploreButton_->setIcon(symbolDrawing(exploreShapes(), ink));
+  outline_->setIcon(symbolIcon(kOutlineSymbol, ink));
+  references_->setIcon(symbolIcon(kReferencesSymbol, ink));
+  exploreButton_->setIcon(symbolIcon(kExploreSymbol, ink));
   for (ControlButton* button : {outline_, references_, exploreButton_}) button->setAppearance(appearance_);
 }
 

@@ -2,9 +2,9 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/Popover.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/EditorOutline.h"
 #include "Velmora/store/StoreNeighbours.h"
@@ -147,7 +147,7 @@ ThoughtOutline::ThoughtOutline(AppStore& store, ContentRef ref, Appearance appea
   headerRow->addWidget(
       plainTextLabel(QStringLiteral("Outline"), 12, QFont::DemiBold, outlineSecondaryInk(appearance_), header));
   headerRow->addStretch(1);
-  close_ = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, outlineSecondaryInk(appearance_)),
+  close_ = ControlButton::quiet(symbolIcon(QStringLiteral("xmark"), outlineSecondaryInk(appearance_)),
                                 QStringLiteral("Close outline · Ctrl+Shift+O"), header);
   close_->setObjectName(QStringLiteral("outline-close"));
   connect(close_, &ControlButton::clicked, this,

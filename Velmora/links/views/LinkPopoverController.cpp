@@ -1,5 +1,6 @@
 #include "Velmora/links/views/LinkPopoverController.h"
 
+#include "Velmora/controls/look/ElidedLabel.h"
 #include "Velmora/dates/DatePickerButton.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -137,7 +138,8 @@ bool LinkPopoverController::show() {
   case LinkPopoverMode::edit: fillEdit(); break;
   }
   view->setMode(mode_);
-  view->setAccessibleName(mode_ == LinkPopoverMode::edit ? view->heading()->text() : QStringLiteral("Link options"));
+  view->setAccessibleName(mode_ == LinkPopoverMode::edit ? view->heading()->fullText()
+                                                         : QStringLiteral("Link options"));
   if (!host_->show(view)) {
     host_.reset();
     return false;
@@ -166,7 +168,8 @@ void LinkPopoverController::close() {
 void LinkPopoverController::fillPaste() {
   const std::size_t count = targets_ ? targets_->size() : EditorLinkEditing::compactLinkRanges(*editor_, range_).size();
   const bool several = count >= 2;
-  view_->heading()->setText(several ? QStringLiteral("Paste %1 links as").arg(count) : QStringLiteral("Paste link as"));
+  view_->heading()->setFullText(several ? QStringLiteral("Paste %1 links as").arg(count)
+                                        : QStringLiteral("Paste link as"));
   auto* keep =
       new PickerRow(several ? QStringLiteral("Keep URLs") : QStringLiteral("Keep URL"), QStringLiteral("link"), view_);
   auto* titles = new PickerRow(several ? QStringLiteral("Show titles") : QStringLiteral("Show title"),
@@ -208,12 +211,12 @@ void LinkPopoverController::fillHover() {
   } else {
     heading = LinkAddress::domain(address);
   }
-  view_->heading()->setText(heading);
-  view_->subtitle()->setText(local ? LinkPopoverTexts::kOpensInLibrary : address);
+  view_->heading()->setFullText(heading);
+  view_->subtitle()->setFullText(local ? LinkPopoverTexts::kOpensInLibrary : address);
   view_->subtitle()->setToolTip(address);
   const PickerLook& look = *look_;
-  const auto button = [&](const QString& title, auto action) {
-    auto* made = new DatePickerButton(title, DatePickerButton::Symbol::none, DatePickerButton::Style::plain, view_);
+  const auto button = [&](const QString& title, const QString& symbol, auto action) {
+    auto* made = new DatePickerButton(title, symbol, DatePickerButton::Style::plain, view_);
     // The card never takes the keyboard: a press that moved it off the
     // editor would close the card before its click lands.
     made->setFocusPolicy(Qt::NoFocus);
@@ -223,9 +226,12 @@ void LinkPopoverController::fillHover() {
     view_->buttons.push_back(made);
     return made;
   };
-  button(local ? QStringLiteral("Open in Velmora") : QStringLiteral("Open"), [this] { open(); });
-  button(QStringLiteral("Edit"), [this] { edit(); })->setEnabled(editor_->owner()->canEditBlockControls());
-  button(QStringLiteral("Copy link"), [this] { copyLink(); });
+  button(local ? QStringLiteral("Open in Velmora") : QStringLiteral("Open"),
+         local ? QStringLiteral("doc.text") : QStringLiteral("arrow.up.right"), [this] { open(); });
+  button(QStringLiteral("Edit"), QStringLiteral("pencil"), [this] {
+    edit();
+  })->setEnabled(editor_->owner()->canEditBlockControls());
+  button(QStringLiteral("Copy link"), QStringLiteral("doc.on.doc"), [this] { copyLink(); });
   view_->pointerChanged = [this] {
     updateHoverPointer(services_.pointerLocation ? services_.pointerLocation() : std::optional(lastPointer_));
   };
@@ -233,7 +239,7 @@ void LinkPopoverController::fillHover() {
 
 void LinkPopoverController::fillEdit() {
   const std::optional<QString> url = linkURL();
-  view_->heading()->setText(url ? QStringLiteral("Edit link") : QStringLiteral("Add link"));
+  view_->heading()->setFullText(url ? QStringLiteral("Edit link") : QStringLiteral("Add link"));
   QString label = original_;
   if (originalMention_) {
     std::optional<QString> fetched =
@@ -258,7 +264,7 @@ void LinkPopoverController::fillEdit() {
   view_->titleInput()->field()->installEventFilter(this);
   view_->urlInput()->field()->installEventFilter(this);
   const auto button = [&](const QString& title, DatePickerButton::Style style, auto action) {
-    auto* made = new DatePickerButton(title, DatePickerButton::Symbol::none, style, view_);
+    auto* made = new DatePickerButton(title, QString(), style, view_);
     made->setAppearance(look_->appearance);
     made->setAccessibleName(title);
     connect(made, &QAbstractButton::clicked, this, action);

@@ -1,5 +1,6 @@
 #include "Velmora/links/views/LinkPopoverView.h"
 
+#include "Velmora/controls/look/ElidedLabel.h"
 #include "Velmora/dates/DatePickerInput.h"
 
 #include <QLineEdit>
@@ -10,8 +11,9 @@ namespace velmora {
 
 namespace popover_view {
 
-QLabel* makeLabel(const QString& text, int pixels, QFont::Weight weight, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+template <typename Label, typename... Mode>
+Label* makeLabel(const QString& text, int pixels, QFont::Weight weight, QWidget* parent, Mode... mode) {
+  auto* label = new Label(text, parent, mode...);
   QFont font = label->font();
   font.setPixelSize(pixels);
   font.setWeight(weight);
@@ -21,25 +23,41 @@ QLabel* makeLabel(const QString& text, int pixels, QFont::Weight weight, QWidget
   return label;
 }
 
+// Cut in the middle when too long: an address keeps its host and its end.
+ElidedLabel* secondaryLabel(const QString& text, int pixels, QFont::Weight weight, QWidget* parent) {
+  return makeLabel<ElidedLabel>(text, pixels, weight, parent, Qt::ElideMiddle);
+}
+
 } // namespace popover_view
 
 LinkPopoverView::LinkPopoverView(QWidget* parent) : PickerSurface(parent) {
   using popover_view::makeLabel;
-  heading_ = makeLabel(QString(), 12, QFont::Medium, this);
-  subtitle_ = makeLabel(QString(), 12, QFont::Normal, this);
-  titleLabel_ = makeLabel(QStringLiteral("Text"), 11, QFont::Medium, this);
-  urlLabel_ = makeLabel(QStringLiteral("Destination"), 11, QFont::Medium, this);
-  message_ = makeLabel(QString(), 11, QFont::Normal, this);
+  using popover_view::secondaryLabel;
+  heading_ = secondaryLabel(QString(), 12, QFont::Medium, this);
+  subtitle_ = secondaryLabel(QString(), 12, QFont::Normal, this);
+  titleLabel_ = secondaryLabel(QStringLiteral("Text"), 11, QFont::Medium, this);
+  urlLabel_ = secondaryLabel(QStringLiteral("Destination"), 11, QFont::Medium, this);
+  message_ = makeLabel<QLabel>(QString(), 11, QFont::Normal, this);
   QPalette orange = message_->palette();
   orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
   message_->setPalette(orange);
-  titleInput_ = new DatePickerInput(QStringLiteral("Link title"), DatePickerInput::Symbol::none, this);
-  urlInput_ = new DatePickerInput(QStringLiteral("https://example.com"), DatePickerInput::Symbol::none, this);
+  titleInput_ = new DatePickerInput(QStringLiteral("Link title"), QString(), this);
+  urlInput_ = new DatePickerInput(QStringLiteral("https://example.com"), QStringLiteral("link"), this);
   titleInput_->field()->setAccessibleName(QStringLiteral("Link text"));
   urlInput_->field()->setAccessibleName(QStringLiteral("Link destination"));
   setAccessibleName(QStringLiteral("Link options"));
   setMouseTracking(true);
   setMode(LinkPopoverMode::paste);
+  setLook(look());
+}
+
+void LinkPopoverView::setLook(const PickerLook& look) {
+  PickerSurface::setLook(look);
+  for (QLabel* label : std::initializer_list<QLabel*>{heading_, subtitle_, titleLabel_, urlLabel_}) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, look.secondaryLabel());
+    label->setPalette(palette);
+  }
 }
 
 void LinkPopoverView::setMode(LinkPopoverMode mode) {

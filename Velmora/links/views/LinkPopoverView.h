@@ -6,7 +6,10 @@
 // line for a refused address, the buttons that change how the link shows
 // ("Show URL", "Remove link") and Cancel and Apply. The controller fills the
 // texts, makes the buttons and receives their presses; the form only lays
-// them out and reports the pointer entering or leaving it.
+// them out and reports the pointer entering or leaving it. The heading, the
+// address and the field labels are in the secondary colour and, when too
+// long, cut in the middle, so an address keeps its host and its end; the
+// destination field shows the "link" symbol.
 
 #include "Velmora/links/LinkPopoverMode.h"
 #include "Velmora/pickers/views/PickerSurface.h"
@@ -20,16 +23,17 @@
 namespace velmora {
 
 class DatePickerInput;
+class ElidedLabel;
 
 class LinkPopoverView final : public PickerSurface {
   Q_OBJECT
 public:
   explicit LinkPopoverView(QWidget* parent = nullptr);
 
-  QLabel* heading() const { return heading_; }
-  QLabel* subtitle() const { return subtitle_; }
-  QLabel* titleLabel() const { return titleLabel_; }
-  QLabel* urlLabel() const { return urlLabel_; }
+  ElidedLabel* heading() const { return heading_; }
+  ElidedLabel* subtitle() const { return subtitle_; }
+  ElidedLabel* titleLabel() const { return titleLabel_; }
+  ElidedLabel* urlLabel() const { return urlLabel_; }
   DatePickerInput* titleInput() const { return titleInput_; }
   DatePickerInput* urlInput() const { return urlInput_; }
   QLabel* message() const { return message_; }
@@ -45,6 +49,7 @@ public:
   std::function<void()> pointerChanged;
 
   void layoutForm();
+  void setLook(const PickerLook& look) override;
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -52,10 +57,10 @@ protected:
   void leaveEvent(QEvent* event) override;
 
 private:
-  QLabel* heading_;
-  QLabel* subtitle_;
-  QLabel* titleLabel_;
-  QLabel* urlLabel_;
+  ElidedLabel* heading_;
+  ElidedLabel* subtitle_;
+  ElidedLabel* titleLabel_;
+  ElidedLabel* urlLabel_;
   DatePickerInput* titleInput_;
   DatePickerInput* urlInput_;
   QLabel* message_;

@@ -1,7 +1,7 @@
 #include "Velmora/pickers/views/EditorActionView.h"
 
 #include "Velmora/controls/look/EditorControlButton.h"
-#include "Velmora/controls/look/PickerSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/pickers/views/PickerLabels.h"
 #include "Velmora/pickers/views/PickerRow.h"
 
@@ -16,16 +16,6 @@ namespace velmora {
 namespace {
 
 constexpr int kActionRowHeight = 38;
-
-QIcon symbolIcon(const QString& name, const QColor& color) {
-  QPixmap pixmap(QSize(36, 36));
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  paintPickerSymbol(painter, name, QRectF(1, 1, 16, 16), color);
-  painter.end();
-  return QIcon(pixmap);
-}
 
 } // namespace
 

@@ -19,18 +19,18 @@ std::optional<UpdateButtonLook> updateButtonLook(const AppUpdatePhase& phase) {
   const QString progress = QStringLiteral("Show update progress");
   switch (phase.kind) {
   case Kind::available:
-    return UpdateButtonLook{QStringLiteral("Update available"), ShellSymbol::downloadCircle,
+    return UpdateButtonLook{QStringLiteral("Update available"), QStringLiteral("arrow.down.circle"),
                             QStringLiteral("Velmora ") + phase.version +
                                 QStringLiteral(" is available. View the update and what’s new.")};
   case Kind::downloading:
-    return UpdateButtonLook{QStringLiteral("Downloading update…"), ShellSymbol::downloadCircle, progress};
+    return UpdateButtonLook{QStringLiteral("Downloading update…"), QStringLiteral("arrow.down.circle"), progress};
   case Kind::preparing:
-    return UpdateButtonLook{QStringLiteral("Preparing update…"), ShellSymbol::downloadCircle, progress};
+    return UpdateButtonLook{QStringLiteral("Preparing update…"), QStringLiteral("arrow.down.circle"), progress};
   case Kind::ready:
-    return UpdateButtonLook{QStringLiteral("Restart to update"), ShellSymbol::restart,
+    return UpdateButtonLook{QStringLiteral("Restart to update"), QStringLiteral("arrow.clockwise"),
                             QStringLiteral("Restart Velmora to install the downloaded update")};
   case Kind::installing:
-    return UpdateButtonLook{QStringLiteral("Installing update…"), ShellSymbol::downloadCircle, progress};
+    return UpdateButtonLook{QStringLiteral("Installing update…"), QStringLiteral("arrow.down.circle"), progress};
   case Kind::idle:
   case Kind::checking:
   case Kind::current:
@@ -102,7 +102,7 @@ void AppUpdateButton::refresh() {
   setVisible(present_ && look.has_value());
   if (!look) return;
   button_->setText(look->title);
-  button_->setIcon(drawnSymbol(look->symbol, paletteColor(PaletteColor::gold, appearance_)));
+  button_->setIcon(symbolIcon(look->symbol, paletteColor(PaletteColor::gold, appearance_)));
   button_->setToolTip(look->help);
   button_->setAccessibleName(look->help);
   button_->setEnabled(updates_->canCheck());

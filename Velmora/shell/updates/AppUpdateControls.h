@@ -5,8 +5,8 @@
 // installed version, a one-line status, the check button and the automatic
 // check switch. Both follow AppUpdates::changed().
 
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlPalette.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/shell/updates/AppUpdatePhase.h"
 
 #ifndef Q_MOC_RUN
@@ -29,7 +29,7 @@ class SettingsRow;
 
 struct UpdateButtonLook {
   QString title;
-  ShellSymbol symbol = ShellSymbol::downloadCircle;
+  QString symbol = QStringLiteral("arrow.down.circle");
   // The tooltip and the accessible name.
   QString help;
 

@@ -3,8 +3,8 @@
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/SyncResolution.h"
@@ -115,7 +115,7 @@ SyncReviewSheet::SyncReviewSheet(SyncController& sync, AppStore& store, Appearan
   QLabel* title = syncLabel(QStringLiteral("Review writing"), 22, QFont::DemiBold, this);
   header->addWidget(title);
   header->addStretch(1);
-  ControlButton* close = ControlButton::quiet(shellSymbol(ShellSymbol::dismiss, primaryLabelColor(appearance)),
+  ControlButton* close = ControlButton::quiet(symbolIcon(QStringLiteral("xmark"), primaryLabelColor(appearance)),
                                               QStringLiteral("Close review"), this);
   close->setAppearance(appearance);
   connect(close, &QAbstractButton::clicked, this, &QDialog::reject);

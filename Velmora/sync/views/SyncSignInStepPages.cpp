@@ -2,8 +2,8 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/sync/SyncController.h"
 #include "Velmora/sync/views/GoogleSignInButton.h"
 #include "Velmora/sync/views/SyncSignInPages.h"
@@ -61,7 +61,7 @@ ControlButton* addBackHeader(QVBoxLayout* column, const QString& title, Appearan
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  ControlButton* back = ControlButton::quiet(shellSymbol(ShellSymbol::back, primaryLabelColor(appearance)),
+  ControlButton* back = ControlButton::quiet(symbolIcon(QStringLiteral("chevron.left"), primaryLabelColor(appearance)),
                                              QStringLiteral("Back"), header);
   back->setAppearance(appearance);
   back->setFixedSize(28, 28);

@@ -1,7 +1,8 @@
 #pragma once
-// The symbols of the sync screens, drawn by us in one colour: the stack of
-// versions, the exclamation circle, the warning triangle, the check circle,
-// the empty and the filled selection circles, the laptop and the person.
+// The symbols of the sync screens, from the symbol catalogue in one colour:
+// the stack of versions, the exclamation circle, the warning triangle, the
+// check circle, the empty and the filled selection circles, the laptop and
+// the person.
 
 #include <QColor>
 #include <QIcon>

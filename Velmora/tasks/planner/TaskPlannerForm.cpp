@@ -167,7 +167,7 @@ void TaskPlannerForm::buildDateEntry(QVBoxLayout* fields) {
   DatePickerField::Description date;
   date.placeholder = QStringLiteral("Type a date…");
   date.label = QStringLiteral("Task date");
-  date.symbol = DatePickerInput::Symbol::calendar;
+  date.symbol = QStringLiteral("calendar");
   date_ = new DatePickerField(date, fieldsContent_);
   date_->setObjectName(QStringLiteral("task-planner-date"));
   date_->setFixedHeight(32);
@@ -361,7 +361,7 @@ void TaskPlannerForm::sync() {
   date.text = state.query();
   date.placeholder = QStringLiteral("Type a date…");
   date.label = QStringLiteral("Task date");
-  date.symbol = DatePickerInput::Symbol::calendar;
+  date.symbol = QStringLiteral("calendar");
   date.invalid = state.invalidDate();
   date.clear = [this] { state_->select(std::nullopt); };
   date.showsClear = chosen.has_value() && field != TaskPlannerState::Field::reminder;

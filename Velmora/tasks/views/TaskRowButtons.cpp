@@ -1,6 +1,6 @@
 #include "Velmora/tasks/views/TaskRowButtons.h"
 
-#include "Velmora/controls/ShellSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -37,25 +37,11 @@ std::unique_ptr<QTextLayout> layOutTaskTitle(const TaskCellLayout& layout) {
 }
 
 QIcon taskRowSymbol(TaskRowSymbol symbol, const QColor& colour) {
-  // Shapes on the 30 × 30 grid the shell's symbols are drawn on.
   switch (symbol) {
-  case TaskRowSymbol::calendar:
-    return symbolDrawing(
-        "<rect x='5' y='7' width='20' height='18' rx='3' fill='none' stroke='COLOR' stroke-width='2.2'/>"
-        "<path d='M5 13h20M10 4v6M20 4v6' stroke='COLOR' stroke-width='2.2' stroke-linecap='round'/>",
-        colour);
-  case TaskRowSymbol::openInThought:
-    return symbolDrawing("<path d='M9 21L21 9M11 9h10v10' fill='none' stroke='COLOR' stroke-width='2.4' "
-                         "stroke-linecap='round' stroke-linejoin='round'/>",
-                         colour);
-  case TaskRowSymbol::pencil:
-    return symbolDrawing("<path d='M7 23l2-6L19 7l4 4-10 10zM17 9l4 4' fill='none' stroke='COLOR' stroke-width='2.2' "
-                         "stroke-linejoin='round'/>",
-                         colour);
-  case TaskRowSymbol::source:
-    return symbolDrawing("<path d='M5 8h20M5 13h14M5 18h20M5 23h12' stroke='COLOR' stroke-width='2.2' "
-                         "stroke-linecap='round'/>",
-                         colour);
+  case TaskRowSymbol::calendar: return symbolIcon(QStringLiteral("calendar"), colour);
+  case TaskRowSymbol::openInThought: return symbolIcon(QStringLiteral("arrow.up.right"), colour);
+  case TaskRowSymbol::pencil: return symbolIcon(QStringLiteral("pencil"), colour);
+  case TaskRowSymbol::source: return symbolIcon(QStringLiteral("text.alignleft"), colour);
   }
   return {};
 }

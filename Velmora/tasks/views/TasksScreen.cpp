@@ -2,8 +2,8 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PageChrome.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/TaskCompletion.h"
 #include "Velmora/tasks/TaskListSession.h"
@@ -29,10 +29,6 @@ namespace velmora {
 namespace {
 
 // An arrow up beside an arrow down: the order of a list.
-constexpr const char* kSortArrowShapes =
-    "<path d='M10 25 V6 M4.5 11.5 L10 6 L15.5 11.5 M20 5 V24 M14.5 18.5 L20 24 L25.5 18.5' fill='none' "
-    "stroke='COLOR' stroke-width='2.4' stroke-linecap='round' stroke-linejoin='round'/>";
-
 QColor screenSecondary(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
 }
@@ -161,7 +157,7 @@ void TasksScreen::buildMenuButtons(QHBoxLayout* row, QWidget* controls) {
   sort_->setAccessibleName(QStringLiteral("Sort tasks"));
   sort_->setText(QStringLiteral("Sort"));
   sort_->setAppearance(appearance_);
-  sort_->setIcon(symbolDrawing(kSortArrowShapes, sort_->currentLook().label.toRgb()));
+  sort_->setIcon(symbolIcon(QStringLiteral("arrow.up.arrow.down"), sort_->currentLook().label.toRgb()));
   connect(sort_, &QAbstractButton::clicked, this, [this] { popUnder(sort_, makeSortMenu(this)); });
   row->addWidget(sort_);
 }

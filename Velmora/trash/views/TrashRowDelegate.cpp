@@ -1,7 +1,7 @@
 #include "Velmora/trash/views/TrashRowDelegate.h"
 
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/controls/look/WrappedLines.h"
 #include "Velmora/trash/TrashListModel.h"
 
@@ -35,13 +35,6 @@ QString flattened(QString text) {
   for (QChar& c : text)
     if (c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)) c = u' ';
   return text;
-}
-
-ShellSymbol symbolNamed(const QString& name) {
-  if (name == u"text.quote") return ShellSymbol::quote;
-  if (name == u"checklist") return ShellSymbol::checklist;
-  if (name == u"square.grid.2x2") return ShellSymbol::workspace;
-  return ShellSymbol::textLines;
 }
 
 void paintButton(QPainter* painter, const QRect& rect, const SurfaceLook& look) {
@@ -124,8 +117,7 @@ QSize TrashRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
 
 const QIcon& TrashRowDelegate::symbol(const QString& name) const {
   auto found = symbols_.find(name);
-  if (found == symbols_.end())
-    found = symbols_.insert(name, shellSymbol(symbolNamed(name), secondaryLabel(appearance_)));
+  if (found == symbols_.end()) found = symbols_.insert(name, symbolIcon(name, secondaryLabel(appearance_)));
   return *found;
 }
 
@@ -189,7 +181,7 @@ void TrashRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   more.pressed = more.hovered && pressed_;
   paintButton(painter, row.more, surfaceLook(more));
   const QRect dots(row.more.center().x() - 7, row.more.center().y() - 7, 16, 16);
-  shellSymbol(ShellSymbol::ellipsis, secondaryLabel(appearance_)).paint(painter, dots);
+  symbolIcon(QStringLiteral("ellipsis"), secondaryLabel(appearance_)).paint(painter, dots);
   painter->restore();
 }
 

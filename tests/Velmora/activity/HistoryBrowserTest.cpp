@@ -1,6 +1,7 @@
 // The history page on a real store, offscreen, driven as a user drives it:
 // clicks, typing and keys on its widgets.
 #include "ActivityTestSupport.h"
+#include "tests/support/SymbolInk.h"
 
 #include "Velmora/activity/HistoryBrowser.h"
 #include "Velmora/activity/HistoryButton.h"
@@ -136,6 +137,55 @@ TEST_F(HistoryBrowserTest, TypingYesterdayIntoJumpToDateAndReturnScrollsThere) {
   ASSERT_TRUE(settleUntil([&] { return !page->datePicker(); }));
   const double expected = page->rail()->railLayout().offsetFor(yesterday, page->rail()->viewport()->width());
   EXPECT_EQ(page->rail()->horizontalScrollBar()->value(), int(expected));
+}
+
+// The date controls draw the catalogue's symbols: the calendar before
+// "Jump to date" and before nothing else, the chevrons alone on the arrow
+// buttons (no typed "‹" or "›", which a font may lack).
+TEST_F(HistoryBrowserTest, TheDateControlsDrawTheirSymbols) {
+  open();
+  waitForRail();
+  const int side = symbolSide(12);
+  struct Case {
+    HistoryButton* button;
+    QString symbol;
+    QString title;
+  };
+  const Case cases[] = {{page->jumpButton(), QStringLiteral("calendar"), QStringLiteral("Jump to date")},
+                        {page->earlierButton(), QStringLiteral("chevron.left"), QString()},
+                        {page->laterButton(), QStringLiteral("chevron.right"), QString()}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.symbol.toStdString() + " " + each.title.toStdString());
+    HistoryButton& button = *each.button;
+    button.resize(button.sizeHint().expandedTo(QSize(32, 32)));
+    EXPECT_EQ(button.symbol(), each.symbol);
+    EXPECT_EQ(button.text(), each.title);
+    const double middle = button.height() / 2.0;
+    const QRectF box = each.title.isEmpty() ? QRectF(button.width() / 2.0 - side / 2.0, middle - side / 2.0, side, side)
+                                            : QRectF(11, middle - side / 2.0, side, side);
+    const QColor ink = button.isEnabled() ? historyPrimaryText(Appearance::light) : QColor(0, 0, 0, 89);
+    EXPECT_LT(testing::symbolMismatch(button, box, each.symbol, ink), 0.2);
+    if (!each.title.isEmpty()) {
+      EXPECT_GE(button.sizeHint().width(), button.fontMetrics().horizontalAdvance(each.title) + side + 6 + 20);
+    }
+  }
+
+  // The day page's way back, drawn as "Jump to date" is.
+  EXPECT_EQ(page->backToDaysButton()->symbol(), QStringLiteral("chevron.left"));
+  EXPECT_EQ(page->backToDaysButton()->text(), QStringLiteral("Back to days"));
+
+  // The go-to button of the date picker ends in the return key's symbol,
+  // drawn, not typed.
+  QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
+  ASSERT_TRUE(page->datePicker());
+  QTest::keyClicks(page->datePicker()->input()->field(), "yesterday");
+  HistoryButton& go = *page->datePicker()->goButton();
+  ASSERT_TRUE(go.isVisible());
+  EXPECT_FALSE(go.text().contains(QStringLiteral("⏎")));
+  EXPECT_EQ(go.trailingSymbol(), QStringLiteral("return"));
+  const int key = symbolSide(11);
+  const QRectF box(go.width() - 11 - key, go.height() / 2.0 - key / 2.0, key, key);
+  EXPECT_LT(testing::symbolMismatch(go, box, QStringLiteral("return"), historySecondaryText(Appearance::light)), 0.2);
 }
 
 TEST_F(HistoryBrowserTest, AnInvalidTypedDateIsMarkedAndMovesNothing) {

@@ -2,7 +2,10 @@
 // the locale's first weekday, choosing across months, the allowed range,
 // the keyboard on day cells, autofocus once, and the disabled primary
 // button drawn without its fill.
+#include "tests/support/SymbolInk.h"
+
 #include "Velmora/dates/DateCalendarView.h"
+#include "Velmora/dates/DateControlLook.h"
 #include "Velmora/dates/DatePickerButton.h"
 #include "Velmora/dates/DatePickerField.h"
 #include "Velmora/dates/DatePickerInput.h"
@@ -147,7 +150,7 @@ TEST(DateCalendarViewTest, ADisabledCalendarIgnoresEverything) {
 }
 
 TEST(DatePickerButtonTest, DayKeysMoveModifiersPassReturnClicks) {
-  DatePickerButton day(QStringLiteral("5"), DatePickerButton::Symbol::none, DatePickerButton::Style::day);
+  DatePickerButton day(QStringLiteral("5"), QString(), DatePickerButton::Style::day);
   std::vector<int> moves;
   day.move = [&](int days) { moves.push_back(days); };
   int clicks = 0;
@@ -165,7 +168,7 @@ TEST(DatePickerButtonTest, DayKeysMoveModifiersPassReturnClicks) {
 }
 
 TEST(DatePickerButtonTest, ADisabledPrimaryButtonHasNoFill) {
-  DatePickerButton button(QStringLiteral("Apply"), DatePickerButton::Symbol::none, DatePickerButton::Style::primary);
+  DatePickerButton button(QStringLiteral("Apply"), QString(), DatePickerButton::Style::primary);
   button.resize(106, 32);
   // Left of the title: the fill over the light background, or the
   // background itself.
@@ -179,12 +182,74 @@ TEST(DatePickerButtonTest, ADisabledPrimaryButtonHasNoFill) {
   EXPECT_GT(disabled, 210) << "the disabled one is not";
 }
 
+// Any symbol of the catalogue: alone and centred on an untitled button,
+// just before the title on a titled one (the pair centred); a button
+// without one draws nothing where a symbol would stand.
+TEST(DatePickerButtonTest, ItDrawsTheSymbolItIsGivenWhereItsStyleSays) {
+  using Style = DatePickerButton::Style;
+  const int side = symbolSide(13);
+  struct Case {
+    QString title;
+    QString symbol;
+    Style style;
+    // Where the drawn symbol is expected, from the button and its title.
+    std::function<QRectF(const DatePickerButton&)> box;
+    QString drawn;
+  };
+  const auto centred = [side](const DatePickerButton& b) {
+    return QRectF(b.width() / 2.0 - side / 2.0, b.height() / 2.0 - side / 2.0, side, side);
+  };
+  const auto leading = [side](const DatePickerButton& b) {
+    const double content = side + 6 + b.fontMetrics().horizontalAdvance(b.text());
+    return QRectF((b.width() - content) / 2, b.height() / 2.0 - side / 2.0, side, side);
+  };
+  const Case cases[] = {
+      {QString(), QStringLiteral("chevron.left"), Style::plain, centred, QStringLiteral("chevron.left")},
+      {QString(), QStringLiteral("chevron.right"), Style::plain, centred, QStringLiteral("chevron.right")},
+      {QStringLiteral("Edit"), QStringLiteral("pencil"), Style::plain, leading, QStringLiteral("pencil")},
+      {QStringLiteral("Copy link"), QStringLiteral("doc.on.doc"), Style::plain, leading, QStringLiteral("doc.on.doc")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drawn.toStdString() + " " + c.title.toStdString());
+    DatePickerButton button(c.title, c.symbol, c.style);
+    button.resize(std::max(120, button.sizeHint().width()), 30);
+    EXPECT_LT(testing::symbolMismatch(button, c.box(button), c.drawn, DateControlLook::label(Appearance::light)), 0.25);
+    EXPECT_GE(button.sizeHint().width(), button.fontMetrics().horizontalAdvance(c.title) + 24 +
+                                             (c.symbol.isEmpty() || c.title.isEmpty() ? 0 : side + 6));
+  }
+  // Without a symbol, nothing stands before the title.
+  DatePickerButton plain(QStringLiteral("Edit"), QString(), Style::plain);
+  plain.resize(120, 30);
+  const double width = plain.fontMetrics().horizontalAdvance(plain.text());
+  const QRectF before((plain.width() - width) / 2 - 6 - side, plain.height() / 2.0 - side / 2.0, side, side);
+  EXPECT_GT(testing::symbolMismatch(plain, before, QStringLiteral("pencil"), DateControlLook::label(Appearance::light)),
+            0.9);
+}
+
+// The typed date's field shows the calendar at its start and its text after
+// it (the link pop-up's destination the link); a field without a symbol
+// starts its text near its edge.
+TEST(DatePickerInputTest, TheSymbolStandsBeforeTheText) {
+  for (const QString& symbol : {QStringLiteral("calendar"), QStringLiteral("link"), QString()}) {
+    SCOPED_TRACE(symbol.toStdString());
+    DatePickerInput input(QStringLiteral("Type a date\u2026"), symbol);
+    input.resize(200, 34);
+    input.show();
+    QApplication::processEvents();
+    EXPECT_EQ(input.symbol(), symbol);
+    EXPECT_EQ(input.field()->geometry().left(), symbol.isEmpty() ? 10 : 34);
+    if (symbol.isEmpty()) continue;
+    const QRectF box(10, input.height() / 2.0 - 8, 16, 16);
+    EXPECT_LT(testing::symbolMismatch(input, box, symbol, DateControlLook::secondaryLabel(Appearance::light)), 0.2);
+  }
+}
+
 TEST(DatePickerInputTest, AutofocusHappensOnce) {
   QWidget window;
   window.resize(300, 100);
   auto* other = new QLineEdit(&window);
   other->setGeometry(0, 50, 100, 30);
-  auto* input = new DatePickerInput(QStringLiteral("Type a date\u2026"), DatePickerInput::Symbol::calendar, &window);
+  auto* input = new DatePickerInput(QStringLiteral("Type a date\u2026"), QStringLiteral("calendar"), &window);
   input->setGeometry(0, 0, 200, 32);
   input->setAutofocus(true);
   window.show();
@@ -210,7 +275,7 @@ TEST(DatePickerFieldTest, ItFollowsItsDescriptionButNeverOverTextBeingComposed) 
   description.text = QStringLiteral("tomorrow");
   description.placeholder = QStringLiteral("Type a date\u2026");
   description.label = QStringLiteral("Task date");
-  description.symbol = DatePickerInput::Symbol::calendar;
+  description.symbol = QStringLiteral("calendar");
   description.clear = [&] { ++cleared; };
   description.submit = [&] { ++submitted; };
   description.focusChanged = [&](bool on) { focus.push_back(on); };

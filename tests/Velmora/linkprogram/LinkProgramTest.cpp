@@ -24,6 +24,7 @@
 #include "tests/Velmora/shell/ProgramChild.h"
 #include "tests/Velmora/shell/ShellTestSupport.h"
 
+#include "Velmora/controls/look/ElidedLabel.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/chips/EditorLinks.h"
 #include "Velmora/editor/document/EditorObjectPainter.h"
@@ -113,7 +114,7 @@ TEST(LinkProgramChild, Runs) {
         sayChanged(lastEnd, QStringLiteral("end %1 %2").arg(end.x()).arg(end.y()));
         QString popover = QStringLiteral("none");
         for (LinkPopoverView* shown : shell.window()->findChildren<LinkPopoverView*>())
-          if (shown->isVisible()) popover = shown->heading()->text();
+          if (shown->isVisible()) popover = shown->heading()->fullText();
         sayChanged(lastPopover, QStringLiteral("popover: ") + popover);
         // The "@" picker: its rows, then the texts under them.
         QString picker = QStringLiteral("none");

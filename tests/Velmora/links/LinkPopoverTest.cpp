@@ -2,7 +2,11 @@
 // the hover card opening after the pointer rests on a link and closing after
 // it leaves, and the edit form's heights and refused destinations.
 #include "tests/Velmora/editor/LiveEditorTestSupport.h"
+#include "tests/support/SymbolInk.h"
 
+#include "Velmora/controls/look/ElidedLabel.h"
+#include "Velmora/dates/DateControlLook.h"
+#include "Velmora/dates/DatePickerButton.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/editor/chips/EditorLinkEditing.h"
 #include "Velmora/editor/chips/EditorLinks.h"
@@ -70,7 +74,7 @@ TEST(LinkPopover, PastedLinksBecomeChipsInOneStepAfterDownAndReturn) {
   editor.popovers->showPastedLinks({0, 25}, links);
   LinkPopoverController* popover = editor.popovers->current();
   ASSERT_NE(popover, nullptr);
-  EXPECT_EQ(popover->view()->heading()->text(), QStringLiteral("Paste 3 links as"));
+  EXPECT_EQ(popover->view()->heading()->fullText(), QStringLiteral("Paste 3 links as"));
   EXPECT_EQ(popover->view()->buttons.at(0)->text(), QStringLiteral("Keep URLs"));
   EXPECT_EQ(popover->view()->buttons.at(1)->text(), QStringLiteral("Show titles"));
   EXPECT_EQ(popover->view()->height(), 110);
@@ -125,8 +129,8 @@ TEST(LinkPopover, HoverOpensAfterARestAndClosesAfterThePointerLeaves) {
   LinkPopoverController* popover = editor.popovers->current();
   ASSERT_NE(popover, nullptr);
   EXPECT_EQ(popover->mode(), LinkPopoverMode::hover);
-  EXPECT_EQ(popover->view()->heading()->text(), QStringLiteral("example.com"));
-  EXPECT_EQ(popover->view()->subtitle()->text(), QStringLiteral("http://www.example.com"));
+  EXPECT_EQ(popover->view()->heading()->fullText(), QStringLiteral("example.com"));
+  EXPECT_EQ(popover->view()->subtitle()->fullText(), QStringLiteral("http://www.example.com"));
   ASSERT_TRUE(popover->hoverRegion().has_value());
 
   // Away, and back within 0.4 s: it stays.
@@ -179,7 +183,7 @@ TEST(LinkPopover, TheEditFormsHeightsAndARefusedDestination) {
   editor.popovers->showLinkEditor({0, 5});
   LinkPopoverController* adding = editor.popovers->current();
   ASSERT_NE(adding, nullptr);
-  EXPECT_EQ(adding->view()->heading()->text(), QStringLiteral("Add link"));
+  EXPECT_EQ(adding->view()->heading()->fullText(), QStringLiteral("Add link"));
   EXPECT_EQ(adding->view()->height(), 242);
   EXPECT_EQ(adding->view()->titleInput()->field()->text(), QStringLiteral("plain"));
 
@@ -198,7 +202,7 @@ TEST(LinkPopover, TheEditFormsHeightsAndARefusedDestination) {
   editor.popovers->showLinkEditor({16, 11});
   LinkPopoverController* existing = editor.popovers->current();
   ASSERT_NE(existing, nullptr);
-  EXPECT_EQ(existing->view()->heading()->text(), QStringLiteral("Edit link"));
+  EXPECT_EQ(existing->view()->heading()->fullText(), QStringLiteral("Edit link"));
   EXPECT_EQ(existing->view()->height(), 284);
 }
 
@@ -218,8 +222,8 @@ TEST(LinkPopover, TheHoverCardOfAChipShowsItsOwnTitleAndAddress) {
   editor.live.library.delays.advance(std::chrono::milliseconds(500));
   LinkPopoverController* popover = editor.popovers->current();
   ASSERT_NE(popover, nullptr);
-  EXPECT_EQ(popover->view()->heading()->text(), QStringLiteral("example.com"));
-  EXPECT_EQ(popover->view()->subtitle()->text(), QStringLiteral("https://example.com/the-long-read"));
+  EXPECT_EQ(popover->view()->heading()->fullText(), QStringLiteral("example.com"));
+  EXPECT_EQ(popover->view()->subtitle()->fullText(), QStringLiteral("https://example.com/the-long-read"));
 }
 
 } // namespace
@@ -343,6 +347,98 @@ TEST(LinkPopover, EscapeInEitherFieldOfTheFormCancelsIt) {
     EXPECT_TRUE(editor.live.view()->hasFocus()) << inDestination;
     EXPECT_EQ(editor.live.view()->editorText().string(), QStringLiteral("plain words"));
   }
+}
+
+} // namespace
+} // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// The hover card's buttons carry their symbols before their titles: where
+// the link leads ("arrow.up.right" out of the library, "doc.text" into it),
+// "pencil" and "doc.on.doc". The heading and the address are 12-point
+// secondary type, an address too long for the card cut in its middle.
+TEST(LinkPopover, TheHoverCardsButtonsShowTheirSymbolsAndALongAddressKeepsBothEnds) {
+  const QString address =
+      QStringLiteral("https://www.example.com/a/long/path/that/runs/on/and/on/to/the/final-page.html");
+  struct Case {
+    bool local;
+    QStringList titles;
+    QStringList symbols;
+  };
+  const Case cases[] = {
+      {false,
+       {QStringLiteral("Open"), QStringLiteral("Edit"), QStringLiteral("Copy link")},
+       {QStringLiteral("arrow.up.right"), QStringLiteral("pencil"), QStringLiteral("doc.on.doc")}},
+      {true,
+       {QStringLiteral("Open in Velmora"), QStringLiteral("Edit"), QStringLiteral("Copy link")},
+       {QStringLiteral("doc.text"), QStringLiteral("pencil"), QStringLiteral("doc.on.doc")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.titles.front().toStdString());
+    LinkEditor editor(QStringLiteral("a b c"));
+    BlockTextView& view = *editor.live.view();
+    const QString target = c.local ? QStringLiteral("velmora://thought/") + editor.live.thought.rawID : address;
+    ASSERT_TRUE(EditorLinkEditing::replaceValidatedLink(view, {2, 1}, {target, std::nullopt}));
+    editor.live.settle();
+    editor.popovers->pointerMoved(editor.documentPointOf(2));
+    ASSERT_EQ(editor.popovers->hoveredLink(), (TextRange{2, 1}));
+    editor.live.library.delays.advance(std::chrono::milliseconds(500));
+    LinkPopoverController* popover = editor.popovers->current();
+    ASSERT_NE(popover, nullptr);
+    LinkPopoverView& form = *popover->view();
+    ASSERT_EQ(form.buttons.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      auto* button = qobject_cast<DatePickerButton*>(form.buttons[i]);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->text(), c.titles[int(i)]);
+      EXPECT_EQ(button->symbol(), c.symbols[int(i)]);
+    }
+    // Drawn: the symbol stands just before the title, the pair centred.
+    auto& open = *qobject_cast<DatePickerButton*>(form.buttons.front());
+    const int side = symbolSide(13);
+    const double content = side + 6 + open.fontMetrics().horizontalAdvance(open.text());
+    const QRectF box((open.width() - content) / 2, open.height() / 2.0 - side / 2.0, side, side);
+    EXPECT_LT(symbolMismatch(open, box, c.symbols.front(), DateControlLook::label(form.look().appearance)), 0.25);
+
+    for (ElidedLabel* label : {form.heading(), form.subtitle()}) {
+      EXPECT_EQ(label->font().pixelSize(), 12);
+      EXPECT_EQ(label->palette().color(QPalette::WindowText), form.look().secondaryLabel());
+    }
+    EXPECT_EQ(form.heading()->font().weight(), QFont::Medium);
+    if (c.local) continue;
+    // The address is longer than the card: its host and its end stay, the
+    // middle gives way.
+    ElidedLabel* subtitle = form.subtitle();
+    EXPECT_EQ(subtitle->fullText(), address);
+    EXPECT_TRUE(subtitle->text().contains(QStringLiteral("…")));
+    EXPECT_TRUE(subtitle->text().startsWith(QStringLiteral("https://www.example")));
+    EXPECT_TRUE(subtitle->text().endsWith(QStringLiteral("page.html")));
+    EXPECT_LE(subtitle->fontMetrics().horizontalAdvance(subtitle->text()), subtitle->width());
+  }
+}
+
+// The edit form's labels are 11-point medium secondary type, and its
+// destination field shows the "link" symbol at its start.
+TEST(LinkPopover, TheEditFormsLabelsAreSecondaryAndTheDestinationShowsTheLinkSymbol) {
+  LinkEditor editor(QStringLiteral("plain words and example.com"));
+  editor.popovers->showLinkEditor({16, 11});
+  LinkPopoverController* form = editor.popovers->current();
+  ASSERT_NE(form, nullptr);
+  LinkPopoverView& view = *form->view();
+  for (ElidedLabel* label : {view.titleLabel(), view.urlLabel()}) {
+    EXPECT_EQ(label->font().pixelSize(), 11);
+    EXPECT_EQ(label->font().weight(), QFont::Medium);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), view.look().secondaryLabel());
+  }
+  EXPECT_EQ(view.urlInput()->symbol(), QStringLiteral("link"));
+  EXPECT_TRUE(view.titleInput()->symbol().isEmpty());
+  DatePickerInput& destination = *view.urlInput();
+  EXPECT_LT(symbolMismatch(destination, QRectF(10, destination.height() / 2.0 - 8, 16, 16), QStringLiteral("link"),
+                           DateControlLook::secondaryLabel(view.look().appearance)),
+            0.2);
+  EXPECT_GE(destination.field()->geometry().left(), 26) << "the text starts after the symbol";
 }
 
 } // namespace

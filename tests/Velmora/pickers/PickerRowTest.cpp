@@ -1,5 +1,5 @@
 #include "Velmora/pickers/views/PickerRow.h"
-#include "Velmora/controls/look/PickerSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 
 #include "tests/Velmora/editor/EditorTestSupport.h"
 
@@ -41,8 +41,8 @@ TEST(PickerRow, AccessoryIsASymbolWhenItNamesOneAndTextOtherwise) {
   // Too narrow for a title: none, never a negative width.
   row.resize(60, 38);
   EXPECT_EQ(row.titleRect().width(), 0);
-  EXPECT_TRUE(pickerSymbolExists(QStringLiteral("return")));
-  EXPECT_FALSE(pickerSymbolExists(QStringLiteral("no.such.symbol")));
+  EXPECT_TRUE(hasSymbol(QStringLiteral("return")));
+  EXPECT_FALSE(hasSymbol(QStringLiteral("no.such.symbol")));
 }
 
 TEST(PickerRow, HoverNeedsAnEnabledShownRowAndDisablingClearsIt) {

@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/Popover.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/editor/assembly/EditorAssembly.h"
 #include "Velmora/editor/controls/EditorControls.h"
@@ -81,6 +82,7 @@ QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QStr
   second->setSpacing(12);
   plan_ = ControlButton::toolbarAction(QStringLiteral("Plan task"), ControlEmphasis::quiet, true, this);
   plan_->setObjectName(QStringLiteral("quick-task-plan"));
+  plan_->setIcon(symbolIcon(QStringLiteral("calendar"), primaryLabelColor(appearance_)));
   plan_->installEventFilter(this);
   connect(plan_, &QAbstractButton::clicked, this,
           [this] { togglePlanner(planPress_ ? static_cast<const QInputEvent*>(planPress_.get()) : nullptr); });
@@ -166,6 +168,8 @@ void QuickTaskEditor::refresh() {
   plan_->setToolTip(summary ? QStringLiteral("Plan task: ") + *summary
                             : QStringLiteral("Set a planned day, deadline, or reminder"));
   plan_->setEnabled(writable && available);
+  // The summary's length sets the button's: it shows whole beside its symbol.
+  plan_->setFixedSize(plan_->sizeHint());
 
   if (available_ && !available) {
     // Gone by a deletion, the trash, an undo or sync: the sheet closes,

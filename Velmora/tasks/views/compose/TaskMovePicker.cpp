@@ -5,8 +5,9 @@
 
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/Popover.h"
-#include "Velmora/controls/ShellSymbols.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/SymbolView.h"
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/store/AppStore.h"
 
@@ -87,10 +88,10 @@ TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appea
   auto* searchRow = new QHBoxLayout(searchLine);
   searchRow->setContentsMargins(9, 9, 9, 9);
   searchRow->setSpacing(8);
-  auto* glass = new QLabel(searchLine);
+  // The glass sized for the field's 13-point text.
+  auto* glass =
+      new SymbolView(QStringLiteral("magnifyingglass"), symbolSide(13), secondaryLabelColor(appearance), searchLine);
   glass->setObjectName(QStringLiteral("task-move-search-symbol"));
-  glass->setPixmap(shellSymbol(ShellSymbol::search, secondaryLabelColor(appearance)).pixmap(14, 14));
-  glass->setAccessibleName(QString());
   searchRow->addWidget(glass, 0, Qt::AlignVCenter);
   input_ = new PaletteInput(QStringLiteral("Find a thought…"), QStringLiteral("Find destination thought"), 13, false,
                             searchLine);

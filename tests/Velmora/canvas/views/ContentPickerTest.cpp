@@ -4,15 +4,18 @@
 // 80 at a time, and the popover's heights, messages and Return.
 #include "tests/Velmora/shell/ShellTestSupport.h"
 #include "tests/support/QuietNeighbours.h"
+#include "tests/support/SymbolInk.h"
 
 #include "Velmora/canvas/views/CanvasPopovers.h"
+#include "Velmora/canvas/views/ConnectionRowButton.h"
 #include "Velmora/canvas/views/ConnectionsPopover.h"
 #include "Velmora/canvas/views/ContentPicker.h"
 #include "Velmora/canvas/views/ContentPickerRow.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PageChrome.h"
 #include "Velmora/controls/PaletteInput.h"
-#include "Velmora/controls/look/PickerSymbols.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/SymbolView.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
@@ -400,7 +403,7 @@ TEST_F(PickerTest, RowsDrawTheDocumentAndQuoteSymbols) {
     QImage expected(row.size(), QImage::Format_ARGB32_Premultiplied);
     expected.fill(Qt::transparent);
     QPainter painter(&expected);
-    paintPickerSymbol(painter, QString::fromLatin1(symbol), QRectF(inner.left() + 1, inner.center().y() - 8, 16, 16),
+    (void)paintSymbol(painter, QString::fromLatin1(symbol), QRectF(inner.left() + 1, inner.center().y() - 8, 16, 16),
                       QColor(0, 0, 0, 77));
     painter.end();
     EXPECT_LT(difference(drawn.copy(frame), expected.copy(frame)), 0.2) << symbol;
@@ -435,6 +438,101 @@ TEST_F(PickerTest, HeaderButtonsShowTheirSymbolsNotTypedMarks) {
   buttonNamed(*picker, QStringLiteral("Close picker"))->click();
   EXPECT_EQ(wentBack, 1);
   EXPECT_EQ(dismissed, 0) << "an inactive picker closes nothing after going back";
+}
+
+// A row fits the 340-point panel whatever its title: the symbol of what it
+// opens, the title on at most two lines from the leading edge with "In …"
+// and "Linked in writing" under it in smaller secondary type, and the
+// scissors or the magnifier at the trailing edge, in view; the list scrolls
+// only up and down. Every button carries the catalogue's symbol, none a
+// typed mark.
+TEST_F(PickerTest, ConnectionRowsFitThePanelWithTheirSymbolsAtTheEdges) {
+  Archive next = store->archive();
+  Collection& c = next.collection;
+  const QString longTitle = QStringLiteral(
+      "A very long title about morning maps, paper notes and the slow mornings that make them, kept whole");
+  const ContentRef long_ = thought(c, longTitle, 20);
+  connect(c, plan, long_);
+  const QString passageID = c.thoughts.find(other.rawID)->blocks.front();
+  const ContentRef passage = ContentRef::block(passageID);
+  Connection written{plan, passage, false, std::vector<QString>{QStringLiteral("R1")}};
+  c.connections.set(written.id(), written);
+  store->setArchive(next);
+  popover = std::make_unique<ConnectionsPopover>(
+      *store, catalog, prompts, plan, [this] { ++dismissed; }, Appearance::light);
+  popover->show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_EQ(popover->shownRows().size(), 2u);
+
+  QScrollArea* list = popover->list();
+  EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  const int viewport = list->viewport()->width();
+  EXPECT_LE(list->widget()->width(), viewport);
+
+  ControlButton* connectButton = popover->connectButton();
+  EXPECT_EQ(connectButton->text(), QStringLiteral("Connect"));
+  EXPECT_EQ(connectButton->icon().name(), QStringLiteral("plus"));
+  EXPECT_EQ(connectButton->height(), 32);
+
+  struct Expected {
+    ContentRef ref;
+    QString icon;
+    QString action;
+    QStringList details;
+  };
+  const Expected expected[] = {
+      {long_, QStringLiteral("doc.text"), QStringLiteral("scissors"), {}},
+      {passage,
+       QStringLiteral("text.quote"),
+       QStringLiteral("text.magnifyingglass"),
+       {QStringLiteral("In Other"), QStringLiteral("Linked in writing")}},
+  };
+  for (const Expected& each : expected) {
+    SCOPED_TRACE(each.icon.toStdString());
+    const auto found =
+        std::ranges::find_if(popover->shownRows(), [&](const ContentCandidate& row) { return row.ref == each.ref; });
+    ASSERT_NE(found, popover->shownRows().end());
+    const size_t at = static_cast<size_t>(found - popover->shownRows().begin());
+    ConnectionRowButton* open = popover->openButtons()[at];
+    ControlButton* action = popover->connectionButtons()[at];
+    QWidget* row = open->parentWidget();
+    EXPECT_LE(row->width(), viewport);
+
+    auto* icon = row->findChild<SymbolView*>();
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->name(), each.icon);
+    EXPECT_EQ(icon->geometry().left(), 4);
+    EXPECT_EQ(icon->width(), 18);
+    const double side = icon->side();
+    EXPECT_LT(testing::symbolMismatch(
+                  *icon, QRectF(icon->width() / 2.0 - side / 2, icon->height() / 2.0 - side / 2, side, side), each.icon,
+                  secondaryLabelColor(Appearance::light)),
+              0.2);
+
+    // The title from the leading edge, right after the symbol.
+    EXPECT_EQ(open->geometry().left(), icon->geometry().right() + 1 + 10);
+    EXPECT_EQ(open->titleFont().pixelSize(), 12);
+    EXPECT_EQ(open->detailFont().pixelSize(), 11);
+    EXPECT_LE(open->titleLines().size(), 2);
+    EXPECT_EQ(open->detailLines(), each.details);
+
+    // The action at the trailing edge, whole and in view.
+    EXPECT_TRUE(action->text().isEmpty());
+    EXPECT_EQ(action->icon().name(), each.action);
+    EXPECT_EQ(action->size(), QSize(32, 32));
+    EXPECT_EQ(action->geometry().right(), row->width() - 1);
+    EXPECT_GT(action->geometry().left(), open->geometry().right());
+  }
+  const auto longRow = std::ranges::find_if(popover->shownRows(), [&](const auto& row) { return row.ref == long_; });
+  const QStringList lines = popover->openButtons()[size_t(longRow - popover->shownRows().begin())]->titleLines();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines.back().endsWith(QStringLiteral("…")));
+  EXPECT_TRUE(longTitle.startsWith(lines.front()));
+
+  for (QAbstractButton* button : popover->findChildren<QAbstractButton*>())
+    for (const QString& mark : {QStringLiteral("✂"), QStringLiteral("🔍"), QStringLiteral("+ ")})
+      EXPECT_FALSE(button->text().contains(mark)) << button->text().toStdString();
 }
 
 } // namespace

@@ -18,14 +18,14 @@ TEST(UpdateButtonLook, ByPhase) {
   const auto available = updateButtonLook(AppUpdatePhase::available(QStringLiteral("2.1")));
   ASSERT_TRUE(available);
   EXPECT_EQ(available->title, QStringLiteral("Update available"));
-  EXPECT_EQ(available->symbol, ShellSymbol::downloadCircle);
+  EXPECT_EQ(available->symbol, QStringLiteral("arrow.down.circle"));
   EXPECT_EQ(available->help, QStringLiteral("Velmora 2.1 is available. View the update and what’s new."));
   EXPECT_EQ(updateButtonLook(AppUpdatePhase::of(Kind::downloading))->title, QStringLiteral("Downloading update…"));
   EXPECT_EQ(updateButtonLook(AppUpdatePhase::of(Kind::preparing))->title, QStringLiteral("Preparing update…"));
   EXPECT_EQ(updateButtonLook(AppUpdatePhase::of(Kind::installing))->help, QStringLiteral("Show update progress"));
   const auto ready = updateButtonLook(AppUpdatePhase::of(Kind::ready));
   EXPECT_EQ(ready->title, QStringLiteral("Restart to update"));
-  EXPECT_EQ(ready->symbol, ShellSymbol::restart);
+  EXPECT_EQ(ready->symbol, QStringLiteral("arrow.clockwise"));
   EXPECT_EQ(ready->help, QStringLiteral("Restart Velmora to install the downloaded update"));
 }
 

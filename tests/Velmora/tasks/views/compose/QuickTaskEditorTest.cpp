@@ -4,6 +4,7 @@
 // closing the planner before the sheet, the sheet closing itself when its
 // task goes, and the text's height rule.
 #include "TaskComposeFixture.h"
+#include "tests/support/SymbolInk.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/editor/BlockEditor.h"
@@ -108,6 +109,18 @@ TEST_F(QuickTaskEditorTest, AnEmptyTaskIsTitledQuickTaskAndThePlanButtonSaysSo) 
   EXPECT_EQ(sheet->planButton()->text(), composeText("Plan task"));
   EXPECT_EQ(sheet->planButton()->toolTip(), composeText("Set a planned day, deadline, or reminder"));
   EXPECT_EQ(sheet->accessibleName(), composeText("Quick task"));
+}
+
+// The plan button shows the calendar before its words, and is as wide as
+// both, so the words show whole.
+TEST_F(QuickTaskEditorTest, ThePlanButtonShowsTheCalendarBeforeItsWords) {
+  open("E");
+  ControlButton& plan = *sheet->planButton();
+  EXPECT_EQ(plan.icon().name(), composeText("calendar"));
+  const int side = plan.style().iconSize;
+  const QRectF box(plan.style().textPadding, (plan.height() - side) / 2, side, side);
+  EXPECT_LT(symbolMismatch(plan, box, composeText("calendar"), primaryLabelColor(Appearance::light)), 0.2);
+  EXPECT_GE(plan.width(), 2 * plan.style().textPadding + side + 5 + plan.fontMetrics().horizontalAdvance(plan.text()));
 }
 
 TEST_F(QuickTaskEditorTest, TheCheckCompletesTheTaskAndGivesTheKeyboardBackToTheText) {

@@ -8,6 +8,8 @@
 
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/look/PopupPlacement.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/SymbolView.h"
 #include "Velmora/tasks/views/compose/TaskMovePicker.h"
 #include "Velmora/tasks/views/compose/TaskMoveRows.h"
 
@@ -108,10 +110,11 @@ TEST_F(TaskMovePickerTest, InAShortMainWindowItLeavesTheMenuBarUncovered) {
 TEST_F(TaskMovePickerTest, TheSearchLineHasTheGlassOnARoundedInset) {
   open("A");
   auto* line = picker->findChild<QWidget*>(QStringLiteral("task-move-search"));
-  auto* glass = picker->findChild<QLabel*>(QStringLiteral("task-move-search-symbol"));
+  auto* glass = picker->findChild<SymbolView*>(QStringLiteral("task-move-search-symbol"));
   ASSERT_TRUE(line && glass);
   EXPECT_EQ(glass->parentWidget(), line);
-  ASSERT_FALSE(glass->pixmap().isNull());
+  EXPECT_EQ(glass->name(), QStringLiteral("magnifyingglass"));
+  EXPECT_TRUE(hasSymbol(glass->name()));
   EXPECT_LT(glass->geometry().right(), picker->input()->geometry().left()) << "before the field";
   EXPECT_EQ(picker->input()->geometry().left() - glass->geometry().right() - 1, 8);
   const QImage shot = line->grab().toImage();

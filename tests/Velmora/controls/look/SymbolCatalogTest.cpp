@@ -1,0 +1,188 @@
+// The symbol catalogue: every symbol draws visible ink inside its box at the
+// sizes the screens use, in the colour asked for, sharp at a device pixel
+// ratio of 2; an unknown name is an error and draws the fallback; and every
+// name the program's sources ask for is in the catalogue.
+#include "Velmora/controls/look/SymbolCatalog.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+QApplication& catalogueApplication() {
+  static int argc = 1;
+  static char name[] = "test_Velmora_controls_look";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+struct Ink {
+  int inside = 0;
+  int outside = 0;
+  // Inked pixels whose colour is not the one asked for.
+  int offColour = 0;
+  int strongest = 0;
+};
+
+// Paints `name` into `box` on a larger transparent image at `ratio` and
+// counts the inked pixels inside and outside the box.
+Ink inkOf(const QString& name, const QRectF& box, double ratio, const QColor& color,
+          std::expected<void, SymbolFailure>* result = nullptr) {
+  const QSize logical(static_cast<int>(box.right()) + 8, static_cast<int>(box.bottom()) + 8);
+  QImage image(logical * ratio, QImage::Format_ARGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    auto painted = paintSymbol(painter, name, box, color);
+    if (result) *result = painted;
+  }
+  Ink ink;
+  const QRectF devicePixels(box.topLeft() * ratio, box.size() * ratio);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alpha() < 24) continue;
+      ink.strongest = std::max(ink.strongest, pixel.alpha());
+      if (devicePixels.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QPointF(x + 0.5, y + 0.5)))
+        ++ink.inside;
+      else
+        ++ink.outside;
+      if (pixel.alpha() > 160 &&
+          (std::abs(pixel.red() - color.red()) > 12 || std::abs(pixel.green() - color.green()) > 12 ||
+           std::abs(pixel.blue() - color.blue()) > 12))
+        ++ink.offColour;
+    }
+  }
+  return ink;
+}
+
+TEST(SymbolCatalog, EverySymbolDrawsInkInsideItsBoxAtTheSizesScreensUse) {
+  catalogueApplication();
+  const QColor ink(40, 90, 200);
+  ASSERT_GE(symbolNames().size(), 80);
+  for (const QString& name : symbolNames()) {
+    for (double side : {12.0, 13.0, 15.0, 16.0, 18.0, 20.0, 24.0}) {
+      for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2 points, ratio %3").arg(name).arg(side).arg(ratio).toStdString());
+        std::expected<void, SymbolFailure> painted;
+        const Ink counted = inkOf(name, QRectF(5.5, 4, side, side), ratio, ink, &painted);
+        EXPECT_TRUE(painted.has_value());
+        // Enough ink to see: at least a stroke across a fifth of the box.
+        EXPECT_GE(counted.inside, side * ratio * 0.2 * std::max(1.0, ratio * side / 24));
+        EXPECT_EQ(counted.outside, 0);
+        EXPECT_EQ(counted.offColour, 0);
+        EXPECT_GT(counted.strongest, 120);
+      }
+    }
+  }
+}
+
+// A drawing that runs past its grid is cut at the box's edge: no symbol
+// may ink the outermost pixels of a large picture of it.
+TEST(SymbolCatalog, NoDrawingIsCutAtTheEdgeOfItsBox) {
+  catalogueApplication();
+  for (const QString& name : symbolNames()) {
+    SCOPED_TRACE(name.toStdString());
+    const QImage picture = symbolPixmap(name, Qt::black, 64, 1).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(64, 64));
+    int edge = 0;
+    for (int i = 0; i < 64; ++i) {
+      for (const QPoint& point : {QPoint(i, 0), QPoint(i, 63), QPoint(0, i), QPoint(63, i)})
+        if (picture.pixelColor(point).alpha() > 40) ++edge;
+    }
+    EXPECT_EQ(edge, 0);
+  }
+}
+
+TEST(SymbolCatalog, AnUnknownNameIsAnErrorAndDrawsTheFallbackRatherThanNothing) {
+  catalogueApplication();
+  EXPECT_FALSE(hasSymbol(QStringLiteral("no.such.symbol")));
+  std::expected<void, SymbolFailure> painted;
+  const Ink counted = inkOf(QStringLiteral("no.such.symbol"), QRectF(4, 4, 16, 16), 1, Qt::black, &painted);
+  ASSERT_FALSE(painted.has_value());
+  EXPECT_EQ(painted.error().error, SymbolError::unknownName);
+  EXPECT_EQ(painted.error().name, QStringLiteral("no.such.symbol"));
+  EXPECT_EQ(painted.error().message, QStringLiteral("No symbol is named “no.such.symbol”."));
+  EXPECT_GT(counted.inside, 20);
+
+  // The icon of an unknown name shows the same fallback.
+  const QImage fallback = symbolIcon(QStringLiteral("no.such.symbol"), Qt::black).pixmap(16).toImage();
+  const QImage expected = symbolPixmap(QStringLiteral("another.unknown"), Qt::black, 16, 1).toImage();
+  EXPECT_EQ(fallback.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST(SymbolCatalog, TheColourAndItsAlphaAreThoseAskedFor) {
+  catalogueApplication();
+  const Ink opaque = inkOf(QStringLiteral("calendar"), QRectF(4, 4, 32, 32), 1, QColor(200, 30, 30));
+  EXPECT_EQ(opaque.offColour, 0);
+  EXPECT_GT(opaque.strongest, 240);
+  const Ink faint = inkOf(QStringLiteral("calendar"), QRectF(4, 4, 32, 32), 1, QColor(200, 30, 30, 100));
+  EXPECT_GT(faint.inside, 0);
+  EXPECT_LE(faint.strongest, 102);
+}
+
+TEST(SymbolCatalog, IconsAreSharpAtEveryPixelRatioAndDimmedWhenDisabled) {
+  catalogueApplication();
+  const QIcon icon = symbolIcon(QStringLiteral("scissors"), Qt::black, 16);
+  EXPECT_EQ(icon.name(), QStringLiteral("scissors"));
+  EXPECT_FALSE(icon.isNull());
+  const QPixmap doubled = icon.pixmap(QSize(16, 16), 2.0);
+  EXPECT_EQ(doubled.size(), QSize(32, 32));
+  EXPECT_DOUBLE_EQ(doubled.devicePixelRatio(), 2.0);
+
+  auto strongest = [](const QPixmap& pixmap) {
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    int alpha = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) alpha = std::max(alpha, image.pixelColor(x, y).alpha());
+    return alpha;
+  };
+  EXPECT_GT(strongest(icon.pixmap(16, QIcon::Normal)), 240);
+  const int disabled = strongest(icon.pixmap(16, QIcon::Disabled));
+  EXPECT_GT(disabled, 60);
+  EXPECT_LT(disabled, 120);
+}
+
+TEST(SymbolCatalog, ASymbolBesideTextIsAQuarterLargerThanTheText) {
+  const std::pair<double, int> cases[] = {{10, 13}, {11, 14}, {12, 15}, {13, 16}, {14, 18}, {16, 20}, {19, 24}};
+  for (const auto& [points, side] : cases) EXPECT_EQ(symbolSide(points), side) << points;
+}
+
+// Every name that the program's sources hand to the catalogue as a literal
+// is one it draws: a misspelt name would show the fallback. A statement
+// that asks the catalogue for a symbol names it in lower-case words joined
+// by dots.
+TEST(SymbolCatalog, EveryNameTheProgramAsksForIsInTheCatalogue) {
+  catalogueApplication();
+  const QRegularExpression statement(QStringLiteral(R"re(\b(?:symbolIcon|symbolPixmap|paintSymbol)\([^;]*;)re"));
+  const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("([a-z0-9]+(?:\.[a-z0-9]+)*)"\))re"));
+  QStringList asked;
+  QDirIterator files(QStringLiteral(VELMORA_SOURCE_DIR "/Velmora"), {QStringLiteral("*.cpp")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto call = statement.globalMatch(text); call.hasNext();) {
+      const QString code = call.next().captured(0);
+      for (auto name = literal.globalMatch(code); name.hasNext();) asked << name.next().captured(1);
+    }
+  }
+  EXPECT_GE(asked.size(), 30);
+  for (const QString& name : asked) EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
+}
+
+} // namespace
+} // namespace velmora
