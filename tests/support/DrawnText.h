@@ -28,10 +28,11 @@ struct DrawnText {
   // What the painter let through when it was drawn, in the same coordinates.
   QRectF shown;
 
-  // Ink past what shows by more than a pixel (antialiasing).
+  // Ink past what shows by more than two pixels: glyph boxes of hinted
+  // fonts at small sizes reach a pixel or so past where they paint.
   bool cut() const {
     if (ink.isEmpty()) return false;
-    const QRectF room = shown.adjusted(-1, -1, 1, 1);
+    const QRectF room = shown.adjusted(-2, -2, 2, 2);
     return !room.contains(ink);
   }
 };
