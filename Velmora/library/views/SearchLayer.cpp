@@ -22,49 +22,30 @@ constexpr int kPaletteHeight = 560;
 constexpr qreal kCornerRadius = 24;
 constexpr qreal kShadowBlur = 36;
 constexpr qreal kShadowDrop = 14;
-// A rectangle this far inside the rounded shape lies wholly within it:
-// 24 × (1 − 1/√2) ≈ 7 at the corners.
-constexpr int kOpaqueInset = 8;
+QPainterPath roundedShape(const QRectF& frame, qreal inset) {
+  QPainterPath shape;
+  shape.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset, kCornerRadius - inset);
+  return shape;
+}
 
-// The palette's frame: the floating colour in a rounded rectangle with a
-// faint outline. Only its rim is see-through: the body under the content is
-// an opaque rectangle inside the rounded shape, so a change inside the
-// palette never paints the page beneath it again.
+// The palette's frame: opaque, on the floating colour, but cut to the
+// rounded shape a pixel inside its smooth edge, which the layer beneath
+// paints with the outline; so its corners show the dimmed page, and a change
+// inside the palette paints the palette alone, never the page beneath it.
 class PaletteFrame final : public FloatingContentView {
 public:
-  PaletteFrame(Appearance appearance, QWidget* parent) : FloatingContentView(appearance, parent) {
-    body_ = new FloatingContentView(appearance, this);
-    body_->setObjectName(QStringLiteral("search-palette-body"));
-    body_->setAttribute(Qt::WA_OpaquePaintEvent);
-    body_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    body_->lower();
-  }
+  using FloatingContentView::FloatingContentView;
 
 protected:
   void resizeEvent(QResizeEvent*) override {
-    body_->setGeometry(rect().adjusted(kOpaqueInset, kOpaqueInset, -kOpaqueInset, -kOpaqueInset));
-    body_->lower();
+    setMask(QRegion(roundedShape(QRectF(rect()), 1).toFillPolygon().toPolygon()));
   }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.3, 0.3, -0.3, -0.3), kCornerRadius, kCornerRadius);
-    painter.fillPath(shape, paletteColor(PaletteColor::floating, appearance()));
-    QColor outline = primaryLabelColor(appearance());
-    outline.setAlphaF(0.08F);
-    painter.setPen(QPen(outline, 0.6));
-    painter.drawPath(shape);
-  }
-
-private:
-  QWidget* body_;
 };
 
 } // namespace
 
 SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* parent)
-    : QWidget(parent), reduceMotion_(reduceMotion) {
+    : QWidget(parent), appearance_(appearance), reduceMotion_(reduceMotion) {
   setFocusPolicy(Qt::StrongFocus);
   hide();
 
@@ -152,7 +133,9 @@ void SearchLayer::setOpacity(double opacity) {
 void SearchLayer::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(0.18 * opacity_)));
-  // The palette's shadow, beneath it: black at 14 %, 36 soft, 14 down.
+  // Beneath the palette: its shadow, black at 14 %, 36 soft, 14 down, then
+  // its rounded shape with the outline, whose smooth edge the frame's cut
+  // leaves to show.
   if (!palette_ || palette_->parentWidget() != parentWidget()) return;
   const QRect frame = palette_->geometry().translated(-pos());
   if (shadow_.isNull() || shadowFor_ != frame.size()) {
@@ -162,6 +145,13 @@ void SearchLayer::paintEvent(QPaintEvent*) {
   const int reach = softShadowReach(kShadowBlur);
   painter.setOpacity(opacity_);
   painter.drawImage(frame.topLeft() + QPoint(-reach, -reach + static_cast<int>(kShadowDrop)), shadow_);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPainterPath shape = roundedShape(QRectF(frame), 0.3);
+  painter.fillPath(shape, paletteColor(PaletteColor::floating, appearance_));
+  QColor outline = primaryLabelColor(appearance_);
+  outline.setAlphaF(0.08F);
+  painter.setPen(QPen(outline, 0.6));
+  painter.drawPath(shape);
 }
 
 void SearchLayer::mousePressEvent(QMouseEvent* event) {

@@ -480,6 +480,36 @@ TEST_F(RootViewTest, AChangeInsideThePalettePaintsNothingBeneathIt) {
   EXPECT_TRUE(counter.beneath.isEmpty()) << counter.beneath.join(u' ').toStdString();
 }
 
+// The palette's rounded corners show the dimmed page: the layer beneath
+// paints there, while the opaque palette covers the rest.
+TEST_F(RootViewTest, ThePalettesCornersShowWhatIsBeneathThem) {
+  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
+  view->resize(1000, 800);
+  view->show();
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+  settle();
+  QWidget* frame = view->searchLayer()->palette();
+  ASSERT_TRUE(frame->isVisible());
+  view->repaint();
+  struct LayerPaints : QObject {
+    QWidget* layer = nullptr;
+    QRegion painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched == layer && event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+  } paints;
+  paints.layer = view->searchLayer();
+  qApp->installEventFilter(&paints);
+  // The layer painted again, as while it fades.
+  view->searchLayer()->update();
+  EXPECT_TRUE(testing::spinUntil([&] { return !paints.painted.isEmpty(); }));
+  qApp->removeEventFilter(&paints);
+  const QRect inLayer = frame->geometry().translated(-view->searchLayer()->pos());
+  EXPECT_TRUE(paints.painted.contains(inLayer.topLeft() + QPoint(1, 1))) << "under a rounded corner";
+  EXPECT_FALSE(paints.painted.contains(inLayer.center())) << "the opaque palette covers the middle";
+}
+
 // The random walk's stall: the Tasks screen behind an open palette gave its
 // rows the keyboard (a refresh, a focus restore queued before Ctrl+K) and the
 // palette stayed open with no key reaching its field.
