@@ -124,8 +124,18 @@ TEST_F(LibraryPageTest, AnEmptyLibraryInvitesANewThoughtAndHasNoWorkspaces) {
       message->fontMetrics().boundingRect(room, int(Qt::TextWordWrap | Qt::AlignHCenter), message->text());
   EXPECT_LE(needed.height(), room.height()) << "lines cut off below the first";
   EXPECT_LE(needed.width(), room.width());
-  EXPECT_LE(message->width(), 340);
+  EXPECT_EQ(message->width(), 340) << "as wide as it may be on a page this wide";
   EXPECT_NEAR(message->geometry().center().x(), message->parentWidget()->rect().center().x(), 2) << "centred";
+  // On a narrow page, as wide as the page lets it be.
+  page->resize(340, 600);
+  drainEvents();
+  ASSERT_LT(message->parentWidget()->width(), 340 + 60);
+  EXPECT_GE(message->width(), message->parentWidget()->width() - 60);
+  const QRect narrowRoom = message->contentsRect();
+  EXPECT_LE(message->fontMetrics()
+                .boundingRect(narrowRoom, int(Qt::TextWordWrap | Qt::AlignHCenter), message->text())
+                .height(),
+            narrowRoom.height());
   EXPECT_FALSE(page->newThoughtButton()->isVisible());
   EXPECT_EQ(preferences->value(QStringLiteral("libraryScope")).toString(), QStringLiteral("workspaces"));
 }
