@@ -4,6 +4,7 @@
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/RoundedInset.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/PaletteRecentLabels.h"
@@ -250,29 +251,6 @@ private:
   Appearance appearance_;
 };
 
-// The results' area: the inset colour in a rounded rectangle of radius 16
-// on the palette's own colour. It fills its whole rectangle, so a change of
-// its rows paints it and nothing beneath.
-class ResultsArea final : public QWidget {
-public:
-  ResultsArea(Appearance appearance, QWidget* parent) : QWidget(parent), appearance_(appearance) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), paletteColor(PaletteColor::floating, appearance_));
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 16, 16);
-    painter.fillPath(shape, paletteColor(PaletteColor::inset, appearance_));
-  }
-
-private:
-  Appearance appearance_;
-};
-
 } // namespace
 
 QString SearchPalette::rowSymbolName(const SearchMatch& match, bool task) {
@@ -370,7 +348,8 @@ QHBoxLayout* SearchPalette::buildTabs(Appearance appearance) {
 }
 
 QWidget* SearchPalette::buildResults(Appearance appearance) {
-  auto* inset = new ResultsArea(appearance, this);
+  // The inset colour rounded by 16 on the palette's own colour.
+  auto* inset = new RoundedInset(appearance, 16, PaletteColor::floating, this);
   inset->setObjectName(QStringLiteral("search-results"));
   body_ = new QStackedLayout(inset);
   model_ = new PaletteResultModel(this);

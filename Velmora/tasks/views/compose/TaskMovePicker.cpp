@@ -6,6 +6,7 @@
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/Popover.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/RoundedInset.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/controls/look/SymbolView.h"
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
@@ -16,8 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -45,24 +44,6 @@ QLabel* pickerLine(const QString& text, int pixelSize, bool medium, bool seconda
   return label;
 }
 
-// The search line's ground: the inset colour in a rectangle rounded by 8.
-class SearchLine final : public QWidget {
-public:
-  SearchLine(Appearance appearance, QWidget* parent) : QWidget(parent), appearance_(appearance) {}
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(shape, paletteColor(PaletteColor::inset, appearance_));
-  }
-
-private:
-  Appearance appearance_;
-};
-
 } // namespace
 
 TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appearance, QWidget* parent)
@@ -83,7 +64,8 @@ TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appea
   stack->addWidget(pickerLine(QStringLiteral("Move to thought"), 16, true, false, this));
   stack->addWidget(pickerLine(QStringLiteral("The task will go at the end of your writing."), 12, false, true, this));
 
-  auto* searchLine = new SearchLine(appearance, this);
+  // On the inset colour rounded by 8.
+  auto* searchLine = new RoundedInset(appearance, 8, std::nullopt, this);
   searchLine->setObjectName(QStringLiteral("task-move-search"));
   auto* searchRow = new QHBoxLayout(searchLine);
   searchRow->setContentsMargins(9, 9, 9, 9);
