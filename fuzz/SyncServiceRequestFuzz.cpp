@@ -13,6 +13,7 @@
 // refusal of the reader has its status and a sentence; every answer has a
 // status of 200…599 and, when JSON, a body that parses as an object.
 #include "sync-service/service/AccountTable.h"
+#include "sync-service/service/AssetReferences.h"
 #include "sync-service/service/HttpRequestHead.h"
 #include "sync-service/service/ServiceRoutes.h"
 #include "sync-service/service/ServiceSecrets.h"
@@ -87,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto db = ServiceDatabase::open(QStringLiteral(":memory:"));
   fuzzing::require(db.has_value());
+  fuzzing::require(AssetReferences(**db).prepare().has_value());
   AccountTable accounts(**db);
   auto account = accounts.add(QStringLiteral("writer@example.com"), 1'800'000'000'000);
   fuzzing::require(account.has_value());

@@ -19,6 +19,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-gl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   xdotool xclip x11-apps x11-utils dpkg-dev clang-format
+  # The fuzz targets' mutating runs in the tests: clang and its libFuzzer.
+  clang libclang-rt-14-dev
   dbus-daemon gnome-keyring libsecret-1-0
 )
 

@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   settings.address = options->address;
   settings.port = options->port;
   settings.tlsProxy = options->tlsProxy;
+  settings.clientField = options->clientField;
   if (options->accountQuota > 0) settings.accountQuota = options->accountQuota;
   auto server = SyncServer::start(settings, *mailer, writeLine, [] { return QDateTime::currentMSecsSinceEpoch(); });
   if (!server) {

@@ -15,8 +15,7 @@ namespace {
 // Beside the 12-pixel title.
 const int kSymbolSide = symbolSide(12);
 constexpr int kSymbolGap = 6;
-// The trailing key symbol, at 11 points, and the least room before it.
-const int kTrailingSide = symbolSide(11);
+// The least room before a trailing symbol.
 constexpr int kTrailingGap = 8;
 
 } // namespace
@@ -63,9 +62,10 @@ void HistoryButton::setSymbol(const QString& symbol) {
   update();
 }
 
-void HistoryButton::setTrailingSymbol(const QString& symbol) {
-  if (symbol == trailingSymbol_) return;
+void HistoryButton::setTrailingSymbol(const QString& symbol, double points, bool secondary) {
   trailingSymbol_ = symbol;
+  trailingSide_ = symbolSide(points);
+  trailingSecondary_ = secondary;
   updateGeometry();
   update();
 }
@@ -79,7 +79,7 @@ QSize HistoryButton::sizeHint() const {
   if (text().isEmpty()) return QAbstractButton::sizeHint();
   const QFontMetrics metrics(font());
   const int symbol = symbol_.isEmpty() ? 0 : kSymbolSide + kSymbolGap;
-  const int trailing = trailingSymbol_.isEmpty() ? 0 : kTrailingGap + kTrailingSide;
+  const int trailing = trailingSymbol_.isEmpty() ? 0 : kTrailingGap + trailingSide_;
   return {metrics.horizontalAdvance(text()) + symbol + trailing + 24, 32};
 }
 
@@ -122,11 +122,11 @@ void HistoryButton::paintEvent(QPaintEvent*) {
     textBox.setLeft(textBox.left() + kSymbolSide + kSymbolGap);
   }
   if (!trailingSymbol_.isEmpty()) {
-    QColor secondary = historySecondaryText(appearance_);
-    if (!isEnabled()) secondary.setAlphaF(secondary.alphaF() * 0.5f);
-    const QRectF key(textBox.right() - kTrailingSide, box.center().y() - kTrailingSide / 2.0, kTrailingSide,
-                     kTrailingSide);
-    paintSymbol(painter, trailingSymbol_, key, secondary);
+    QColor trailingInk = trailingSecondary_ ? historySecondaryText(appearance_) : ink;
+    if (!isEnabled() && trailingSecondary_) trailingInk.setAlphaF(trailingInk.alphaF() * 0.5f);
+    const QRectF key(textBox.right() - trailingSide_, box.center().y() - trailingSide_ / 2.0, trailingSide_,
+                     trailingSide_);
+    paintSymbol(painter, trailingSymbol_, key, trailingInk);
     textBox.setRight(key.left() - kTrailingGap);
   }
   painter.setPen(ink);

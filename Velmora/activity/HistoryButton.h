@@ -5,9 +5,10 @@
 // rail or day list does). Its content is either a title or the widgets an
 // owner lays into it (an entry row's lines), which never take the pointer.
 // A symbol of the symbol catalogue may stand before the title, or alone on
-// a button without one (the day arrows); another, smaller and in the
-// secondary colour, may close the row at its trailing edge (the return key
-// of the date picker's go-to button). Its objectName is its focus id.
+// a button without one (the day arrows); another may close the row at its
+// trailing edge, after a flexible space (the return key of the date
+// picker's go-to button, 11 points in the secondary colour; the arrow of a
+// day's footer, 12 points in the title's). Its objectName is its focus id.
 
 #include "Velmora/controls/look/ControlPalette.h"
 
@@ -30,7 +31,7 @@ public:
   const QString& symbol() const { return symbol_; }
   void setSymbol(const QString& symbol);
   const QString& trailingSymbol() const { return trailingSymbol_; }
-  void setTrailingSymbol(const QString& symbol);
+  void setTrailingSymbol(const QString& symbol, double points = 11, bool secondary = true);
   // Makes a child widget part of the label: the pointer goes through it.
   void adoptContent(QWidget* content);
 
@@ -52,6 +53,8 @@ private:
   ControlEmphasis emphasis_ = ControlEmphasis::quiet;
   QString symbol_;
   QString trailingSymbol_;
+  int trailingSide_ = 0;
+  bool trailingSecondary_ = true;
 };
 
 // Secondary text colour of the screen.

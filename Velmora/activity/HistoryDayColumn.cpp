@@ -97,8 +97,8 @@ HistoryDayColumn::HistoryDayColumn(const HistoryColumnModel& model, const Collec
   const QString matching = model.filtered ? QStringLiteral("matching ") : QString();
   const QString footerText =
       more ? QStringLiteral("View all %1 %2entries").arg(count).arg(matching) : QStringLiteral("View day");
-  auto* footer = new HistoryButton(footerText + QStringLiteral("  →"), QStringLiteral("day-") + dayNumber(model.day),
-                                   appearance, this);
+  auto* footer = new HistoryButton(footerText, QStringLiteral("day-") + dayNumber(model.day), appearance, this);
+  footer->setTrailingSymbol(QStringLiteral("arrow.right"), 12, false);
   footer->setAccessibleName(QStringLiteral("%1: %2 %3entries. View day")
                                 .arg(locale.toString(date, QLocale::LongFormat))
                                 .arg(count)

@@ -123,6 +123,8 @@ void HistoryLoader::expiredLedger(const std::shared_ptr<Work>& work, ActivityLed
     Archive next = library.archive();
     next.activity = expired;
     library.setArchive(std::move(next));
+    // Nothing else may change for a long while: the expiry is saved now.
+    library.saving().schedule();
   }
   work->ledger = std::move(expired);
   searchWriting(work);

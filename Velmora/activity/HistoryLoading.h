@@ -9,10 +9,11 @@
 // and are dropped when the session's request id moved or the history is no
 // longer on screen.
 //
-// The expired ledger is stored back only when the library's ledger is still
-// the one captured (a library without one never gains one here). A writing
-// search that fails or that the index gives up shows "Couldn’t load history.
-// Your writing is unchanged."
+// The expired ledger is stored back, and a save scheduled, only when it
+// differs and the library's ledger is still the one captured (a library
+// without one never gains one here). A writing search that fails or that
+// the index gives up shows "Couldn’t load history. Your writing is
+// unchanged."
 //
 // The pure steps are exposed for tests: the passage and task-title matching
 // of finished groups.

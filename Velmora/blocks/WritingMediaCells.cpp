@@ -280,8 +280,8 @@ void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QText
   const QString caption = WritingMediaLayout::caption(block);
 
   if (WritingMediaLayout::showsFileCard(block)) {
-    (void)paintSymbol(*painter, symbol(block.kind), QRectF(content.left() + 14, content.center().y() - 10, 20, 20),
-                      secondary);
+    paintSymbol(*painter, symbol(block.kind), QRectF(content.left() + 14, content.center().y() - 10, 20, 20),
+                secondary);
     const double width = std::max(content.width() - 88, 10.0);
     drawLine(*painter, QRectF(content.left() + 46, content.top() + 13, width, 21), WritingMediaLayout::cardTitle(block),
              mediaFont(base, 13, QFont::Medium), ink, Qt::ElideMiddle);
@@ -347,8 +347,8 @@ void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QText
       message = writingMediaTexts::addPlaceholder(block.kind);
     drawLine(*painter, QRectF(content.left() + 28, content.center().y() + 4 - 11, content.width() - 56, 22), message,
              font, secondary, Qt::ElideMiddle, Qt::AlignHCenter);
-    (void)paintSymbol(*painter, symbol(block.kind),
-                      QRectF(content.center().x() - 10, content.center().y() - 25, 20, 20), secondary);
+    paintSymbol(*painter, symbol(block.kind), QRectF(content.center().x() - 10, content.center().y() - 25, 20, 20),
+                secondary);
   }
   if (band > 0)
     drawLine(*painter, QRectF(frame.left() + 8, content.bottom() + 7, frame.width() - 16, 20), caption,

@@ -3,6 +3,7 @@
 #include "core/storage/TaskQueue.h"
 
 #include "Velmora/blocks/MediaModule.h"
+#include "Velmora/blocks/PdfPageTree.h"
 #include "Velmora/blocks/WritingThumbnails.h"
 
 #include <QApplication>
@@ -104,6 +105,11 @@ void WritingMediaViewer::buildPdf(const QUrl& url) {
   const MediaModule* media = mediaModule();
   if (!media) {
     showNote(QStringLiteral("This PDF can't be shown: a part of Velmora is missing."));
+    return;
+  }
+  // A page tree the PDF library would walk for ever would hold the window.
+  if (!PdfPageTree::walkableFile(url.toLocalFile())) {
+    showNote(QStringLiteral("This PDF can't be shown: its list of pages is damaged."));
     return;
   }
   layout()->addWidget(media->pdfView(url.toLocalFile(), this));

@@ -1,6 +1,7 @@
 #include "Velmora/blocks/WritingThumbnails.h"
 
 #include "Velmora/blocks/MediaModule.h"
+#include "Velmora/blocks/PdfPageTree.h"
 #include "Velmora/blocks/WritingVideoFrame.h"
 
 #include <QFile>
@@ -35,6 +36,8 @@ QImage image(const QString& path, int maxSide) {
 }
 
 QImage pdfPage(const QString& path) {
+  // A page tree the PDF library would walk for ever gives no preview.
+  if (!PdfPageTree::walkableFile(path)) return {};
   const MediaModule* media = mediaModule();
   return media ? media->pdfPage(path, QSize(720, 960)) : QImage();
 }

@@ -20,6 +20,13 @@ constexpr int kChevronSide = 9;
 constexpr int kChevronGap = 6;
 } // namespace
 
+QString fittedLabel(const QFontMetrics& metrics, const QString& text, int width) {
+  // Eliding measures the laid-out text, which may run a fraction of a pixel
+  // past its advance: a label given exactly its advance would lose its end.
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  return metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 ControlButton* ControlButton::toolbarAction(const QString& text, ControlEmphasis emphasis, bool compact,
                                             QWidget* parent) {
   auto* button = new ControlButton(Style{emphasis, false, compact, false, false, false, 10, 16, {}, false}, parent);
@@ -184,8 +191,8 @@ void ControlButton::paintEvent(QPaintEvent*) {
     painter.setPen(label);
     painter.setFont(font());
     const QRect textArea(textLeft, 0, std::max(0, textRight - textLeft), height());
-    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width()));
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+                     fittedLabel(fontMetrics(), text(), textArea.width()));
   } else {
     painter.setPen(label);
     painter.setFont(font());

@@ -16,9 +16,15 @@
 
 #include <optional>
 
+class QFontMetrics;
 class QTimer;
 
 namespace velmora {
+
+// The label as a button beside a symbol or a chevron draws it in `width`
+// pixels: whole when its advance fits (the width its size hint gave it),
+// else ending in "…".
+QString fittedLabel(const QFontMetrics& metrics, const QString& text, int width);
 
 class ControlButton final : public QAbstractButton {
   Q_OBJECT

@@ -132,7 +132,7 @@ void NavigationPopoverKeys::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter: choose(); break;
-  case Qt::Key_Tab: moved(+1); break;
+  case Qt::Key_Tab: moved(event->modifiers() & Qt::ShiftModifier ? -1 : +1); break;
   case Qt::Key_Backtab: moved(-1); break;
   case Qt::Key_Escape: cancel(); break;
   case Qt::Key_Down: moved(+1); break;
@@ -140,6 +140,12 @@ void NavigationPopoverKeys::keyPressEvent(QKeyEvent* event) {
   default: break; // consumed, nothing happens
   }
   event->accept();
+}
+
+bool NavigationPopoverKeys::focusNextPrevChild(bool) {
+  // Tab and Shift+Tab move the list's selection: Qt would otherwise pass the
+  // focus along the pop-up's buttons before the key reached keyPressEvent().
+  return false;
 }
 
 void NavigationPopoverKeys::moved(int step) {

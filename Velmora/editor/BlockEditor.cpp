@@ -365,4 +365,13 @@ bool BlockEditor::composing() const {
   return textView_ && textView_->hasMarkedText();
 }
 
+std::optional<ContentRef> BlockEditor::editedContent() const {
+  // The window's focus widget stays its own while another window is in
+  // front, as the place the keyboard goes back to. A page held for reading
+  // has the keyboard too, but only to scroll: nobody writes in it.
+  if (detached_ || !textView_ || textView_->window()->focusWidget() != textView_) return std::nullopt;
+  if (!options_.taskEditing && store_.interface().editorFocusIntent != EditorFocusIntent::editing) return std::nullopt;
+  return coordinator_->ref();
+}
+
 } // namespace velmora

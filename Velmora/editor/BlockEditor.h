@@ -96,6 +96,7 @@ public:
   // never one).
   EditorCommandTarget* commandTarget() override;
   bool composing() const override;
+  std::optional<ContentRef> editedContent() const override;
 
 private:
   class FocusHandle;

@@ -2,6 +2,7 @@
 // writing selections and typing attributes it works with.
 #include "Velmora/editor/BlockEditorCoordinator.h"
 
+#include "Velmora/editor/document/DocumentFormats.h"
 #include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/editor/document/TypographyNeighbours.h"
 #include "Velmora/editor/find/EditorReading.h"
@@ -355,11 +356,24 @@ void BlockEditorCoordinator::synchronizeTypingAttributes() {
   // Typing never continues a placeholder, a chip, an attachment or a link.
   if (textView_->textCursor().hasSelection()) return;
   QTextCharFormat typing = textView_->currentCharFormat();
+  const bool linked = typing.hasProperty(static_cast<int>(EditorKey::link)) ||
+                      typing.hasProperty(static_cast<int>(EditorKey::automaticLink)) || typing.isAnchor();
   bool stripped = false;
   for (const EditorKey key : {EditorKey::codePlaceholder, EditorKey::dateMention, EditorKey::linkMention,
-                              EditorKey::attachment, EditorKey::link, EditorKey::toolTip}) {
+                              EditorKey::attachment, EditorKey::link, EditorKey::automaticLink, EditorKey::toolTip}) {
     if (!typing.hasProperty(static_cast<int>(key))) continue;
     typing.clearProperty(static_cast<int>(key));
+    stripped = true;
+  }
+  // Nor the link's look: its underline goes with it, unless the writer
+  // underlined the text themselves.
+  if (linked) {
+    typing.clearProperty(static_cast<int>(EditorKey::underlineColor));
+    typing.clearProperty(QTextFormat::TextUnderlineColor);
+    if (!EditorValueReading::isTrue(DocumentFormats::characterAttributes(typing), EditorKey::inlineUnderline)) {
+      typing.clearProperty(static_cast<int>(EditorKey::underlineStyle));
+      typing.setUnderlineStyle(QTextCharFormat::NoUnderline);
+    }
     stripped = true;
   }
   if (typing.objectType() != QTextFormat::NoObject) {

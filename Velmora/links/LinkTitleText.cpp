@@ -37,6 +37,8 @@ std::optional<QString> normalisedLinkTitle(QStringView raw) {
   if (joined.isEmpty()) return std::nullopt;
   const qsizetype keep = graphemePrefixLength(joined, 500);
   if (keep < joined.size()) joined.truncate(keep);
+  // Cut just after a space, the title would end in it.
+  if (joined.endsWith(QLatin1Char(' '))) joined.chop(1);
   return joined;
 }
 

@@ -117,7 +117,7 @@ std::optional<QString> pageTitle(QByteArrayView head, const std::optional<QByteA
   const std::optional<QString> text = decodeCharset(head, charset);
   if (!text) return std::nullopt;
   const QByteArray utf8 = text->toUtf8();
-  if (nestsDeeperThan(utf8, page_title::kDeepestHead)) return std::nullopt;
+  if (htmlParseExceeds(utf8, page_title::kDeepestHead)) return std::nullopt;
 
   HtmlParseMemory memory;
   GumboOptions options = kGumboDefaultOptions;

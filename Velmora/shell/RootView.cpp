@@ -492,11 +492,16 @@ void RootView::showFocusedThought() {
     focused_->hide();
     focused_->deleteLater();
     focused_ = nullptr;
+    qCInfo(windowLog, "thought page closed");
     return;
   }
+  if (makingFocused_) return;
   if (!focused_) {
     QWidget* page = pageWidgets_.at(RootPage::focusedThought);
+    qCInfo(windowLog, "thought page made for %s", qUtf8Printable(focused->id()));
+    makingFocused_ = true;
     focused_ = new FocusedThought(store_, *focused, appearance_, sessions_.canvas.intelligence, page);
+    makingFocused_ = false;
     focused_->setOpenPassage(openPassage_);
     focused_->setExplore(explore_);
     focused_->setJumpToHeading(jumpToHeading_);

@@ -188,6 +188,10 @@ private:
   QWidget* libraryPage_ = nullptr;
   std::vector<WorkingSurface*> surfaces_;
   FocusedThought* focused_ = nullptr;
+  // While a thought's page is being made: its editor may change what the
+  // window shows (a notice) and so refresh the view, which must not make a
+  // second page meanwhile.
+  bool makingFocused_ = false;
   WorkspaceCanvas* canvas_ = nullptr;
   CanvasActions canvasActions_;
   std::function<void(const QString&, const ContentRef&)> openPassage_;

@@ -407,6 +407,10 @@ std::unique_ptr<Preferences> privatePreferences() {
     PrivateFiles::closeToOthers(folder);
     [[maybe_unused]] const auto prepared = PrivateFiles::prepareFile(fileName);
   }
+  // Qt's file dialogs keep the folders a person chose (a backup restored
+  // from, say) in the toolkit's own settings file; it is kept private too.
+  [[maybe_unused]] const auto toolkit =
+      PrivateFiles::prepareFile(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName());
   return std::make_unique<Preferences>(fileName);
 }
 

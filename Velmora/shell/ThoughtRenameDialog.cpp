@@ -3,6 +3,8 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ThoughtRenaming.h"
 
+#include "core/model/ContentSize.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -26,6 +28,8 @@ ThoughtRenameDialog::ThoughtRenameDialog(const QString& storedTitle, QWidget* pa
   field_->setPlaceholderText(QStringLiteral("Thought name"));
   field_->setAccessibleName(QStringLiteral("Thought name"));
   field_->setFixedSize(340, 26);
+  // A name is one line of at most a paragraph's length, pasted or typed.
+  field_->setMaxLength(int(contentSize::kLongestParagraph));
   column->addWidget(field_);
   auto* buttons = new QDialogButtonBox(this);
   rename_ = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);

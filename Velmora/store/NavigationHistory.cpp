@@ -59,7 +59,7 @@ bool workspaceIsLive(const Collection& library, const std::optional<QString>& id
 
 } // namespace
 
-NavigationLocation navigationLocation(AppStore& store, const FocusProbe* probe) {
+NavigationLocation navigationLocation(AppStore& store) {
   store.commitOpenEditors();
   // A find bar's temporary selection and folds are not the place left.
   store.editors().closeFindBars();
@@ -85,10 +85,12 @@ NavigationLocation navigationLocation(AppStore& store, const FocusProbe* probe) 
   if (ui.showSettings) place.settings = ui.settingsPage;
   place.trash = ui.showTrash && !ui.showSettings;
   place.readingTarget = ui.editorReadingTarget;
-  if (probe && !place.session.onCanvas && place.session.focused) {
-    const std::shared_ptr<FocusableEditor> editor = probe->firstResponderEditor().lock();
-    if (editor && editor->belongsTo(store) && editor->shownContent() == place.session.focused)
+  if (!place.session.onCanvas && place.session.focused) {
+    for (const OpenEditorSeam* editor : store.editors().all()) {
+      if (editor->editedContent() != place.session.focused) continue;
       place.editingRef = place.session.focused;
+      break;
+    }
   }
   return place;
 }

@@ -25,7 +25,6 @@ namespace velmora {
 
 class AppStore;
 class EditorFocusMemory;
-class FocusProbe;
 
 struct NavigationLocation {
   AppSession session;
@@ -70,9 +69,10 @@ private:
 // ---- store operations ----
 
 // Commits the open editors, has them record their reading positions, and
-// captures the current place. With `probe`, the editor that has the keyboard
-// names the content being edited.
-NavigationLocation navigationLocation(AppStore& store, const FocusProbe* probe = nullptr);
+// captures the current place. Off the canvas, an open editor whose text has
+// its window's keyboard and shows the focused content names it as the
+// content being edited, so going back to the place gives the caret back.
+NavigationLocation navigationLocation(AppStore& store);
 // Starts a new editing session and records the place.
 void recordNavigation(AppStore& store, NavigationHistory& history, NavigationLocation place);
 bool isNavigable(const AppStore& store, const NavigationLocation& place);

@@ -368,6 +368,9 @@ public:
   virtual void keepPlaceAcrossRelayout() = 0;
   // Its text view as the menu's commands reach it; none without one.
   virtual EditorCommandTarget* commandTarget() = 0;
+  // The content it shows while its text view holds its window's keyboard
+  // focus (the content being written in); none otherwise.
+  virtual std::optional<ContentRef> editedContent() const = 0;
 };
 
 } // namespace velmora

@@ -156,6 +156,14 @@ QString AccountSignIn::googleRecovery() const {
                                      : QStringLiteral("Please try again.");
 }
 
+QString AccountSignIn::tooManyAttempts(int retryAfterSeconds) {
+  // A wait longer than the resend cooldown is said, in whole minutes.
+  if (retryAfterSeconds <= kResendSeconds)
+    return QStringLiteral("Too many sign-in attempts. Wait before trying again.");
+  return QStringLiteral("Too many sign-in attempts. Wait %1 minutes before trying again.")
+      .arg((retryAfterSeconds + 59) / 60);
+}
+
 QString AccountSignIn::message(const SyncFailure& failure) const {
   if (failure.service && failure.service->kind == SyncServiceError::Kind::network) return kUnreachable;
   if (!failure.service || failure.service->kind != SyncServiceError::Kind::http) return failure.description;
@@ -170,7 +178,7 @@ QString AccountSignIn::message(const SyncFailure& failure) const {
     return QStringLiteral("This account belongs to a different library. Use the account originally connected to "
                           "this computer. Nothing has been combined.");
   case 429:
-    return QStringLiteral("Too many sign-in attempts. Wait before trying again.") +
+    return tooManyAttempts(failure.service->retryAfterSeconds) +
            (step_ == Step::code ? QStringLiteral(" If you requested a new code, use the latest email.") : QString());
   case 503: return QStringLiteral("Sign-in is temporarily unavailable. Please try again later. You can keep writing.");
   default: return failure.description;
@@ -264,7 +272,8 @@ void AccountSignIn::sendCode() {
       if (operation != operation_) return;
       if (failure.isHttp(429)) {
         sentTo_ = address;
-        setResendAt(clock_.now().adding(kResendSeconds));
+        // No sooner than the service says its limit passes.
+        setResendAt(clock_.now().adding(std::max<double>(kResendSeconds, failure.service->retryAfterSeconds)));
       }
       finish(failure);
     };

@@ -110,6 +110,7 @@ private:
   void begin(std::uint64_t operation, Begun next);
   std::expected<QByteArray, SyncFailure> body(std::map<QString, QString> extra) const;
   QString message(const SyncFailure& failure) const;
+  static QString tooManyAttempts(int retryAfterSeconds);
   bool retireRejectedAttempt(const SyncFailure& failure);
   QString googleRecovery() const;
   void webCallback(std::uint64_t operation, const QString& attemptID, std::optional<QUrl> url,

@@ -155,7 +155,7 @@ std::expected<HtmlEditTree, NotionImportError> HtmlEditTree::parse(QByteArrayVie
   // A start tag takes at least two bytes ("<a"), so only larger input can
   // hold more of them than the budget.
   const bool mayHoldTooManyTags = html.size() / 2 > kNodeLimit;
-  if (nestsDeeperThan(html, kScanDepthLimit) || (mayHoldTooManyTags && countStartTags(html, kNodeLimit) > kNodeLimit))
+  if (htmlParseExceeds(html, kScanDepthLimit) || (mayHoldTooManyTags && countStartTags(html, kNodeLimit) > kNodeLimit))
     return refused;
 
   // Freed with the parse once the tree is copied.

@@ -1,7 +1,9 @@
 #include "core/interchange/HtmlNestingScan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,9 +37,11 @@ enum Category : std::uint32_t {
   kClosesP = 1u << 19,    // start tags that end an open paragraph
   kFormatting = 1u << 20, // closed by the adoption agency
   kRawText = 1u << 21,
-  kIgnoredStart = 1u << 22, // html, head, body, frameset inside a body
+  kIgnoredStart = 1u << 22,  // html, head, body, frameset inside a body
+  kMarker = 1u << 23,        // bounds the formatting elements reopened inside it
+  kNoReconstruct = 1u << 24, // start tags that never reopen formatting elements
 };
-constexpr int kCategoryCount = 23;
+constexpr int kCategoryCount = 25;
 
 // Categories whose open positions are tracked.
 constexpr std::array kTracked = {kParagraph, kListItem, kDefinition, kCell,       kRow,     kSection,   kTable, kSelect,
@@ -97,6 +101,14 @@ const std::unordered_map<std::string_view, std::uint32_t>& knownTags() {
     add({"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"}, kFormatting);
     add({"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title", "plaintext"}, kRawText);
     add({"html", "head", "body", "frameset"}, kIgnoredStart);
+    add({"applet", "marquee", "object", "caption", "template", "td", "th"}, kMarker);
+    add({"textarea", "iframe", "noembed", "noframes", "title",    "script", "style", "template", "base",  "basefont",
+         "bgsound",  "link",   "meta",    "caption",  "colgroup", "col",    "frame", "head",     "body",  "html",
+         "frameset", "li",     "dd",      "dt",       "tr",       "td",     "th",    "tbody",    "thead", "tfoot",
+         "table",    "h1",     "h2",      "h3",       "h4",       "h5",     "h6"},
+        kNoReconstruct);
+    for (auto& [name, bits] : t)
+      if (bits & kClosesP) bits |= kNoReconstruct;
     return t;
   }();
   return tags;
@@ -105,20 +117,27 @@ const std::unordered_map<std::string_view, std::uint32_t>& knownTags() {
 struct Token {
   bool end = false;
   std::string name;
+  std::uint64_t attributes = 0; // a digest of the attributes as written
 };
 
 class Scanner {
 public:
-  Scanner(QByteArrayView input, int limit) : in_(input), limit_(limit) {}
+  Scanner(QByteArrayView input, int limit, qsizetype elementLimit)
+      : in_(input), limit_(limit), elementLimit_(elementLimit) {}
+
+  int deepest() const { return deepest_; }
+  qsizetype elements() const { return created_; }
 
   bool exceeds() {
     qsizetype i = 0;
     const qsizetype n = in_.size();
     while (i < n) {
       if (in_[i] != '<') {
+        if (text()) return true;
         ++i;
         continue;
       }
+      inText_ = false;
       if (startsWith(i, "<!--")) {
         i = skipPast(i + 4, "-->");
         continue;
@@ -130,17 +149,19 @@ public:
       Token token;
       const qsizetype after = readTag(i, token);
       if (after < 0) {
-        ++i; // not a tag: a literal "<"
+        if (text()) return true; // not a tag: a literal "<"
+        ++i;
         continue;
       }
       i = after;
       if (token.end) {
         endTag(token);
+        if (overLimits()) return true;
         continue;
       }
       const int id = idOf(token.name);
-      startTag(id);
-      if (depth() > limit_) return true;
+      startTag(id, token.attributes);
+      if (overLimits()) return true;
       if ((categoriesOf_[id] & kRawText) && !stack_.empty() && stack_.back() == id) {
         if (token.name == "plaintext") return false;
         i = skipRawText(i, token.name);
@@ -150,15 +171,48 @@ public:
   }
 
 private:
+  // An entry of the parser's list of active formatting elements: a
+  // formatting element the parser reopens (a copy of it) inside whatever
+  // opens after it was closed by another element's end, until its own end
+  // tag; or a marker, which bounds that inside cells, captions and objects.
+  struct Entry {
+    int id = -1;
+    std::uint64_t attributes = 0;
+    bool marker = false;
+    bool open = true;  // its element is on the stack
+    bool alive = true; // still in the list
+  };
+
   QByteArrayView in_;
   int limit_;
-  std::vector<int> stack_; // tag ids
+  qsizetype elementLimit_;
+  int deepest_ = 0;
+  qsizetype created_ = 0; // elements the parse makes, reopened copies included
+  bool inText_ = false;
+  std::vector<Entry> entries_; // every entry made, by serial
+  std::vector<int> active_;    // the list, as serials (dead ones skipped)
+  qsizetype deadInActive_ = 0;
+  std::vector<int> markers_;                  // serials of the markers in the list
+  std::vector<int> slotEntry_;                // per stack slot, the entry it opened, or -1
+  std::vector<bool> slotMarker_;              // per stack slot, whether it put a marker in the list
+  std::vector<std::vector<int>> entriesOfId_; // serials by tag id
+  std::unordered_map<std::uint64_t, std::vector<int>> sameEntries_; // serials by tag and attributes
+  std::vector<int> stack_;                                          // tag ids
   std::unordered_map<std::string, int> ids_;
   std::vector<std::uint32_t> categoriesOf_;
   std::vector<std::vector<int>> positionsOf_;                        // by tag id
   std::array<std::vector<int>, kCategoryCount> positionsByCategory_; // tracked categories only
 
   int depth() const { return static_cast<int>(stack_.size()); }
+  bool overLimits() const { return depth() > limit_ || created_ > elementLimit_; }
+
+  // A piece of text reopens the formatting elements closed around it.
+  bool text() {
+    if (inText_) return false;
+    inText_ = true;
+    if (topIn(kSelect) < 0) reconstruct();
+    return overLimits();
+  }
 
   bool startsWith(qsizetype at, std::string_view text) const {
     if (at + static_cast<qsizetype>(text.size()) > in_.size()) return false;
@@ -187,9 +241,13 @@ private:
     if (i >= n || !isLetter(in_[i])) return -1;
     while (i < n && !isSpace(in_[i]) && in_[i] != '/' && in_[i] != '>') token.name.push_back(lower(in_[i++]));
     // Attributes, honouring quotes, up to the closing ">".
+    const qsizetype attributesStart = i;
     while (i < n) {
       const char c = in_[i];
-      if (c == '>') return i + 1;
+      if (c == '>') {
+        token.attributes = digest(in_.sliced(attributesStart, i - attributesStart));
+        return i + 1;
+      }
       if (c == '=') {
         ++i;
         while (i < n && isSpace(in_[i])) ++i;
@@ -203,6 +261,18 @@ private:
       ++i;
     }
     return n; // an unfinished tag at the end is dropped by the parser
+  }
+
+  // FNV-1a: attributes written alike are the same to the parser's limit of
+  // three alike formatting elements (written differently, they may still be
+  // the same: the estimate then errs larger).
+  static std::uint64_t digest(QByteArrayView bytes) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (char c : bytes) {
+      if (isSpace(c)) continue;
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return hash;
   }
 
   qsizetype skipRawText(qsizetype from, const std::string& name) {
@@ -229,6 +299,7 @@ private:
       const auto found = known.find(name);
       categoriesOf_.push_back(found != known.end() ? found->second : 0u);
       positionsOf_.emplace_back();
+      entriesOfId_.emplace_back();
     }
     return it->second;
   }
@@ -258,9 +329,13 @@ private:
     return at;
   }
 
-  void push(int id) {
+  void push(int id, int entry = -1) {
     const int position = depth();
     stack_.push_back(id);
+    slotEntry_.push_back(entry);
+    slotMarker_.push_back(false);
+    ++created_;
+    deepest_ = std::max(deepest_, depth());
     positionsOf_[id].push_back(position);
     for (Category tracked : kTracked)
       if (categoriesOf_[id] & tracked) positionsByCategory_[bitIndex(tracked)].push_back(position);
@@ -268,6 +343,11 @@ private:
 
   void pop() {
     const int id = stack_.back();
+    if (const int entry = slotEntry_.back(); entry >= 0) entries_[entry].open = false;
+    const bool marker = slotMarker_.back();
+    slotEntry_.pop_back();
+    slotMarker_.pop_back();
+    if (marker) clearToLastMarker();
     stack_.pop_back();
     positionsOf_[id].pop_back();
     for (Category tracked : kTracked)
@@ -278,11 +358,98 @@ private:
     while (depth() > position) pop();
   }
 
-  void startTag(int id) {
+  // ---- the list of active formatting elements ----
+
+  int lastMarker() const { return markers_.empty() ? -1 : markers_.back(); }
+
+  // The newest live entry for the tag after the last marker, or -1.
+  int entryFor(int id) {
+    std::vector<int>& serials = entriesOfId_[id];
+    while (!serials.empty() && !entries_[serials.back()].alive) serials.pop_back();
+    return !serials.empty() && serials.back() > lastMarker() ? serials.back() : -1;
+  }
+
+  void removeEntry(int serial) {
+    if (!entries_[serial].alive) return;
+    entries_[serial].alive = false;
+    if (++deadInActive_ > static_cast<qsizetype>(active_.size()) / 2 + 64) {
+      std::erase_if(active_, [this](int s) { return !entries_[s].alive; });
+      deadInActive_ = 0;
+    }
+  }
+
+  // A formatting element joins the list; a fourth one written alike since
+  // the last marker pushes out the oldest of the three.
+  int addEntry(int id, std::uint64_t attributes) {
+    const std::uint64_t key = attributes * 1099511628211ull ^ static_cast<std::uint64_t>(id);
+    std::vector<int>& alike = sameEntries_[key];
+    std::erase_if(alike, [this](int s) { return !entries_[s].alive; });
+    int sinceMarker = 0;
+    for (auto it = alike.rbegin(); it != alike.rend() && *it > lastMarker(); ++it) ++sinceMarker;
+    if (sinceMarker >= 3) removeEntry(alike[alike.size() - 3]);
+    const int serial = static_cast<int>(entries_.size());
+    entries_.push_back(Entry{.id = id, .attributes = attributes});
+    active_.push_back(serial);
+    entriesOfId_[id].push_back(serial);
+    alike.push_back(serial);
+    return serial;
+  }
+
+  void pushMarker() {
+    const int serial = static_cast<int>(entries_.size());
+    entries_.push_back(Entry{.marker = true});
+    active_.push_back(serial);
+    markers_.push_back(serial);
+    slotMarker_.back() = true;
+  }
+
+  void clearToLastMarker() {
+    if (markers_.empty()) return;
+    const int marker = markers_.back();
+    markers_.pop_back();
+    while (!active_.empty()) {
+      const int serial = active_.back();
+      active_.pop_back();
+      if (!entries_[serial].alive) {
+        --deadInActive_;
+        continue;
+      }
+      entries_[serial].alive = false;
+      if (serial == marker) break;
+    }
+    deadInActive_ = std::max<qsizetype>(deadInActive_, 0);
+  }
+
+  // Before text and most start tags the parser reopens, innermost last, every
+  // formatting element of the list closed since the last marker or the newest
+  // one still open. The copies are elements like any other: they count, and
+  // they nest.
+  void reconstruct() {
+    std::size_t from = active_.size();
+    while (from > 0) {
+      const Entry& entry = entries_[active_[from - 1]];
+      if (entry.alive && (entry.marker || entry.open)) break;
+      --from;
+    }
+    for (std::size_t k = from; k < active_.size(); ++k) {
+      const int serial = active_[k];
+      if (!entries_[serial].alive) continue;
+      push(entries_[serial].id, serial);
+      entries_[serial].open = true;
+      if (overLimits()) return;
+    }
+  }
+
+  void startTag(int id, std::uint64_t attributes) {
     const std::uint32_t c = categoriesOf_[id];
     if (c & kIgnoredStart) return;
-    if (topIn(kSelect) >= 0 && !selectStart(id, c)) return;
-    if (c & kVoid) return;
+    const bool inSelect = topIn(kSelect) >= 0;
+    if (inSelect && !selectStart(id, c)) return;
+    if (c & kVoid) {
+      if (!(c & kNoReconstruct) && !inSelect) reconstruct();
+      ++created_;
+      return;
+    }
     if (c & kClosesP) {
       if (const int p = inScope(kParagraph, kScope | kButton); p >= 0) popTo(p);
     }
@@ -295,6 +462,7 @@ private:
     }
     if (c & kAnchorLike) {
       if (const int a = idInScope(id, kScope); a >= 0 && topIn(kSpecial) < a) popTo(a);
+      if (const int entry = entryFor(id); entry >= 0) removeEntry(entry);
     }
     if (c & kButton) {
       if (const int b = inScope(kButton, kScope); b >= 0) popTo(b);
@@ -309,7 +477,12 @@ private:
     if (c & (kCell | kRow | kSection | kTable)) {
       if (!tableStart(id, c)) return;
     }
-    push(id);
+    if (!(c & kNoReconstruct) && !inSelect) {
+      reconstruct();
+      if (overLimits()) return;
+    }
+    push(id, (c & kFormatting) ? addEntry(id, attributes) : -1);
+    if (c & kMarker) pushMarker();
   }
 
   // A start tag while a select is open: only the select's own content opens
@@ -364,10 +537,21 @@ private:
   }
 
   void endTag(const Token& token) {
+    // An end of a paragraph or line break that was never opened makes one.
+    if (token.name == "br") {
+      startTag(idOf(token.name), 0);
+      return;
+    }
+    if (token.name == "p" && (ids_.find(token.name) == ids_.end() || inScope(kParagraph, kScope | kButton) < 0) &&
+        topIn(kSelect) < 0) {
+      ++created_;
+      return;
+    }
     const auto found = ids_.find(token.name);
     if (found == ids_.end()) return; // never opened
     const int id = found->second;
     const std::uint32_t c = categoriesOf_[id];
+    if ((c & kFormatting) && topIn(kSelect) < 0 && formattingEnd(id)) return;
     if (topOf(id) < 0) return;
     if (c & kIgnoredStart) return;
     if (const int select = topIn(kSelect); select >= 0) {
@@ -402,12 +586,52 @@ private:
     }
     if (at >= 0) popTo(at);
   }
+
+  // The end of a formatting element in the list: closed elsewhere, it only
+  // leaves the list; open with a block inside it, the parser moves that
+  // block under copies of the formatting elements around it (counted here,
+  // though the estimate keeps the nesting). False when the end is the
+  // ordinary one.
+  bool formattingEnd(int id) {
+    const int entry = entryFor(id);
+    if (entry < 0) return false;
+    if (!entries_[entry].open) {
+      removeEntry(entry);
+      return true;
+    }
+    const int at = idInScope(id, kScope);
+    if (at < 0) return true;
+    if (topIn(kSpecial) > at) {
+      int copies = 1;
+      for (int k = at + 1; k < depth() && copies < 24; ++k)
+        if (categoriesOf_[stack_[k]] & kFormatting) ++copies;
+      created_ += copies;
+      return true;
+    }
+    removeEntry(entry);
+    popTo(at);
+    return true;
+  }
 };
 
 } // namespace
 
 bool nestsDeeperThan(QByteArrayView utf8, int limit) {
-  return Scanner(utf8, limit).exceeds();
+  return Scanner(utf8, limit, std::numeric_limits<qsizetype>::max()).exceeds();
+}
+
+qsizetype htmlElementBudget(qsizetype bytes) {
+  return bytes + 4096;
+}
+
+bool htmlParseExceeds(QByteArrayView utf8, int depthLimit) {
+  return Scanner(utf8, depthLimit, htmlElementBudget(utf8.size())).exceeds();
+}
+
+HtmlParseEstimate estimateHtmlParse(QByteArrayView utf8) {
+  Scanner scanner(utf8, std::numeric_limits<int>::max(), std::numeric_limits<qsizetype>::max());
+  scanner.exceeds();
+  return HtmlParseEstimate{.depth = scanner.deepest(), .elements = scanner.elements()};
 }
 
 } // namespace velmora

@@ -15,13 +15,36 @@
 // depth (it errs deeper where the two differ), and an input with a depth of a
 // few dozen never estimates anywhere near the limits callers use.
 //
+// The scan also counts the elements the parse would make. The parser reopens
+// every formatting element (b, i, a, font...) left open when a block closed
+// around it, before each later piece of text, so a fragment of a few dozen
+// kilobytes can make millions of elements: the count models that list of
+// formatting elements (its markers and its limit of three alike) and errs
+// larger too.
+//
 // nestsDeeperThan() stops at the first point where the estimate exceeds the
-// limit. Linear in the input; pure.
+// limit; htmlParseExceeds() also where the elements exceed the budget of the
+// input's size. Linear in the input; pure.
 
 #include <QByteArrayView>
 
 namespace velmora {
 
 bool nestsDeeperThan(QByteArrayView utf8, int limit);
+
+// The elements a parse of this many bytes may make: ordinary markup makes
+// far fewer than one per byte.
+qsizetype htmlElementBudget(qsizetype bytes);
+
+// Whether input is kept from the parser: nested deeper than the limit, or
+// making more elements than htmlElementBudget(utf8.size()).
+bool htmlParseExceeds(QByteArrayView utf8, int depthLimit);
+
+// The whole estimate, for tests.
+struct HtmlParseEstimate {
+  int depth = 0;
+  qsizetype elements = 0;
+};
+HtmlParseEstimate estimateHtmlParse(QByteArrayView utf8);
 
 } // namespace velmora

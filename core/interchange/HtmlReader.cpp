@@ -20,7 +20,9 @@ namespace {
 // Nodes deeper than this below the body turn the fragment into text.
 constexpr int kTreeDepthLimit = 100;
 // Input the linear scan finds nesting deeper than this never reaches the
-// parser, whose cost grows with the square of the depth.
+// parser, whose cost grows with the square of the depth; nor does input that
+// would make more elements than its size allows (formatting reopened at every
+// later piece of text).
 constexpr int kScanDepthLimit = 1500;
 
 QStringView fragmentOf(QStringView html) {
@@ -56,7 +58,7 @@ using Prepared = std::variant<HtmlDocument, TooDeep, Unreadable>;
 Prepared prepare(QStringView source) {
   // The scan must see the bytes exactly as the parser will.
   const QByteArray utf8 = withoutForeignContent(source.toUtf8());
-  if (nestsDeeperThan(utf8, kScanDepthLimit)) return TooDeep{utf8};
+  if (htmlParseExceeds(utf8, kScanDepthLimit)) return TooDeep{utf8};
   std::optional<HtmlDocument> document = HtmlDocument::parseBodyFragment(utf8);
   if (!document || document->body().isNull()) return Unreadable{};
   if (treeDeeperThan(document->body(), kTreeDepthLimit)) return TooDeep{utf8};

@@ -134,6 +134,42 @@ std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks, Surroundin
   return split;
 }
 
+qsizetype cutPoint(QStringView text, qsizetype room) {
+  room = std::clamp<qsizetype>(room, 0, text.size());
+  if (room > 0 && room < text.size() && text[room - 1].isHighSurrogate() && text[room].isLowSurrogate()) --room;
+  return room;
+}
+
+bool cutToRoom(QString& text, qsizetype room) {
+  const qsizetype at = cutPoint(text, room);
+  if (at == text.size()) return false;
+  text.truncate(at);
+  return true;
+}
+
+bool cuttingLongCells(Block& table) {
+  const auto& cells = table.cells;
+  const bool anyLong = std::ranges::any_of(cells, [](const std::vector<QString>& row) {
+    return std::ranges::any_of(row, [](const QString& cell) { return cell.size() > kLongestParagraph; });
+  });
+  if (!anyLong) return false;
+  std::vector<std::vector<QString>> rows(cells.begin(), cells.end());
+  std::optional<std::vector<std::vector<std::vector<TextMark>>>> marks;
+  if (table.cellMarks) marks = *table.cellMarks;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      QString& cell = rows[r][c];
+      if (!cutToRoom(cell, kLongestParagraph) || !marks || r >= marks->size() || c >= (*marks)[r].size()) continue;
+      std::vector<TextMark>& cellMarks = (*marks)[r][c];
+      std::erase_if(cellMarks, [&](const TextMark& mark) { return mark.start >= cell.size(); });
+      for (TextMark& mark : cellMarks) mark.length = std::min<qsizetype>(mark.length, cell.size() - mark.start);
+    }
+  }
+  table.cells = std::move(rows);
+  if (marks) table.cellMarks = std::move(*marks);
+  return true;
+}
+
 QString breakingLongLines(QStringView text, Surroundings around) {
   QString broken;
   broken.reserve(text.size());

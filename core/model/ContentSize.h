@@ -76,6 +76,16 @@ std::vector<Block> splittingLongParagraphs(std::vector<Block> blocks, Surroundin
 // `around` included, is longer than kLongestParagraph.
 QString breakingLongLines(QStringView text, Surroundings around = {});
 
+// Cuts `text` to at most `room` characters (never between the halves of a
+// surrogate pair): what a table cell or a task's wording, which never split,
+// takes of a paste. Whether anything was cut.
+bool cutToRoom(QString& text, qsizetype room);
+// Where such a cut falls.
+qsizetype cutPoint(QStringView text, qsizetype room);
+// Every cell of a table block cut to kLongestParagraph, its marks to what
+// is left of its text. Whether any was cut.
+bool cuttingLongCells(Block& table);
+
 // What of a thought's blocks shows at once: the blocks, long paragraphs cut
 // to their first piece, and how many were cut and how many left out.
 struct ShownPart {

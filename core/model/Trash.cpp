@@ -67,7 +67,7 @@ std::map<QString, std::vector<QString>> trashBranchGroups(const Collection& libr
   library.trashBlocks.forEach([&](const QString&, const Timestamp& date) { dates.push_back(date); });
   std::ranges::sort(dates);
   const auto shared = [&](Timestamp date) {
-    const auto [first, last] = std::ranges::equal_range(dates, date);
+    const auto [first, last] = std::equal_range(dates.begin(), dates.end(), date);
     return last - first > 1;
   };
 

@@ -2,6 +2,7 @@
 
 #include "core/foundation/PrivateFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace velmora::service {
@@ -19,16 +21,22 @@ namespace {
 // SHA-256 of no bytes: the only name an empty file may have.
 const QString kEmptyDigest = QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
+// The disk (or the file system's quota) has no room.
+bool noRoom(int code) {
+  return code == ENOSPC || code == EDQUOT;
+}
+
 } // namespace
 
 AssetUpload::AssetUpload(AssetStore& store, QString accountID, QString id, std::int64_t length, std::int64_t held,
-                         DurableFile file)
+                         std::optional<DurableFile> file, bool inPlace)
     : store_(store),
       accountID_(std::move(accountID)),
       id_(std::move(id)),
       length_(length),
       held_(held),
-      file_(std::move(file)) {
+      file_(std::move(file)),
+      inPlace_(inPlace) {
   store_.usage_.hold(accountID_, held_);
 }
 
@@ -37,12 +45,14 @@ AssetUpload::~AssetUpload() {
 }
 
 bool AssetUpload::write(QByteArrayView bytes) {
-  if (!file_) return false;
+  if (failure_) return false;
   hash_.addData(bytes);
   received_ += bytes.size();
+  if (!file_) return true; // the copy in place is checked against these bytes
   if (auto written = file_->write(bytes); !written) {
-    failure_ = written.error();
     file_.reset();
+    if (inPlace_ && noRoom(written.error())) return true;
+    failure_ = written.error();
     return false;
   }
   return true;
@@ -50,7 +60,7 @@ bool AssetUpload::write(QByteArrayView bytes) {
 
 ServiceReply AssetUpload::finish() {
   const QString target = store_.path(accountID_, id_);
-  if (!file_) {
+  if (failure_) {
     abandon();
     return store_.diskFailed(target, failure_);
   }
@@ -58,14 +68,24 @@ ServiceReply AssetUpload::finish() {
     abandon();
     return ServiceReply::error(400, QStringLiteral("The file’s bytes don’t match its name."));
   }
-  const std::int64_t replaced = store_.size(accountID_, id_).value_or(0);
+  const ServiceReply created = ServiceReply::json("{\"ok\":true}", 201);
+  const std::optional<std::int64_t> replaced = store_.size(accountID_, id_);
+  // No room for a new copy of a file in place with these very bytes' length and name: it is held already.
+  const auto heldAlready = [&] {
+    abandon();
+    store_.touch(target);
+    return created;
+  };
+  if (!file_) return heldAlready();
   auto committed = file_->commit();
   file_.reset();
+  if (!committed && inPlace_ && noRoom(committed.error())) return heldAlready();
   abandon();
   if (!committed) return store_.diskFailed(target, committed.error());
-  store_.usage_.addFiles(accountID_, length_ - replaced);
+  store_.usage_.addFiles(accountID_,
+                         AccountUsage::fileCost(length_) - (replaced ? AccountUsage::fileCost(*replaced) : 0));
   store_.noteWhole(target);
-  return ServiceReply::json("{\"ok\":true}", 201);
+  return created;
 }
 
 void AssetUpload::abandon() {
@@ -100,15 +120,19 @@ ServiceReply AssetStore::diskFailed(const QString& path, int code) const {
 
 std::variant<std::unique_ptr<AssetUpload>, ServiceReply>
 AssetStore::beginUpload(const QString& accountID, const QString& assetID, std::int64_t length) {
-  const std::int64_t growth = length - size(accountID, assetID).value_or(0);
+  const std::optional<std::int64_t> existing = size(accountID, assetID);
+  const std::int64_t growth = AccountUsage::fileCost(length) - (existing ? AccountUsage::fileCost(*existing) : 0);
   if (!usage_.fits(accountID, growth)) return ServiceReply::error(507, AccountUsage::filesFullSentence());
+  const bool inPlace = existing == length;
   const QString target = path(accountID, assetID);
   if (auto made = PrivateFiles::makeFolders(QFileInfo(target).absolutePath()); !made)
     return diskFailed(target, made.error().code);
   auto file = DurableFile::begin(target, disk_);
-  if (!file) return diskFailed(target, file.error());
+  if (!file && !(inPlace && noRoom(file.error()))) return diskFailed(target, file.error());
+  std::optional<DurableFile> made;
+  if (file) made.emplace(std::move(*file));
   return std::make_unique<AssetUpload>(*this, accountID, assetID, length, std::max<std::int64_t>(growth, 0),
-                                       std::move(*file));
+                                       std::move(made), inPlace);
 }
 
 void AssetStore::sweep() {
@@ -129,7 +153,7 @@ void AssetStore::sweep() {
       continue;
     }
     (void)PrivateFiles::restrict(entry.filePath(), PrivateFiles::kFileMode);
-    usage_.addFiles(entry.dir().dirName(), entry.size());
+    usage_.addFiles(entry.dir().dirName(), AccountUsage::fileCost(entry.size()));
   }
 }
 
@@ -156,9 +180,37 @@ void AssetStore::discard(const QString& accountID, const QString& assetID, std::
   const std::int64_t bytes = known->size;
   whole_.erase(target);
   if (!QFile::remove(target)) return;
-  usage_.addFiles(accountID, -bytes);
+  usage_.addFiles(accountID, -AccountUsage::fileCost(bytes));
   log_(QStringLiteral("The file %1 didn’t match its name and was removed; its computer will send it again.")
            .arg(target));
+}
+
+void AssetStore::touch(const QString& path) {
+  const bool whole = knownWhole(path);
+  ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0);
+  if (whole) noteWhole(path);
+}
+
+QStringList AssetStore::accounts() const {
+  return QDir(folder_ + QStringLiteral("/assets")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+std::int64_t AssetStore::collect(const QString& accountID, const std::set<QString>& named, std::int64_t beforeMs) {
+  std::int64_t freed = 0;
+  const QFileInfoList files =
+      QDir(folder_ + QStringLiteral("/assets/") + accountID).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo& file : files) {
+    if (!isAssetID(file.fileName()) || named.contains(file.fileName())) continue;
+    if (file.lastModified().toMSecsSinceEpoch() >= beforeMs) continue;
+    const std::int64_t cost = AccountUsage::fileCost(file.size());
+    if (!QFile::remove(file.filePath())) continue;
+    whole_.erase(file.filePath());
+    usage_.addFiles(accountID, -cost);
+    freed += cost;
+  }
+  if (freed > 0)
+    log_(QStringLiteral("Files no row names any more were removed from %1: %2 bytes freed.").arg(accountID).arg(freed));
+  return freed;
 }
 
 } // namespace velmora::service

@@ -12,6 +12,13 @@
 // this process (as an upload, or by a check the connection runs in pieces
 // before answering; see ServiceConnection); a file found damaged is
 // removed, so the computer that has it uploads it again.
+//
+// An upload of a file already in place with the same length, when the disk
+// has no room for the new copy, only checks that the bytes sent are the
+// name's and answers 201: the service already holds them. Each file costs
+// its account AccountUsage::fileCost(), and a file no row names any more
+// (AssetReferences.h) is removed by collect() once it is older than the
+// grace its account's devices have to send the rows naming it.
 
 #include "sync-service/service/AccountUsage.h"
 #include "sync-service/service/CodeMailer.h"
@@ -20,11 +27,13 @@
 
 #include <QCryptographicHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <variant>
 
 namespace velmora::service {
@@ -33,8 +42,10 @@ class AssetStore;
 
 class AssetUpload {
 public:
+  // Without a file, or once the disk refused one, an upload of a file
+  // already in place with this length (`inPlace`) only checks the bytes.
   AssetUpload(AssetStore& store, QString accountID, QString id, std::int64_t length, std::int64_t held,
-              DurableFile file);
+              std::optional<DurableFile> file, bool inPlace);
   ~AssetUpload();
   AssetUpload(const AssetUpload&) = delete;
   AssetUpload& operator=(const AssetUpload&) = delete;
@@ -55,6 +66,7 @@ private:
   // What the account's usage holds for this upload until it ends.
   std::int64_t held_ = 0;
   std::optional<DurableFile> file_;
+  bool inPlace_ = false;
   int failure_ = 0; // errno of a refused write
   QCryptographicHash hash_{QCryptographicHash::Sha256};
 };
@@ -86,6 +98,12 @@ public:
   // A file whose bytes don't match its name: gone.
   void discard(const QString& accountID, const QString& assetID, std::uint64_t inode);
 
+  // The accounts that have files.
+  QStringList accounts() const;
+  // Removes the account's files not in `named` last written before
+  // `beforeMs` (since the epoch); how many bytes that freed in its quota.
+  std::int64_t collect(const QString& accountID, const std::set<QString>& named, std::int64_t beforeMs);
+
 private:
   friend class AssetUpload;
   struct Identity {
@@ -96,6 +114,8 @@ private:
   };
   static std::optional<Identity> identity(const QString& path);
   ServiceReply diskFailed(const QString& path, int code) const;
+  // Sent again: its grace begins anew.
+  void touch(const QString& path);
 
   QString folder_;
   AccountUsage& usage_;

@@ -5,18 +5,19 @@ namespace velmora::service {
 Stored<void> AttemptTable::put(const AttemptRecord& a) {
   auto s = db_.prepare(
       "INSERT OR REPLACE INTO attempts (id, proof, secret, device_name, expected_account, expires, email, code,"
-      " code_expires, code_tries, verified, code_sent) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+      " code_expires, code_tries, verified, code_sent, source)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
   if (!s) return std::unexpected(s.error());
   s->bind(1, a.id).bind(2, a.proofDigest).bind(3, a.secretDigest).bind(4, a.deviceName);
   s->bindOptional(5, a.expectedAccountID).bind(6, a.expiresMs).bindOptional(7, a.email).bind(8, a.codeDigest);
   s->bind(9, a.codeExpiresMs).bind(10, std::int64_t(a.codeTries)).bind(11, std::int64_t(a.verified ? 1 : 0));
-  s->bind(12, a.codeSentMs);
+  s->bind(12, a.codeSentMs).bind(13, a.source);
   return s->run();
 }
 
 Stored<std::optional<AttemptRecord>> AttemptTable::find(const QString& id) {
   auto s = db_.prepare("SELECT id, proof, secret, device_name, expected_account, expires, email, code, code_expires,"
-                       " code_tries, verified, code_sent FROM attempts WHERE id = ?1");
+                       " code_tries, verified, code_sent, source FROM attempts WHERE id = ?1");
   if (!s) return std::unexpected(s.error());
   s->bind(1, id);
   auto found = s->step();
@@ -35,6 +36,7 @@ Stored<std::optional<AttemptRecord>> AttemptTable::find(const QString& id) {
   a.codeTries = static_cast<int>(s->integer(9));
   a.verified = s->integer(10) != 0;
   a.codeSentMs = s->integer(11);
+  a.source = s->text(12);
   return std::optional(std::move(a));
 }
 
@@ -61,18 +63,43 @@ Stored<std::int64_t> AttemptTable::purge(std::int64_t nowMs) {
   return count->integer(0);
 }
 
-Stored<std::int64_t> AttemptTable::sendsSince(const QString& email, std::int64_t sinceMs) {
-  auto s = db_.prepare("SELECT COUNT(*) FROM code_sends WHERE email = ?1 AND at > ?2");
-  if (!s) return std::unexpected(s.error());
-  s->bind(1, email).bind(2, sinceMs);
-  if (auto row = s->step(); !row) return std::unexpected(row.error());
-  return s->integer(0);
+Stored<bool> AttemptTable::dropOneOfHeaviest(std::int64_t atLeast) {
+  auto heaviest = db_.prepare("SELECT source, COUNT(*) FROM attempts GROUP BY source ORDER BY 2 DESC LIMIT 1");
+  if (!heaviest) return std::unexpected(heaviest.error());
+  auto found = heaviest->step();
+  if (!found) return std::unexpected(found.error());
+  if (!*found || heaviest->integer(1) < atLeast) return false;
+  auto drop = db_.prepare("DELETE FROM attempts WHERE id = (SELECT id FROM attempts WHERE source = ?1"
+                          " ORDER BY expires LIMIT 1)");
+  if (!drop) return std::unexpected(drop.error());
+  drop->bind(1, heaviest->text(0));
+  if (auto ran = drop->run(); !ran) return std::unexpected(ran.error());
+  return true;
 }
 
-Stored<void> AttemptTable::recordSend(const QString& email, std::int64_t atMs) {
-  auto s = db_.prepare("INSERT INTO code_sends (email, at) VALUES (?1, ?2)");
+Stored<AddressSends> AttemptTable::sendsTo(const QString& email, const QString& source, std::int64_t sinceMs) {
+  AddressSends sends;
+  auto all = db_.prepare("SELECT COUNT(*), COUNT(DISTINCT source) FROM code_sends WHERE email = ?1 AND at > ?2");
+  if (!all) return std::unexpected(all.error());
+  all->bind(1, email).bind(2, sinceMs);
+  if (auto row = all->step(); !row) return std::unexpected(row.error());
+  sends.total = all->integer(0);
+  sends.sources = all->integer(1);
+  auto mine = db_.prepare("SELECT at FROM code_sends WHERE email = ?1 AND source = ?2 AND at > ?3 ORDER BY at");
+  if (!mine) return std::unexpected(mine.error());
+  mine->bind(1, email).bind(2, source).bind(3, sinceMs);
+  for (;;) {
+    auto row = mine->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return sends;
+    sends.mine.push_back(mine->integer(0));
+  }
+}
+
+Stored<void> AttemptTable::recordSend(const QString& email, const QString& source, std::int64_t atMs) {
+  auto s = db_.prepare("INSERT INTO code_sends (email, source, at) VALUES (?1, ?2, ?3)");
   if (!s) return std::unexpected(s.error());
-  s->bind(1, email).bind(2, atMs);
+  s->bind(1, email).bind(2, source).bind(3, atMs);
   return s->run();
 }
 

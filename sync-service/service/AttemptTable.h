@@ -1,8 +1,9 @@
 #pragma once
 // Sign-in attempts in the service's database, and when codes were sent to
-// each address. An attempt keeps digests only: of the proof that
-// authorises its later steps, of the device secret that becomes the
-// device's token, and of the e-mail code it is waiting for.
+// each address from which source. An attempt keeps digests only: of the
+// proof that authorises its later steps, of the device secret that becomes
+// the device's token, and of the e-mail code it is waiting for; and the
+// source that started it, so the service can tell whose attempts fill it.
 
 #include "sync-service/service/ServiceDatabase.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace velmora::service {
 
@@ -29,6 +31,16 @@ struct AttemptRecord {
   int codeTries = 0;
   // A code was checked for `email`: the attempt may complete.
   bool verified = false;
+  // Who started it (sourceOf()).
+  QString source;
+};
+
+// The codes sent to one address within a window.
+struct AddressSends {
+  std::int64_t total = 0;
+  std::int64_t sources = 0; // how many sources asked for them
+  // When those that one source asked for were sent, oldest first.
+  std::vector<std::int64_t> mine;
 };
 
 class AttemptTable {
@@ -41,10 +53,13 @@ public:
   // Drops the attempts that expired by `nowMs` and the send times older than
   // a day; returns how many attempts live on.
   Stored<std::int64_t> purge(std::int64_t nowMs);
+  // Drops the oldest attempt of the source with the most live attempts,
+  // when it has at least `atLeast` of them; whether one went.
+  Stored<bool> dropOneOfHeaviest(std::int64_t atLeast);
 
-  // How many codes went to the address since `sinceMs`.
-  Stored<std::int64_t> sendsSince(const QString& email, std::int64_t sinceMs);
-  Stored<void> recordSend(const QString& email, std::int64_t atMs);
+  // The codes sent to the address since `sinceMs`, and those `source` asked for.
+  Stored<AddressSends> sendsTo(const QString& email, const QString& source, std::int64_t sinceMs);
+  Stored<void> recordSend(const QString& email, const QString& source, std::int64_t atMs);
   Stored<void> forgetSend(const QString& email, std::int64_t atMs);
   // Every waiting code given up (their digests were made under a key the
   // service no longer has); their attempts may ask for new ones.

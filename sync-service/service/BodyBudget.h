@@ -1,17 +1,21 @@
 #pragma once
-// Memory for request bodies in flight. Each body read into memory holds its
-// announced length from its head until it was handled, against a budget for
-// its holder (the account it belongs to, or the source address of a request
-// made before signing in) and one for the whole service; a body that would
-// pass either is refused (503) before any of it is read. So however many
-// half-sent bodies one device or one address keeps open, they hold at most
-// its budget, and others still find room.
+// Memory for request bodies in flight. Each body read into memory holds
+// what of it has arrived (never what its head announces) until it was
+// handled, against a budget for its holder (the account it belongs to, or
+// the source address of a request made before signing in) and one for the
+// whole pool. A body whose next bytes would pass its holder's budget is
+// refused (503); one that would pass the pool's first sheds the bodies
+// still arriving of the holders that hold more than its own holder would
+// (the heaviest first, each told through its `shed` callback), and is
+// refused only when no heavier holder is left. So half-sent bodies cost
+// their sender the bytes it actually sent, one holder never holds more than
+// its budget, and a holder that keeps others out loses its bodies to them.
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
-#include <optional>
 
 namespace velmora::service {
 
@@ -33,20 +37,25 @@ public:
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
     ~Hold() { release(); }
+
+    // Takes `bytes` more; false when there is no room for them, even after
+    // shedding heavier holders' bodies.
+    bool grow(std::int64_t bytes);
+    // The body arrived whole: it is no longer shed for others.
+    void settle();
     void release();
 
   private:
     friend class BodyBudget;
-    Hold(BodyBudget* budget, QString holder, std::int64_t bytes)
-        : budget_(budget), holder_(std::move(holder)), bytes_(bytes) {}
+    Hold(BodyBudget* budget, std::uint64_t id) : budget_(budget), id_(id) {}
     BodyBudget* budget_ = nullptr;
-    QString holder_;
-    std::int64_t bytes_ = 0;
+    std::uint64_t id_ = 0;
   };
 
-  // The hold, or none when the holder's budget or the overall one has no
-  // room for `bytes` more.
-  std::optional<Hold> take(const QString& holder, std::int64_t bytes);
+  // An empty hold for `holder`'s body; `shed` is called, at most once, when
+  // the body is given up for a lighter holder's, and must release the hold
+  // before it returns.
+  Hold open(const QString& holder, std::function<void()> shed);
 
   std::int64_t held() const { return overall_; }
   std::int64_t heldBy(const QString& holder) const;
@@ -54,11 +63,21 @@ public:
   static QString busySentence() { return QStringLiteral("The service is busy. Try again in a moment."); }
 
 private:
-  void give(const QString& holder, std::int64_t bytes);
+  struct Body {
+    QString holder;
+    std::int64_t bytes = 0;
+    std::function<void()> shed; // empty once settled
+  };
+
+  bool grow(std::uint64_t id, std::int64_t bytes);
+  bool shedHeavierThan(const QString& holder, std::int64_t wouldHold);
+  void give(std::uint64_t id);
 
   BodyLimits limits_;
   std::int64_t overall_ = 0;
   std::map<QString, std::int64_t> byHolder_;
+  std::map<std::uint64_t, Body> bodies_;
+  std::uint64_t nextID_ = 1;
 };
 
 } // namespace velmora::service

@@ -23,10 +23,10 @@ QString sourceOf(const QHostAddress& address) {
   return QHostAddress(bytes).toString() + QStringLiteral("/64");
 }
 
-std::optional<QHostAddress> forwardedClient(const HttpRequestHead& head) {
+std::optional<QHostAddress> forwardedClient(const HttpRequestHead& head, QByteArrayView name) {
   std::optional<QByteArray> last;
   for (const HttpField& field : head.fields)
-    if (field.name == "x-forwarded-for") last = field.value;
+    if (field.name == name) last = field.value;
   if (!last) return std::nullopt;
   const qsizetype comma = last->lastIndexOf(',');
   QByteArray text = last->mid(comma + 1).trimmed();

@@ -1,5 +1,7 @@
 #include "sync-service/service/RowExchange.h"
 
+#include "sync-service/service/AssetReferences.h"
+
 #include "core/activity/ActivitySyncReset.h"
 #include "core/activity/ActivitySyncValidation.h"
 #include "core/foundation/JsonCoding.h"
@@ -37,9 +39,11 @@ ServiceReply tooManyVersions(const QString& key) {
                                  QStringLiteral(" would hold more than %1 versions.").arg(kMaxSyncRegisterVersions));
 }
 
-// What a row takes in the account's quota.
+// What a row takes in the account's quota: the row and its entries for the files it names.
 std::int64_t rowBytes(const QString& key, const QString& state) {
-  return key.toUtf8().size() + state.toUtf8().size();
+  const std::int64_t keyBytes = key.toUtf8().size();
+  return AccountUsage::rowCost(keyBytes, state.toUtf8().size()) +
+         std::int64_t(AssetReferences::namedIn(state).size()) * AccountUsage::referenceCost(keyBytes);
 }
 
 std::optional<std::int64_t> cursorNumber(const QString& cursor) {
@@ -66,6 +70,7 @@ public:
       QByteArray body, std::function<void(ServiceReply)> answer)
       : db_(db),
         rows_(db),
+        references_(db),
         usage_(usage),
         limits_(limits),
         accountID_(std::move(accountID)),
@@ -191,6 +196,8 @@ private:
         if (state.current == state.stored) continue;
         if (auto put = rows_.put(accountID_, space_, {key, *state.current, ++number}); !put)
           return std::unexpected(put.error());
+        if (auto named = references_.update(accountID_, space_, key, state.stored, state.current); !named)
+          return std::unexpected(named.error());
       }
       if (number != *counter)
         if (auto set = rows_.setCounter(accountID_, number); !set) return std::unexpected(set.error());
@@ -241,6 +248,7 @@ private:
 
   ServiceDatabase& db_;
   RowTable rows_;
+  AssetReferences references_;
   AccountUsage& usage_;
   const ExchangeLimits& limits_;
   QString accountID_;

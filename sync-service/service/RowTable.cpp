@@ -62,15 +62,11 @@ Stored<bool> RowTable::any(const QString& accountID, RowSpace space) {
 }
 
 Stored<void> RowTable::forEachAccountBytes(const std::function<void(const QString&, std::int64_t)>& visit) {
-  auto s = db_.prepare("SELECT account, SUM(length(CAST(key AS BLOB)) + length(CAST(state AS BLOB))) FROM rows"
-                       " GROUP BY account");
-  if (!s) return std::unexpected(s.error());
-  for (;;) {
-    auto row = s->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return {};
-    visit(s->text(0), s->integer(1));
-  }
+  // AccountUsage::rowCost, row by row.
+  return db_.forEachTextAndNumber(
+      "SELECT account, SUM((2 * length(CAST(key AS BLOB)) + length(CAST(state AS BLOB))) * 3 / 2 + 72)"
+      " FROM rows GROUP BY account",
+      visit);
 }
 
 } // namespace velmora::service

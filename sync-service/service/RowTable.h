@@ -34,7 +34,7 @@ public:
   Stored<void> forEachAfter(const QString& accountID, RowSpace space, std::int64_t after,
                             const std::function<bool(const StoredRow&)>& visit);
   Stored<bool> any(const QString& accountID, RowSpace space);
-  // Each account's rows in UTF-8 bytes (keys and states), both spaces.
+  // Each account's rows' cost in its quota (AccountUsage::rowCost), both spaces.
   Stored<void> forEachAccountBytes(const std::function<void(const QString& accountID, std::int64_t bytes)>& visit);
 
 private:

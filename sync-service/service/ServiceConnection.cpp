@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -23,14 +24,21 @@ ServiceReply noSuchFile() {
 } // namespace
 
 ServiceConnection::ServiceConnection(ServiceSocket* socket, ConnectionPeer peer, ServiceRoutes& routes,
-                                     BodyBudget& budget, ConnectionLimits limits, QObject* parent)
-    : QObject(parent), socket_(socket), peer_(std::move(peer)), routes_(routes), budget_(budget), limits_(limits) {
+                                     BodyBudgets budgets, ConnectionLimits limits, QObject* parent)
+    : QObject(parent),
+      socket_(socket),
+      peer_(std::move(peer)),
+      counted_(peer_.source),
+      routes_(routes),
+      budgets_(budgets),
+      limits_(limits) {
   socket_->setParent(this);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
   socket_->readable = [this] { readAvailable(); };
   socket_->drained = [this] {
     if (state_ == State::file) writeFile();
+    if (state_ == State::owing) readNext();
   };
   socket_->closed = [this] { close(); };
   // A new connection has this long for its first head, whether or not a
@@ -38,21 +46,32 @@ ServiceConnection::ServiceConnection(ServiceSocket* socket, ConnectionPeer peer,
   timer_.start(limits_.headMs);
 }
 
-ServiceConnection::~ServiceConnection() = default;
+ServiceConnection::~ServiceConnection() {
+  if (ended) std::exchange(ended, nullptr)();
+}
+
+bool ServiceConnection::idle() const {
+  return state_ == State::head && buffer_.isEmpty() && socket_->bytesAvailable() == 0;
+}
 
 qint64 ServiceConnection::unreadBytes() const {
   return buffer_.size() + socket_->bytesAvailable();
 }
 
+qint64 ServiceConnection::owedBytes() const {
+  return socket_->bytesToWrite();
+}
+
 QString ServiceConnection::requestSource() const {
   if (!peer_.isProxy) return peer_.source;
-  const std::optional<QHostAddress> client = forwardedClient(head_);
+  const std::optional<QHostAddress> client = forwardedClient(head_, peer_.clientField);
   return client ? sourceOf(*client) : peer_.source;
 }
 
 void ServiceConnection::close() {
   if (over_) return;
   over_ = true;
+  if (ended) std::exchange(ended, nullptr)();
   state_ = State::closing;
   timer_.stop();
   upload_.reset();
@@ -85,6 +104,7 @@ void ServiceConnection::readAvailable() {
   case State::checking:
   case State::answering:
   case State::file:
+  case State::owing:
   case State::closing: break; // the next request waits in the socket's bounded buffer
   }
 }
@@ -148,17 +168,29 @@ void ServiceConnection::planRequest(HttpRequestHead head) {
     takeBody();
   };
 
-  RoutePlan plan = routes_.plan(head_, requestSource());
+  const QString source = requestSource();
+  if (source != counted_) {
+    // Behind the proxy: the connection now counts for this client.
+    if (renamed && !renamed(counted_, source)) {
+      keepAlive_ = false;
+      return refuse(
+          ServiceReply::error(429, QStringLiteral("Too many connections come from here. Try again in a moment.")),
+          true);
+    }
+    counted_ = source;
+  }
+  RoutePlan plan = routes_.plan(head_, source);
   if (auto* reply = std::get_if<ServiceReply>(&plan)) return refuse(std::move(*reply));
   if (auto* reader = std::get_if<ReadJsonBody>(&plan)) {
     if (bodyLeft_ > reader->limit)
       return refuse(ServiceReply::error(
           413, QStringLiteral("A request to this address may carry at most %1 bytes.").arg(reader->limit)));
-    auto hold = budget_.take(reader->holder, bodyLeft_);
-    if (!hold) return refuse(ServiceReply::error(503, BodyBudget::busySentence()), true);
-    hold_ = std::move(*hold);
+    // Memory is taken as the body arrives, never for what the head announces.
+    BodyBudget& budget = reader->signIn ? budgets_.signIn : budgets_.exchanges;
+    hold_ = budget.open(reader->holder, [this] { shedBody(); });
     reader_ = std::move(*reader);
-    body_.reserve(static_cast<qsizetype>(bodyLeft_));
+    bodyDeadline_ =
+        QDeadlineTimer(limits_.bodyWindowMs + bodyLeft_ * 1000 / std::max<qint64>(limits_.bodyBytesPerSecond, 1));
     return startBody(State::body);
   }
   if (auto* stream = std::get_if<StreamUpload>(&plan)) {
@@ -197,6 +229,7 @@ void ServiceConnection::takeBody() {
     }
     bodyLeft_ -= piece.size();
     if (state_ == State::body) {
+      if (!hold_.grow(piece.size())) return shedBody(); // no room for it, even after heavier holders' bodies
       body_ += piece;
     } else if (state_ == State::upload && !upload_->write(piece)) {
       ServiceReply reply = upload_->finish();
@@ -219,6 +252,7 @@ void ServiceConnection::bodyFinished() {
     QPointer<ServiceConnection> self(this);
     // The body's hold lasts as long as its handler keeps the answer, which
     // may be after this connection is gone.
+    hold_.settle();
     auto hold = std::make_shared<BodyBudget::Hold>(std::move(hold_));
     reader.handle(std::move(body_), [self, hold](ServiceReply reply) {
       if (self && self->state_ == State::answering) self->answer(reply);
@@ -233,6 +267,15 @@ void ServiceConnection::bodyFinished() {
     refusal_.reset();
     answer(reply);
   }
+}
+
+void ServiceConnection::shedBody() {
+  hold_.release();
+  reader_.reset();
+  body_ = QByteArray();
+  keepAlive_ = false;
+  state_ = State::answering;
+  answer(ServiceReply::error(503, BodyBudget::busySentence()));
 }
 
 void ServiceConnection::checkFile() {
@@ -298,9 +341,17 @@ void ServiceConnection::finishRequest() {
   head_ = {};
   hold_.release();
   if (!keepAlive_) return endAfterWriting();
+  state_ = State::owing;
+  readNext();
+}
+
+void ServiceConnection::readNext() {
+  // The client takes its answers before it is heard again; each bit it
+  // takes gives it another `idleMs`.
+  timer_.start(limits_.idleMs);
+  if (socket_->bytesToWrite() > limits_.owedBytes) return;
   state_ = State::head;
   headClock_ = false;
-  timer_.start(limits_.idleMs);
   // The next request, if it came already, after this one's answer.
   QMetaObject::invokeMethod(
       this,
@@ -312,8 +363,10 @@ void ServiceConnection::finishRequest() {
 
 void ServiceConnection::timedOut() {
   const bool inBody = state_ == State::body || state_ == State::upload || state_ == State::discard;
+  // A body held in memory that is still arriving when its length's time is up goes, whatever each window brought.
+  const bool overdue = state_ == State::body && bodyDeadline_.hasExpired();
   // Enough of the body came in this window: the next one begins.
-  if (inBody && windowLeft_ - bodyLeft_ >= std::min<std::int64_t>(limits_.bodyMinBytes, windowLeft_)) {
+  if (inBody && !overdue && windowLeft_ - bodyLeft_ >= std::min<std::int64_t>(limits_.bodyMinBytes, windowLeft_)) {
     windowLeft_ = bodyLeft_;
     timer_.start(limits_.bodyWindowMs);
     return;

@@ -14,13 +14,25 @@
 // its next request, and an answer that isn't read goes after `idleMs`
 // without progress. A connection that misses a deadline is closed.
 //
+// What a connection owes is bounded: it reads its next request only once
+// the answers it wrote drained below `owedBytes`, so a client that sends
+// requests and never reads their answers holds at most one answer and that
+// bound, however many requests it sends (the rest wait in TCP).
+//
+// A body read into memory must moreover be whole within `bodyWindowMs`
+// and a second for each `bodyBytesPerSecond` of its length (a 32 MiB body
+// in under nine minutes), so a trickle that keeps each window alive still
+// ends.
+//
 // A request the routes refuse before its body is answered once its body
 // (up to `discardBytes`) was read and thrown away; a larger one is answered
 // and the connection closed. A head the parser refuses is answered and the
-// connection closed. A body read into memory holds its length in the
-// service's body budget (BodyBudget.h) until it was handled; one that
-// doesn't fit is answered 503 and the connection closed. A client that
-// closes its sending half still gets the answers to the requests it sent.
+// connection closed. A body read into memory holds what of it arrived in
+// its pool's budget (BodyBudget.h: sign-in steps and exchanges have pools
+// of their own) until it was handled; a body that finds no room, or that
+// the budget sheds for a lighter holder's, is answered 503 and the
+// connection closed. A client that closes its sending half still gets the
+// answers to the requests it sent.
 
 #include "sync-service/service/BodyBudget.h"
 #include "sync-service/service/HttpRequestHead.h"
@@ -29,10 +41,12 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,29 +57,61 @@ struct ConnectionLimits {
   int idleMs = 60'000;
   int bodyWindowMs = 20'000;
   qint64 bodyMinBytes = 16 * 1024;
+  qint64 bodyBytesPerSecond = 64 * 1024;
   qint64 discardBytes = 64LL * 1024 * 1024;
   // What one connection reads ahead: bounded, as the connections are many.
   qint64 readBuffer = 64 * 1024;
+  // Answers written and not yet taken by the client, past which the next
+  // request waits.
+  qint64 owedBytes = 64 * 1024;
   HttpLimits http;
 };
 
 // Who is at the other end: the source the limits count, and whether the
-// peer is the TLS proxy, whose X-Forwarded-For names each request's client.
+// peer is the TLS proxy, whose `clientField` (X-Forwarded-For unless told
+// otherwise) names each request's client.
 struct ConnectionPeer {
   QString source;
   bool isProxy = false;
+  QByteArray clientField = "x-forwarded-for";
+};
+
+// The pools bodies read into memory hold their bytes in.
+struct BodyBudgets {
+  BodyBudget& signIn;
+  BodyBudget& exchanges;
 };
 
 class ServiceConnection final : public QObject {
 public:
-  ServiceConnection(ServiceSocket* socket, ConnectionPeer peer, ServiceRoutes& routes, BodyBudget& budget,
+  ServiceConnection(ServiceSocket* socket, ConnectionPeer peer, ServiceRoutes& routes, BodyBudgets budgets,
                     ConnectionLimits limits, QObject* parent = nullptr);
   ~ServiceConnection() override;
 
+  // The source this connection counts for: its peer's, or behind the
+  // proxy the client its latest request came from.
+  const QString& countedSource() const { return counted_; }
+  // Between requests, with nothing of the next one read.
+  bool idle() const;
+  // Answered for the last time: only its last bytes are going out.
+  bool ending() const { return over_ || state_ == State::closing; }
+  // Closes it now (its answers unsent), for a connection from a lighter source.
+  void drop() { close(); }
+
+  // Told once when the connection is over.
+  std::function<void()> ended;
+  // Behind the proxy, told when a request names another client than the
+  // connection counts for; false refuses the request (429) and closes.
+  std::function<bool(const QString& from, const QString& to)> renamed;
+
   qint64 unreadBytes() const;
+  // Bytes of answers written and not yet sent.
+  qint64 owedBytes() const;
+  // Waiting for its answers to drain before reading the next request.
+  bool heldBack() const { return state_ == State::owing; }
 
 private:
-  enum class State { head, body, upload, discard, checking, answering, file, closing };
+  enum class State { head, body, upload, discard, checking, answering, file, owing, closing };
 
   void readAvailable();
   void startRequest();
@@ -73,11 +119,13 @@ private:
   void refuse(ServiceReply reply, bool closeAfter = false);
   void takeBody();
   void bodyFinished();
+  void shedBody();
   void checkFile();
   void sendFile();
   void answer(const ServiceReply& reply);
   void writeFile();
   void finishRequest();
+  void readNext();
   void timedOut();
   void endAfterWriting();
   void close();
@@ -85,8 +133,9 @@ private:
 
   ServiceSocket* socket_;
   ConnectionPeer peer_;
+  QString counted_;
   ServiceRoutes& routes_;
-  BodyBudget& budget_;
+  BodyBudgets budgets_;
   ConnectionLimits limits_;
   QTimer timer_;
   State state_ = State::head;
@@ -98,6 +147,7 @@ private:
   QByteArray body_;
   std::optional<ReadJsonBody> reader_;
   BodyBudget::Hold hold_;
+  QDeadlineTimer bodyDeadline_;
   std::unique_ptr<AssetUpload> upload_;
   std::optional<ServiceReply> refusal_;
   std::optional<SendFile> send_;

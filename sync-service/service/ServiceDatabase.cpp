@@ -126,6 +126,7 @@ Stored<std::unique_ptr<ServiceDatabase>> ServiceDatabase::open(const QString& fi
   for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
     if (auto set = db->exec(setting); !set) return std::unexpected(set.error());
   if (auto made = db->exec(kSchema); !made) return std::unexpected(made.error());
+  if (auto added = db->addSourceColumns(); !added) return std::unexpected(added.error());
   return db;
 }
 
@@ -133,6 +134,27 @@ ServiceDatabase::~ServiceDatabase() {
   if (!db_) return;
   (void)checkpoint();
   sqlite3_close_v2(db_);
+}
+
+Stored<bool> ServiceDatabase::hasColumn(const char* table, const char* column) {
+  auto s = prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, QString::fromLatin1(table)).bind(2, QString::fromLatin1(column));
+  return s->step();
+}
+
+Stored<void> ServiceDatabase::addSourceColumns() {
+  // Attempts and sent codes name who asked for them (a database from before
+  // they did counts what it holds as nobody's).
+  for (const char* table : {"attempts", "code_sends"}) {
+    auto has = hasColumn(table, "source");
+    if (!has) return std::unexpected(has.error());
+    if (*has) continue;
+    const QByteArray add = QByteArray("ALTER TABLE ") + table + " ADD COLUMN source TEXT NOT NULL DEFAULT ''";
+    if (auto added = exec(add.constData()); !added) return std::unexpected(added.error());
+  }
+  return exec("CREATE INDEX IF NOT EXISTS attempts_by_source ON attempts(source, expires);"
+              "CREATE INDEX IF NOT EXISTS code_sends_from ON code_sends(email, source, at);");
 }
 
 Stored<void> ServiceDatabase::checkpoint() {
@@ -146,6 +168,18 @@ Stored<Statement> ServiceDatabase::prepare(const char* sql) {
     return std::unexpected(failure());
   }
   return Statement(*this, stmt);
+}
+
+Stored<void> ServiceDatabase::forEachTextAndNumber(const char* sql,
+                                                   const std::function<void(const QString&, std::int64_t)>& visit) {
+  auto s = prepare(sql);
+  if (!s) return std::unexpected(s.error());
+  for (;;) {
+    auto row = s->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+    visit(s->text(0), s->integer(1));
+  }
 }
 
 Stored<void> ServiceDatabase::exec(const char* sql) {

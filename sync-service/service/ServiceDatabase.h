@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -72,6 +73,9 @@ public:
 
   Stored<Statement> prepare(const char* sql);
   Stored<void> exec(const char* sql);
+  // Each row of a query without parameters whose columns are a text and a
+  // number (an account and a sum, say).
+  Stored<void> forEachTextAndNumber(const char* sql, const std::function<void(const QString&, std::int64_t)>& visit);
 
   // BEGIN IMMEDIATE, `work`, COMMIT; any failure (the work's own included)
   // rolls everything back. Not nested.
@@ -84,6 +88,8 @@ public:
 
 private:
   ServiceDatabase() = default;
+  Stored<bool> hasColumn(const char* table, const char* column);
+  Stored<void> addSourceColumns();
   sqlite3* db_ = nullptr;
 };
 

@@ -4,6 +4,8 @@
 
 #include "core/sync/SyncServiceEndpoint.h"
 
+#include <QRegularExpression>
+
 #include <limits>
 
 namespace velmora::service {
@@ -81,13 +83,15 @@ std::optional<std::int64_t> byteSize(const QString& text) {
 QString serviceUsage() {
   return QStringLiteral(
       "Usage: velmora-sync-service <data folder> [--listen ADDRESS:PORT]\n"
-      "                            [--tls-proxy ADDRESS --public-url https://…] [--account-quota SIZE]\n"
+      "                            [--tls-proxy ADDRESS --public-url https://… [--client-header NAME]]\n"
+      "                            [--account-quota SIZE]\n"
       "                            [--smtp smtp[s]://[user@]host[:port] --smtp-from ADDRESS]\n"
       "\n"
       "Keeps accounts, devices, synced rows and attachment files in <data folder> and serves Velmora's\n"
       "sync interface on 127.0.0.1:8787 (or --listen). It speaks plain HTTP: to serve other computers,\n"
       "put a TLS proxy in front, name the address it connects from with --tls-proxy and its https\n"
-      "address with --public-url; only the proxy is then served. Each account keeps at most\n"
+      "address with --public-url; only the proxy is then served, and each request counts for the client\n"
+      "the proxy names in X-Forwarded-For (or the field --client-header names). Each account keeps at most\n"
       "--account-quota (bytes, or with K, M, G or T; 10G unless told).\n"
       "Sign-in codes are written to this log unless --smtp names a mail relay; its password is read\n"
       "from VELMORA_SYNC_SMTP_PASSWORD.\n"
@@ -99,6 +103,7 @@ std::expected<ServiceOptions, QString> parseServiceOptions(const QStringList& ar
   ServiceOptions options;
   std::optional<QString> smtp;
   std::optional<QString> from;
+  std::optional<QByteArray> clientField;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument == u"--help" || argument == u"-h") {
@@ -125,6 +130,12 @@ std::expected<ServiceOptions, QString> parseServiceOptions(const QStringList& ar
           return std::unexpected(QStringLiteral("--tls-proxy takes the IP address the proxy connects from: ") +
                                  proxy.error());
         options.tlsProxy = *proxy;
+      } else if (argument == u"--client-header") {
+        static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9!#$%&'*+.^_`|~-]+$"));
+        if (!token.match(value).hasMatch())
+          return std::unexpected(QStringLiteral("--client-header takes the name of a header field, such as "
+                                                "X-Real-IP."));
+        clientField = value.toLower().toLatin1();
       } else if (argument == u"--account-quota") {
         const auto quota = byteSize(value);
         if (!quota) return std::unexpected(QStringLiteral("--account-quota takes a size, such as 10G or 500M."));
@@ -150,6 +161,9 @@ std::expected<ServiceOptions, QString> parseServiceOptions(const QStringList& ar
                                .arg(options.address.toString()));
   if (options.tlsProxy && !options.publicUrl)
     return std::unexpected(QStringLiteral("--tls-proxy goes with --public-url, the proxy’s https address."));
+  if (clientField && !options.tlsProxy)
+    return std::unexpected(QStringLiteral("--client-header goes with --tls-proxy: only the proxy names clients."));
+  if (clientField) options.clientField = *clientField;
   if (from && !smtp) return std::unexpected(QStringLiteral("--smtp-from goes with --smtp."));
   if (smtp) {
     auto settings = smtpSettings(*smtp);

@@ -2,7 +2,7 @@
 // The command line of velmora-sync-service:
 //
 //   velmora-sync-service <data folder> [--listen ADDRESS:PORT]
-//                        [--tls-proxy ADDRESS --public-url https://…]
+//                        [--tls-proxy ADDRESS --public-url https://… [--client-header NAME]]
 //                        [--account-quota SIZE]
 //                        [--smtp smtp[s]://[user@]host[:port]] [--smtp-from ADDRESS]
 //
@@ -10,8 +10,9 @@
 // so it listens on an address other than loopback only when --tls-proxy
 // says a TLS proxy is in front of it: the address the proxy connects from
 // (only its connections are then served, and the client addresses it
-// forwards are believed), with --public-url, the proxy's https address,
-// which is what Velmora is pointed at. --account-quota bounds what each
+// forwards are believed, in X-Forwarded-For or the field --client-header
+// names), with --public-url, the proxy's https address, which is what
+// Velmora is pointed at. --account-quota bounds what each
 // account keeps (bytes, or with K, M, G or T: 10G is the default).
 // Without --smtp, sign-in codes are written to the log; with it they are
 // mailed (the relay's password comes from VELMORA_SYNC_SMTP_PASSWORD, never
@@ -37,7 +38,8 @@ struct ServiceOptions {
   quint16 port = 8787;
   std::optional<QUrl> publicUrl;
   std::optional<QHostAddress> tlsProxy;
-  std::int64_t accountQuota = 0; // 0: the service's default
+  QByteArray clientField = "x-forwarded-for"; // lower case
+  std::int64_t accountQuota = 0;              // 0: the service's default
   std::optional<SmtpSettings> smtp;
   bool help = false;
 

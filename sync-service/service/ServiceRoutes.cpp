@@ -38,6 +38,7 @@ ServiceRoutes::ServiceRoutes(ServiceDatabase& db, SignIn& signIn, AssetStore& as
 
 ServiceReply ServiceRoutes::failed(const DatabaseFailure& failure) const {
   log_(QStringLiteral("The database failed: ") + failure.detail);
+  if (failure.full) return ServiceReply::error(507, SignIn::fullDiskSentence());
   return ServiceReply::error(500, QStringLiteral("The service’s database failed. Try again."));
 }
 
@@ -52,7 +53,7 @@ RoutePlan ServiceRoutes::plan(const HttpRequestHead& head, const QString& source
     auto body = [&](std::function<ServiceReply(QByteArrayView)> handle) -> RoutePlan {
       if (!is(head, "POST")) return wrongMethod("POST");
       return ReadJsonBody{limits_.signInBody, source,
-                          [handle](QByteArray bytes, const Answer& answer) { answer(handle(bytes)); }};
+                          [handle](QByteArray bytes, const Answer& answer) { answer(handle(bytes)); }, true};
     };
     if (step == "start") return body([this, source](QByteArrayView b) { return signIn_.start(b, source); });
     if (step == "preview") return body([this](QByteArrayView b) { return signIn_.previewGrant(b); });
@@ -63,12 +64,12 @@ RoutePlan ServiceRoutes::plan(const HttpRequestHead& head, const QString& source
     if (path[3] != "send" && path[3] != "verify") return notFound();
     if (!is(head, "POST")) return wrongMethod("POST");
     if (path[3] == "send")
-      return ReadJsonBody{limits_.signInBody, source, [this, source](QByteArray bytes, const Answer& answer) {
-                            signIn_.sendCode(bytes, source, answer);
-                          }};
-    return ReadJsonBody{limits_.signInBody, source, [this, source](QByteArray bytes, const Answer& answer) {
-                          answer(signIn_.verifyCode(bytes, source));
-                        }};
+      return ReadJsonBody{
+          limits_.signInBody, source,
+          [this, source](QByteArray bytes, const Answer& answer) { signIn_.sendCode(bytes, source, answer); }, true};
+    return ReadJsonBody{
+        limits_.signInBody, source,
+        [this, source](QByteArray bytes, const Answer& answer) { answer(signIn_.verifyCode(bytes, source)); }, true};
   }
 
   const bool known = (path[1] == "account" && path.size() == 2) || (path[1] == "devices" && path.size() == 3) ||

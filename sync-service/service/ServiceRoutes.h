@@ -36,6 +36,8 @@ struct ReadJsonBody {
   // Whose memory budget the body counts against (see BodyBudget.h).
   QString holder;
   std::function<void(QByteArray body, const Answer& answer)> handle;
+  // A sign-in step's: held in the sign-in pool, apart from exchanges.
+  bool signIn = false;
 };
 
 struct StreamUpload {

@@ -62,7 +62,8 @@ SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, Serv
       policy_(policy),
       starts_(policy.sourceWindowMs),
       sends_(policy.sourceWindowMs),
-      wrongCodes_(policy.sourceWindowMs) {}
+      wrongCodes_(policy.sourceWindowMs),
+      wrongCodesOverall_(policy.sourceWindowMs) {}
 
 QByteArray SignIn::codeDigest(const QString& attemptID, const QString& code) const {
   return keyedDigest(codeKey_, attemptID + u':' + code);
@@ -86,7 +87,12 @@ std::optional<QString> SignIn::normalisedEmail(const QString& typed) {
 
 ServiceReply SignIn::failed(const DatabaseFailure& failure) const {
   log_(QStringLiteral("The database failed: ") + failure.detail);
+  if (failure.full) return ServiceReply::error(507, fullDiskSentence());
   return ServiceReply::error(500, QStringLiteral("The service’s database failed. Try again."));
+}
+
+QString SignIn::fullDiskSentence() {
+  return QStringLiteral("The sync service has no room left on its disk. Try again later.");
 }
 
 ServiceReply SignIn::options() const {
@@ -94,8 +100,23 @@ ServiceReply SignIn::options() const {
 }
 
 namespace {
+
 // The key that counts every source's wrong codes together.
 const QString kEveryone = QStringLiteral("*");
+
+// A limit reached: the sentence, and in Retry-After the whole seconds until it passes.
+ServiceReply tooMany(const QString& sentence, std::int64_t waitMs = 0) {
+  ServiceReply reply = ServiceReply::error(429, sentence);
+  if (waitMs > 0) reply.extraFields.push_back({"Retry-After", QByteArray::number((waitMs + 999) / 1000)});
+  return reply;
+}
+
+// Whether a source that spent `mine` of what `total` spent over `sources`
+// sources holds at least its share, and so waits while the guard is on.
+bool atLeastItsShare(std::int64_t mine, std::int64_t total, std::int64_t sources) {
+  return mine > 0 && mine * std::max<std::int64_t>(sources, 1) >= total;
+}
+
 } // namespace
 
 ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
@@ -113,12 +134,16 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
 
   const std::int64_t now = clock_();
   if (starts_.count(source, now) >= policy_.startsPerSource)
-    return ServiceReply::error(429,
-                               QStringLiteral("Too many sign-ins were started from here. Try again in a few minutes."));
+    return tooMany(QStringLiteral("Too many sign-ins were started from here. Try again in a few minutes."),
+                   starts_.waitMs(source, now, policy_.startsPerSource));
   auto live = attempts_.purge(now);
   if (!live) return failed(live.error());
-  if (*live >= policy_.liveAttempts)
-    return ServiceReply::error(429, QStringLiteral("Too many sign-ins are waiting here. Try again in a few minutes."));
+  // Full: the source holding the most attempts gives up its oldest.
+  for (std::int64_t waiting = *live; waiting >= policy_.liveAttempts; --waiting) {
+    auto dropped = attempts_.dropOneOfHeaviest(1);
+    if (!dropped) return failed(dropped.error());
+    if (!*dropped) break;
+  }
   AttemptRecord attempt;
   attempt.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   attempt.proofDigest = secretDigest(proof);
@@ -126,6 +151,7 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
   attempt.deviceName = deviceName(member(*members, "deviceName"));
   attempt.expectedAccountID = std::move(expected);
   attempt.expiresMs = now + policy_.attemptMs;
+  attempt.source = source;
   if (auto put = attempts_.put(attempt); !put) return failed(put.error());
   starts_.add(source, now);
 
@@ -170,16 +196,23 @@ void SignIn::sendCode(QByteArrayView body, const QString& source, const std::fun
   const std::optional<QString> email = normalisedEmail(member(*members, "email").value_or(QString()));
   if (!email) return answer(ServiceReply::error(400, QStringLiteral("That isn’t an e-mail address.")));
   if (attempt.email == *email && now - attempt.codeSentMs < policy_.resendMs)
-    return answer(ServiceReply::error(
-        429, QStringLiteral("A code went to this address a moment ago. Use it, or wait a minute.")));
-  auto recent = attempts_.sendsSince(*email, now - policy_.codeWindowMs);
-  if (!recent) return answer(failed(recent.error()));
-  if (*recent >= policy_.codesPerWindow)
-    return answer(
-        ServiceReply::error(429, QStringLiteral("Many codes went to this address lately. Wait a few minutes.")));
+    return answer(tooMany(QStringLiteral("A code went to this address a moment ago. Use it, or wait a minute."),
+                          attempt.codeSentMs + policy_.resendMs - now));
   if (sends_.count(source, now) >= policy_.sendsPerSource)
-    return answer(
-        ServiceReply::error(429, QStringLiteral("Many codes were sent from here lately. Wait a few minutes.")));
+    return answer(tooMany(QStringLiteral("Many codes were sent from here lately. Wait a few minutes."),
+                          sends_.waitMs(source, now, policy_.sendsPerSource)));
+  auto recent = attempts_.sendsTo(*email, source, now - policy_.codeWindowMs);
+  if (!recent) return answer(failed(recent.error()));
+  const auto mine = std::int64_t(recent->mine.size());
+  const bool rationed = mine >= policy_.codesPerWindow;
+  const bool shed = recent->total >= policy_.codesPerAddress && atLeastItsShare(mine, recent->total, recent->sources);
+  if (rationed || shed) {
+    // Waits until the oldest code this source asked for leaves the window
+    // (or, rationed, until enough of them did).
+    const std::size_t leaving = rationed ? std::size_t(mine - policy_.codesPerWindow) : 0;
+    return answer(tooMany(QStringLiteral("Many codes went to this address lately. Wait a few minutes."),
+                          recent->mine[leaving] + policy_.codeWindowMs - now));
+  }
 
   const QString code = sixDigitCode();
   attempt.email = *email;
@@ -189,7 +222,7 @@ void SignIn::sendCode(QByteArrayView body, const QString& source, const std::fun
   attempt.codeTries = 0;
   attempt.verified = false;
   if (auto put = attempts_.put(attempt); !put) return answer(failed(put.error()));
-  if (auto sent = attempts_.recordSend(*email, now); !sent) return answer(failed(sent.error()));
+  if (auto sent = attempts_.recordSend(*email, source, now); !sent) return answer(failed(sent.error()));
   sends_.add(source, now);
   const int minutes = static_cast<int>(policy_.codeMs / 60'000);
   mailer_.send(
@@ -218,19 +251,23 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
   if (attempt.codeExpiresMs <= now)
     return ServiceReply::error(400, QStringLiteral("This code has expired. Request a new one."));
   if (attempt.codeTries >= policy_.codeTries)
-    return ServiceReply::error(429, QStringLiteral("Too many wrong codes. Request a new one."));
-  if (wrongCodes_.count(source, now) >= policy_.wrongCodesPerSource ||
-      wrongCodes_.count(kEveryone, now) >= policy_.wrongCodesOverall)
-    return ServiceReply::error(429, QStringLiteral("Too many wrong codes were typed lately. Wait a few minutes."));
+    return tooMany(QStringLiteral("Too many wrong codes. Request a new one."));
+  const QString typedTooMany = QStringLiteral("Too many wrong codes were typed lately. Wait a few minutes.");
+  const std::int64_t mine = wrongCodes_.count(source, now);
+  if (mine >= policy_.wrongCodesPerSource)
+    return tooMany(typedTooMany, wrongCodes_.waitMs(source, now, policy_.wrongCodesPerSource));
+  const std::int64_t everyone = wrongCodesOverall_.count(kEveryone, now);
+  if (everyone >= policy_.wrongCodesOverall && atLeastItsShare(mine, everyone, wrongCodes_.keys(now)))
+    return tooMany(typedTooMany, wrongCodes_.waitMs(source, now, mine));
   const QString typed = member(*members, "code").value_or(QString());
   if (!sameDigest(attempt.codeDigest, codeDigest(attempt.id, typed))) {
     wrongCodes_.add(source, now);
-    wrongCodes_.add(kEveryone, now);
+    wrongCodesOverall_.add(kEveryone, now);
     ++attempt.codeTries;
     if (attempt.codeTries >= policy_.codeTries) attempt.codeDigest.clear();
     if (auto put = attempts_.put(attempt); !put) return failed(put.error());
     if (attempt.codeTries >= policy_.codeTries)
-      return ServiceReply::error(429, QStringLiteral("Too many wrong codes. Request a new one."));
+      return tooMany(QStringLiteral("Too many wrong codes. Request a new one."));
     return ServiceReply::error(400, QStringLiteral("That code isn’t the one sent."));
   }
 

@@ -10,8 +10,7 @@
 //   device's token when it completes. Only their digests are kept.
 // - email/send {id, proof, email}: a fresh six-digit code for the address,
 //   living `codeMs`; an attempt sends again to the same address only after
-//   `resendMs`, and an address gets at most `codesPerWindow` codes in
-//   `codeWindowMs` whatever the attempt (429 otherwise).
+//   `resendMs`.
 // - email/verify {id, proof, code}: the code of the attempt's address, at
 //   most `codeTries` wrong tries (then 429 and the code is spent); on
 //   success the preview {email, hasLibrary, linking}.
@@ -20,17 +19,27 @@
 //   of its address and registers the device under the secret; a secret
 //   already registered in the same account keeps that device.
 //
-// Limits by source address (see RequestSource.h), so that no one can lock
-// others out: a source starts at most `startsPerSource` attempts, has at
-// most `sendsPerSource` codes sent and types at most `wrongCodesPerSource`
-// wrong codes in `sourceWindowMs`; and all sources together type at most
-// `wrongCodesOverall` wrong codes in that window, which bounds how many
-// codes anyone can guess however many addresses they have.
+// Limits fall on whoever spends them, the source address (see
+// RequestSource.h) or the attempt, never on the address a code goes to nor
+// on everyone, so that no one can lock others out: in `sourceWindowMs` a
+// source starts at most `startsPerSource` attempts, has at most
+// `sendsPerSource` codes sent (`codesPerWindow` of them to one address in
+// `codeWindowMs`) and types at most `wrongCodesPerSource` wrong codes.
+// Where everyone together needs a bound, it sheds the heaviest sources
+// first: once `wrongCodesOverall` wrong codes were typed in the window
+// (which bounds how many codes anyone can guess with many addresses), or
+// `codesPerAddress` codes went to one address (which bounds the mail one
+// person gets), a source that typed (or asked for) at least its share goes
+// on waiting while the lighter ones, the person typing their own code among
+// them, are served; and once `liveAttempts` attempts wait, a new one takes
+// the place of the oldest of the source holding the most.
 //
 // Refusals: an unknown attempt or a wrong proof 403, an expired attempt
 // 401, a malformed body or a wrong or expired code 400, an account other
 // than the library's expected one 409 (as is a secret registered in
-// another account), a limit reached 429, a code that couldn't be sent 503.
+// another account), a limit reached 429 with Retry-After saying in seconds
+// when it passes, a code that couldn't be sent 503, a database on a full
+// disk 507.
 
 #include "sync-service/service/AccountTable.h"
 #include "sync-service/service/AttemptTable.h"
@@ -56,6 +65,7 @@ struct SignInPolicy {
   std::int64_t resendMs = 50 * 1000;
   std::int64_t codesPerWindow = 5;
   std::int64_t codeWindowMs = 15 * 60 * 1000;
+  std::int64_t codesPerAddress = 20;
   std::int64_t liveAttempts = 10'000;
   std::int64_t sourceWindowMs = 15 * 60 * 1000;
   std::int64_t startsPerSource = 30;
@@ -79,6 +89,8 @@ public:
   ServiceReply complete(QByteArrayView body);
 
   static QString googleSetupSentence();
+  // What a step answers (507) when the database finds no room on the disk.
+  static QString fullDiskSentence();
   // The address as accounts know it (trimmed, lower case), when it is one.
   static std::optional<QString> normalisedEmail(const QString& typed);
 
@@ -98,6 +110,7 @@ private:
   WindowCounts starts_;
   WindowCounts sends_;
   WindowCounts wrongCodes_;
+  WindowCounts wrongCodesOverall_;
 };
 
 } // namespace velmora::service

@@ -1,5 +1,6 @@
 #include "sync-service/service/SyncServer.h"
 
+#include "sync-service/service/AssetReferences.h"
 #include "sync-service/service/AttemptTable.h"
 #include "sync-service/service/RequestSource.h"
 #include "sync-service/service/RowTable.h"
@@ -7,7 +8,10 @@
 
 #include "core/foundation/PrivateFiles.h"
 
+#include <QDateTime>
 #include <QDir>
+
+#include <algorithm>
 
 namespace velmora::service {
 
@@ -31,20 +35,33 @@ SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog
       return std::unexpected(
           QStringLiteral("The database in %1 couldn’t be updated: %2").arg(folder, forgotten.error().detail));
 
+  AssetReferences references(*server->db_);
+  if (auto prepared = references.prepare(); !prepared)
+    return std::unexpected(
+        QStringLiteral("The database in %1 couldn’t be updated: %2").arg(folder, prepared.error().detail));
   server->usage_ = std::make_unique<AccountUsage>(settings.accountQuota);
-  auto counted = RowTable(*server->db_).forEachAccountBytes([&](const QString& account, std::int64_t bytes) {
-    server->usage_->addRows(account, bytes);
-  });
+  const auto addRows = [&](const QString& account, std::int64_t bytes) { server->usage_->addRows(account, bytes); };
+  auto counted = RowTable(*server->db_).forEachAccountBytes(addRows);
+  if (counted) counted = references.forEachAccountCost(addRows);
   if (!counted)
     return std::unexpected(
         QStringLiteral("The database in %1 couldn’t be read: %2").arg(folder, counted.error().detail));
   server->assets_ = std::make_unique<AssetStore>(folder, *server->usage_, log, settings.disk);
   server->assets_->sweep();
   server->budget_ = std::make_unique<BodyBudget>(settings.bodies);
+  server->signInBudget_ = std::make_unique<BodyBudget>(settings.signInBodies);
   server->signIn_ = std::make_unique<SignIn>(*server->db_, mailer, std::move(clock), log, key->bytes, settings.signIn);
   server->routes_ = std::make_unique<ServiceRoutes>(*server->db_, *server->signIn_, *server->assets_, *server->usage_,
                                                     log, settings.routes);
   server->listener_.accepted = [raw = server.get()](qintptr fd) { raw->accept(static_cast<int>(fd)); };
+  QObject::connect(&server->collecting_, &QTimer::timeout, &server->collecting_, [raw = server.get()] {
+    if (!raw->toCollect_.isEmpty()) return; // the last look is still going
+    raw->toCollect_ = raw->assets_->accounts();
+    raw->collectNext();
+  });
+  server->collecting_.start(std::max(settings.collectEveryMs, 1));
+  server->toCollect_ = server->assets_->accounts();
+  server->collectNext();
   if (!server->listener_.listen(settings.address, settings.port))
     return std::unexpected(QStringLiteral("Listening on %1 port %2 failed: %3")
                                .arg(settings.address.toString())
@@ -68,22 +85,99 @@ qint64 SyncServer::unreadBytes() const {
   return bytes;
 }
 
+qint64 SyncServer::owedBytes() const {
+  qint64 bytes = 0;
+  for (QObject* child : listener_.children())
+    if (const auto* connection = dynamic_cast<const ServiceConnection*>(child)) bytes += connection->owedBytes();
+  return bytes;
+}
+
+int SyncServer::heldBack() const {
+  int count = 0;
+  for (QObject* child : listener_.children())
+    if (const auto* connection = dynamic_cast<const ServiceConnection*>(child)) count += connection->heldBack();
+  return count;
+}
+
+void SyncServer::collectNext() {
+  if (toCollect_.isEmpty()) return;
+  const QString account = toCollect_.takeFirst();
+  auto named = AssetReferences(*db_).of(account);
+  if (named) assets_->collect(account, *named, QDateTime::currentMSecsSinceEpoch() - settings_.unnamedFileGraceMs);
+  QMetaObject::invokeMethod(
+      &collecting_, [this] { collectNext(); }, Qt::QueuedConnection);
+}
+
+int SyncServer::countFor(const QString& source) const {
+  const auto found = bySource_.find(source);
+  return found == bySource_.end() ? 0 : found->second;
+}
+
+void SyncServer::count(const QString& source, int delta) {
+  connections_ += delta;
+  if ((bySource_[source] += delta) <= 0) bySource_.erase(source);
+}
+
+bool SyncServer::shedFor(const QString& source, bool fromProxy) {
+  for (QObject* child : listener_.children())
+    if (auto* connection = dynamic_cast<ServiceConnection*>(child);
+        connection && connection->ended && connection->ending()) {
+      connection->drop();
+      return true;
+    }
+  const auto heaviest =
+      std::ranges::max_element(bySource_, [](const auto& a, const auto& b) { return a.second < b.second; });
+  // Only a source that would still hold more than the new one once it lost
+  // one; through the proxy the new one's client is not known yet.
+  const int mine = fromProxy ? 0 : countFor(source);
+  if (heaviest == bySource_.end() || heaviest->second <= mine + 1) {
+    // Every source holds about as many: another's oldest idle connection,
+    // one only waiting for a request it may never send.
+    for (QObject* child : listener_.children())
+      if (auto* connection = dynamic_cast<ServiceConnection*>(child);
+          connection && connection->ended && connection->idle() &&
+          (fromProxy || connection->countedSource() != source)) {
+        connection->drop();
+        return true;
+      }
+    return false;
+  }
+  ServiceConnection* oldest = nullptr;
+  ServiceConnection* idle = nullptr;
+  for (QObject* child : listener_.children()) {
+    auto* connection = dynamic_cast<ServiceConnection*>(child);
+    if (!connection || !connection->ended || connection->countedSource() != heaviest->first) continue;
+    if (!oldest) oldest = connection;
+    if (connection->idle()) {
+      idle = connection;
+      break;
+    }
+  }
+  ServiceConnection* shed = idle ? idle : oldest;
+  if (!shed) return false;
+  shed->drop(); // counted out at once
+  return true;
+}
+
 void SyncServer::accept(int fd) {
   auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer);
   const bool fromProxy = settings_.tlsProxy && sameHost(socket->peer(), *settings_.tlsProxy);
   // Behind a proxy, anyone else would be speaking plain HTTP past it.
   if (settings_.tlsProxy && !fromProxy) return;
+  // The proxy's connections count for it until their first request names a client.
   const QString source = sourceOf(socket->peer());
-  if (connections_ >= settings_.maxConnections) return;
-  if (!fromProxy && bySource_[source] >= settings_.connectionsPerSource) return;
-  ++connections_;
-  ++bySource_[source];
-  auto* connection = new ServiceConnection(socket.release(), {source, fromProxy}, *routes_, *budget_,
-                                           settings_.connections, &listener_);
-  QObject::connect(connection, &QObject::destroyed, &listener_, [this, source] {
-    --connections_;
-    if (--bySource_[source] <= 0) bySource_.erase(source);
-  });
+  if (!fromProxy && countFor(source) >= settings_.connectionsPerSource) return;
+  if (connections_ >= settings_.maxConnections && !shedFor(source, fromProxy)) return;
+  count(source, 1);
+  auto* connection = new ServiceConnection(socket.release(), {source, fromProxy, settings_.clientField}, *routes_,
+                                           {*signInBudget_, *budget_}, settings_.connections, &listener_);
+  connection->ended = [this, connection] { count(connection->countedSource(), -1); };
+  connection->renamed = [this](const QString& from, const QString& to) {
+    if (countFor(to) >= settings_.connectionsPerSource) return false;
+    count(from, -1);
+    count(to, 1);
+    return true;
+  };
 }
 
 } // namespace velmora::service

@@ -7,11 +7,16 @@
 // answered is kept, whenever the process ends.
 //
 // Connections are bounded twice: `maxConnections` in all and
-// `connectionsPerSource` from one source (RequestSource.h), which is less,
-// so connections from one source never keep out another's. With a TLS
-// proxy in front (`tlsProxy`), only the proxy's connections are served:
-// they count against the overall bound only, and each request's source is
-// the client the proxy names.
+// `connectionsPerSource` from one source (RequestSource.h), which is less.
+// When all are taken, a new connection takes the place of one that is only
+// sending its last answer, else, from a source holding fewer than the
+// heaviest source, of one of the heaviest's (an idle one if it has one, else
+// its oldest), else of another source's oldest idle one, so however many
+// sources fill the service a new one still gets in. With a TLS proxy in front (`tlsProxy`), only the
+// proxy's connections are served, each request's source is the client the
+// proxy names in `clientField`, and a connection counts for the client of
+// its latest request (until its first, for the proxy), so the bounds hold
+// for each client behind the proxy as they do without it.
 
 #include "sync-service/service/AccountUsage.h"
 #include "sync-service/service/AssetStore.h"
@@ -25,7 +30,9 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <expected>
 #include <functional>
@@ -42,8 +49,18 @@ struct ServerSettings {
   int maxConnections = 1024;
   int connectionsPerSource = 32;
   std::optional<QHostAddress> tlsProxy;
+  // The field the proxy writes each client's address in (lower case).
+  QByteArray clientField = "x-forwarded-for";
   std::int64_t accountQuota = AccountUsage::kDefaultQuota;
+  // A file no row names is removed once it is this old (real time: its
+  // devices send the rows naming a file before or just after the file), in
+  // a look over every account at start and every `collectEveryMs`.
+  std::int64_t unnamedFileGraceMs = 60 * 60 * 1000;
+  int collectEveryMs = 10 * 60 * 1000;
   BodyLimits bodies;
+  // Sign-in steps' bodies (64 KiB each at most) in a pool of their own, so
+  // exchanges never keep anyone from signing in.
+  BodyLimits signInBodies{256 * 1024, 16LL * 1024 * 1024};
   SignInPolicy signIn;
   RouteLimits routes;
   ConnectionLimits connections;
@@ -62,9 +79,14 @@ public:
   ServiceDatabase& database() { return *db_; }
   const AccountUsage& usage() const { return *usage_; }
   const BodyBudget& bodies() const { return *budget_; }
+  const BodyBudget& signInBodies() const { return *signInBudget_; }
   int connections() const { return connections_; }
   // The bytes every connection read and holds unread (their requests to come).
   qint64 unreadBytes() const;
+  // The bytes of answers written and not yet sent, over every connection.
+  qint64 owedBytes() const;
+  // Connections waiting for their answers to drain before reading on.
+  int heldBack() const;
 
 private:
   class Listener final : public QTcpServer {
@@ -77,15 +99,25 @@ private:
 
   SyncServer() = default;
   void accept(int fd);
+  int countFor(const QString& source) const;
+  // Makes room for a connection from `source` (any client, when it comes
+  // through the proxy); whether it did.
+  bool shedFor(const QString& source, bool fromProxy);
+  void count(const QString& source, int delta);
+  // One account's files a turn, so requests are served between them.
+  void collectNext();
 
   ServerSettings settings_;
   std::unique_ptr<ServiceDatabase> db_;
   std::unique_ptr<AccountUsage> usage_;
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<BodyBudget> budget_;
+  std::unique_ptr<BodyBudget> signInBudget_;
   std::unique_ptr<SignIn> signIn_;
   std::unique_ptr<ServiceRoutes> routes_;
   Listener listener_;
+  QTimer collecting_;
+  QStringList toCollect_;
   int connections_ = 0;
   std::map<QString, int> bySource_;
 };

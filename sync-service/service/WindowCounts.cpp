@@ -1,5 +1,7 @@
 #include "sync-service/service/WindowCounts.h"
 
+#include <algorithm>
+
 namespace velmora::service {
 
 void WindowCounts::forgetOld(std::deque<std::int64_t>& times, std::int64_t nowMs) const {
@@ -12,6 +14,28 @@ std::int64_t WindowCounts::count(const QString& key, std::int64_t nowMs) {
   forgetOld(found->second, nowMs);
   const auto counted = static_cast<std::int64_t>(found->second.size());
   if (counted == 0) times_.erase(found);
+  return counted;
+}
+
+std::int64_t WindowCounts::waitMs(const QString& key, std::int64_t nowMs, std::int64_t limit) {
+  const std::int64_t counted = count(key, nowMs);
+  if (counted < limit) return 0;
+  // The event whose leaving brings the count below the limit.
+  const std::deque<std::int64_t>& times = times_.at(key);
+  return times[std::size_t(counted - std::max<std::int64_t>(limit, 1))] + windowMs_ - nowMs;
+}
+
+std::int64_t WindowCounts::keys(std::int64_t nowMs) {
+  std::int64_t counted = 0;
+  for (auto at = times_.begin(); at != times_.end();) {
+    forgetOld(at->second, nowMs);
+    if (at->second.empty()) {
+      at = times_.erase(at);
+    } else {
+      ++counted;
+      ++at;
+    }
+  }
   return counted;
 }
 

@@ -19,6 +19,10 @@ public:
 
   std::int64_t count(const QString& key, std::int64_t nowMs);
   void add(const QString& key, std::int64_t nowMs);
+  // How long until the key counts fewer than `limit` again (0 when it does).
+  std::int64_t waitMs(const QString& key, std::int64_t nowMs, std::int64_t limit);
+  // How many keys count anything now.
+  std::int64_t keys(std::int64_t nowMs);
 
 private:
   void forgetOld(std::deque<std::int64_t>& times, std::int64_t nowMs) const;

@@ -197,6 +197,7 @@ public:
   void closeFindBar(bool, bool) override {}
   void keepPlaceAcrossRelayout() override {}
   EditorCommandTarget* commandTarget() override { return nullptr; }
+  std::optional<ContentRef> editedContent() const override { return std::nullopt; }
 };
 
 class QuietNeighbours : public StoreNeighbours {

@@ -48,7 +48,7 @@ inline double symbolMismatch(QWidget& widget, const QRectF& box, const QString& 
   expected.fill(background);
   {
     QPainter painter(&expected);
-    (void)paintSymbol(painter, name, box, color);
+    paintSymbol(painter, name, box, color);
   }
   const auto inked = [background](const QImage& image, int x, int y) {
     const QRgb pixel = image.pixel(x, y);

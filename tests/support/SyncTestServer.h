@@ -54,6 +54,7 @@ public:
     Fault fault;
     int status = 500;
     int delayMs = 0;
+    QByteArray field; // a header line ("Retry-After: 840") a status answer carries
   };
   struct LoggedRequest {
     QByteArray method;
@@ -234,8 +235,9 @@ private:
 
   // `length` is announced instead of the body's own (HEAD); -1 announces none.
   static void reply(QTcpSocket* socket, int status, const QByteArray& body, const QByteArray& type = "application/json",
-                    std::optional<qint64> length = std::nullopt) {
+                    std::optional<qint64> length = std::nullopt, const QByteArray& field = {}) {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: " + type + "\r\n";
+    if (!field.isEmpty()) head += field + "\r\n";
     const qint64 announced = length.value_or(body.size());
     if (announced >= 0) head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     if (status >= 300 && status < 400) head += "Location: http://127.0.0.1:9/elsewhere\r\n";
@@ -264,7 +266,7 @@ private:
       }
       if (fault && fault->fault == Fault::hang) return; // the socket stays open, unanswered
       if (fault && fault->fault == Fault::status) {
-        reply(socket, fault->status, "{}");
+        reply(socket, fault->status, "{}", "application/json", std::nullopt, fault->field);
         return;
       }
       if (fault && fault->fault == Fault::malformed) {

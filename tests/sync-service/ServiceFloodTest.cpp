@@ -2,7 +2,9 @@
 // another loopback address standing for another computer): idle and
 // trickling connections, sign-in starts, codes and wrong codes. Each is cut
 // off or refused for that source alone; the person at 127.0.0.1 is served
-// throughout.
+// throughout. And sources filling every connection, also behind a TLS
+// proxy, still leave room for a new one.
+#include "RawClient.h"
 #include "ServiceFixture.h"
 
 #include <QTimer>
@@ -33,6 +35,100 @@ TEST_F(ServiceFlood, ConnectionsFromOneSourceNeverKeepOutAnother) {
 
   const Reply served = request("GET", QStringLiteral("v1/auth/options"));
   EXPECT_EQ(served.status, 200) << "the flood keeps nobody else out";
+}
+
+TEST_F(ServiceFlood, SourcesFillingEveryConnectionStillLeaveRoomForANewOne) {
+  server.reset();
+  tuned.maxConnections = 8;
+  tuned.connectionsPerSource = 4;
+  start(0);
+  std::vector<std::unique_ptr<QTcpSocket>> held;
+  for (const char* source : {"127.0.0.2", "127.0.0.3"})
+    for (int i = 0; i < 4; ++i) held.push_back(connectFrom(QString::fromLatin1(source)));
+  ASSERT_TRUE(runUntil([&] { return server->connections() == 8; }, 10000));
+
+  EXPECT_EQ(request("GET", QStringLiteral("v1/auth/options")).status, 200) << "a new source gets in";
+  const auto closedOnes = [&] {
+    return std::count_if(held.begin(), held.end(), [](const auto& s) { return isClosed(*s); });
+  };
+  EXPECT_TRUE(runUntil([&] { return closedOnes() == 1; }, 10000))
+      << "one of the heaviest sources' connections made room";
+  auto third = connectFrom(QStringLiteral("127.0.0.4"));
+  third->write(httpRequest("GET", QStringLiteral("v1/auth/options")));
+  EXPECT_TRUE(runUntil([&] { return third->bytesAvailable() > 0; }, 10000)) << "and another";
+}
+
+TEST_F(ServiceFlood, AsManySourcesAsConnectionsStillLeaveRoomForANewOne) {
+  server.reset();
+  tuned.maxConnections = 4;
+  start(0);
+  std::vector<std::unique_ptr<QTcpSocket>> held;
+  for (int i = 0; i < 4; ++i) held.push_back(connectFrom(QStringLiteral("127.0.0.%1").arg(2 + i)));
+  ASSERT_TRUE(runUntil([&] { return server->connections() == 4; }, 10000));
+  EXPECT_EQ(request("GET", QStringLiteral("v1/auth/options")).status, 200) << "a new source gets in";
+  EXPECT_TRUE(isClosed(*held[0]) || runUntil([&] { return isClosed(*held[0]); }, 10000))
+      << "the oldest idle connection made room";
+}
+
+TEST_F(ServiceFlood, BehindATlsProxyEachClientIsBoundedApartAndANewOneGetsIn) {
+  server.reset();
+  tuned.tlsProxy = QHostAddress(QStringLiteral("127.0.0.2"));
+  tuned.maxConnections = 8;
+  tuned.connectionsPerSource = 3;
+  start(0);
+  // Kept-alive connections through the proxy, each with one answered request.
+  const auto through = [&](const QByteArray& client) {
+    auto socket = connectFrom(QStringLiteral("127.0.0.2"));
+    socket->write(
+        httpRequest("GET", QStringLiteral("v1/auth/options"), {}, std::nullopt, "X-Forwarded-For: " + client + "\r\n"));
+    runUntil([&] { return socket->bytesAvailable() > 0 || isClosed(*socket); }, 10000);
+    return socket;
+  };
+  std::vector<std::unique_ptr<QTcpSocket>> one;
+  for (int i = 0; i < 4; ++i) one.push_back(through("198.51.100.7, 203.0.113.5"));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(one[i]->readAll().startsWith("HTTP/1.1 200")) << i;
+  EXPECT_TRUE(runUntil([&] { return isClosed(*one[3]); }, 10000)) << "one client alone holds no more than its share";
+  EXPECT_TRUE(one[3]->readAll().startsWith("HTTP/1.1 429"));
+
+  std::vector<std::unique_ptr<QTcpSocket>> other;
+  for (int i = 0; i < 3; ++i) other.push_back(through("203.0.113.6"));
+  for (const auto& socket : other) EXPECT_TRUE(socket->readAll().startsWith("HTTP/1.1 200"));
+  // Six held, two more from a third client fill the service; a fourth still gets in.
+  std::vector<std::unique_ptr<QTcpSocket>> third;
+  for (int i = 0; i < 2; ++i) third.push_back(through("2001:db8:1:2::5"));
+  ASSERT_EQ(server->connections(), 8);
+  auto fourth = through("192.0.2.44");
+  EXPECT_TRUE(fourth->readAll().startsWith("HTTP/1.1 200")) << "a new client behind a full service";
+}
+
+TEST_F(ServiceFlood, ConnectionsOnlySendingTheirLastAnswerGiveWayFirst) {
+  server.reset();
+  tuned.tlsProxy = QHostAddress(QStringLiteral("127.0.0.2"));
+  tuned.maxConnections = 4;
+  tuned.connectionsPerSource = 2;
+  start(0);
+  const QByteArray from =
+      httpRequest("GET", QStringLiteral("v1/auth/options"), {}, std::nullopt, "X-Forwarded-For: 203.0.113.5\r\n");
+  std::vector<std::unique_ptr<QTcpSocket>> served;
+  for (int i = 0; i < 2; ++i) {
+    served.push_back(connectFrom(QStringLiteral("127.0.0.2")));
+    served.back()->write(from);
+    ASSERT_TRUE(runUntil([&] { return served.back()->bytesAvailable() > 0; }, 10000));
+  }
+  // More from the same client, refused and never closed by it: the service
+  // holds each until its refusal went out.
+  std::vector<std::unique_ptr<RawClient>> refused;
+  for (int i = 0; i < 3; ++i) {
+    refused.push_back(std::make_unique<RawClient>("127.0.0.2", server->port()));
+    refused.back()->send(from);
+    ASSERT_TRUE(runUntil([&] { return refused.back()->received().startsWith("HTTP/1.1 429"); }, 10000)) << i;
+  }
+  auto other = connectFrom(QStringLiteral("127.0.0.2"));
+  other->write(
+      httpRequest("GET", QStringLiteral("v1/auth/options"), {}, std::nullopt, "X-Forwarded-For: 198.51.100.9\r\n"));
+  ASSERT_TRUE(runUntil([&] { return other->bytesAvailable() > 0 || isClosed(*other); }, 10000));
+  EXPECT_TRUE(other->readAll().startsWith("HTTP/1.1 200")) << "another client behind refusals still going out";
+  for (const auto& socket : served) EXPECT_FALSE(isClosed(*socket)) << "the client's served connections stay";
 }
 
 TEST_F(ServiceFlood, ASilentOrTricklingClientIsCutOff) {
@@ -150,8 +246,8 @@ TEST_F(ServiceFlood, CodesAndWrongCodesAreBoundedPerSourceAndInAll) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"), wrongHere).status, 400);
   EXPECT_EQ(step(QStringLiteral("127.0.0.3"), QStringLiteral("v1/auth/email/verify"),
                  attemptBody(attempts[1], QStringLiteral("code"), mailer.codes[to[1]])),
-            429)
-      << "no source types more once all of them typed the overall budget";
+            200)
+      << "once all sources typed the overall budget, a source that typed none is still heard";
   nowMs += policy.sourceWindowMs;
   EXPECT_EQ(request("POST", QStringLiteral("v1/auth/email/verify"),
                     attemptBody(attempts[2], QStringLiteral("code"), mailer.codes[email]))

@@ -26,6 +26,13 @@ TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
   EXPECT_EQ(proxied->serviceUrl(), QStringLiteral("https://sync.example.org"));
   EXPECT_EQ(proxied->tlsProxy, QHostAddress(QStringLiteral("10.0.0.5")));
   EXPECT_EQ(proxied->accountQuota, 500LL * 1024 * 1024);
+  EXPECT_EQ(proxied->clientField, QByteArray("x-forwarded-for"));
+  auto realIP = parseServiceOptions({QStringLiteral("data"), QStringLiteral("--tls-proxy"), QStringLiteral("127.0.0.1"),
+                                     QStringLiteral("--public-url"), QStringLiteral("https://sync.example.org"),
+                                     QStringLiteral("--client-header"), QStringLiteral("X-Real-IP")},
+                                    none);
+  ASSERT_TRUE(realIP);
+  EXPECT_EQ(realIP->clientField, QByteArray("x-real-ip"));
 
   auto mailed = parseServiceOptions(
       {QStringLiteral("data"), QStringLiteral("--smtp"), QStringLiteral("smtp://codes@mail.example.org"),
@@ -62,6 +69,10 @@ TEST(ServiceOptions, ListensOnLoopbackUnlessATlsProxyFrontsIt) {
       {QStringLiteral("data"), QStringLiteral("--smtp-from"), QStringLiteral("velmora@example.org")},
       {QStringLiteral("data"), QStringLiteral("--colour")},
       {QStringLiteral("data"), QStringLiteral("--listen")},
+      {QStringLiteral("data"), QStringLiteral("--client-header"), QStringLiteral("X-Real-IP")},
+      {QStringLiteral("data"), QStringLiteral("--tls-proxy"), QStringLiteral("127.0.0.1"),
+       QStringLiteral("--public-url"), QStringLiteral("https://sync.example.org"), QStringLiteral("--client-header"),
+       QStringLiteral("X Real")},
   };
   for (const QStringList& arguments : refused) {
     auto options = parseServiceOptions(arguments, none);

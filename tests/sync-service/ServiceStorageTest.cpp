@@ -11,6 +11,9 @@
 
 #include "Velmora/sync/WritingAssetTransfer.h"
 #include "Velmora/sync/transport/SyncServiceError.h"
+#include "core/storage/WritingMedia.h"
+#include "core/sync/SyncFullProjection.h"
+#include "core/sync/SyncKeys.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -96,8 +99,12 @@ TEST_F(ServiceStorage, AFileThatDoesNotReachTheDiskWholeIsRefusedAndAGoodCopySta
     const Reply refused = request("PUT", QStringLiteral("v1/assets/") + nameOf(fresh), fresh, desk.token);
     EXPECT_EQ(refused.status, 507) << c.name;
     EXPECT_EQ(refused.error(), AccountUsage::filesFullSentence()) << c.name;
+    // The good copy sent again: held already when there is no room for
+    // another (a failing disk still can't promise it).
     disk.room = c.room;
-    EXPECT_EQ(request("PUT", QStringLiteral("v1/assets/") + nameOf(good), good, desk.token).status, 507) << c.name;
+    EXPECT_EQ(request("PUT", QStringLiteral("v1/assets/") + nameOf(good), good, desk.token).status,
+              c.flushFails ? 507 : 201)
+        << c.name;
 
     disk.room = std::numeric_limits<qint64>::max();
     disk.flushFails = false;
@@ -136,8 +143,8 @@ TEST_F(ServiceStorage, OnAFullFileSystemNothingAnsweredIsLost) {
     refused += reply.status == 507;
   }
   EXPECT_GT(refused, 0) << "the disk was full";
-  const int again = request("PUT", QStringLiteral("v1/assets/") + nameOf(good), good, desk.token).status;
-  EXPECT_TRUE(again == 201 || again == 507) << again;
+  EXPECT_EQ(request("PUT", QStringLiteral("v1/assets/") + nameOf(good), good, desk.token).status, 201)
+      << "a file the service holds already, sent again";
   std::vector<SyncRow> late = rowsOfAbout(200'000, QStringLiteral("late"));
   const Exchanged full = exchange(desk, late, QStringLiteral("0"));
   EXPECT_TRUE(full.status == 200 || full.status == 507) << full.status;
@@ -216,6 +223,96 @@ TEST_F(ServiceStorage, AnAccountPastItsQuotaHearsTheSentenceItsProgramShows) {
   restart();
   EXPECT_EQ(request("PUT", QStringLiteral("v1/assets/") + nameOf(second), second, desk.token).status, 507)
       << "what an account keeps is counted again at start";
+}
+
+TEST_F(ServiceStorage, TheQuotaCountsWhatFilesAndRowsTakeOnTheDisk) {
+  server.reset();
+  tuned.accountQuota = 64 * 1024;
+  start(0);
+  const SignedIn desk = signIn(QStringLiteral("writer@example.com"), secret('d'));
+  const SignedIn other = signIn(QStringLiteral("other@example.com"), secret('o'));
+
+  // Two bytes each, a block each: sixteen fit.
+  std::vector<int> statuses;
+  for (int i = 0; i < 17; ++i) {
+    const QByteArray tiny = QByteArray::number(10 + i);
+    statuses.push_back(request("PUT", QStringLiteral("v1/assets/") + nameOf(tiny), tiny, desk.token).status);
+  }
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 201), 16);
+  EXPECT_EQ(statuses.back(), 507);
+
+  // Rows of some 80 bytes each take about 200 on the disk.
+  const auto rows = [](int count, const QString& prefix) {
+    std::vector<SyncRow> out;
+    for (int i = 0; i < count; ++i)
+      out.push_back(
+          row(QStringLiteral("trash:%1-%2").arg(prefix).arg(i), QStringLiteral("P"), 1, QStringLiteral("10")));
+    return out;
+  };
+  EXPECT_EQ(exchange(other, rows(400, QStringLiteral("many")), QStringLiteral("0")).status, 507);
+  EXPECT_EQ(exchange(other, rows(250, QStringLiteral("some")), QStringLiteral("0")).status, 200);
+
+  const std::int64_t files = server->usage().used(desk.accountID);
+  const std::int64_t written = server->usage().used(other.accountID);
+  EXPECT_EQ(files, 16 * AccountUsage::kBlock);
+  restart();
+  EXPECT_EQ(server->usage().used(desk.accountID), files) << "counted again the same at start";
+  EXPECT_EQ(server->usage().used(other.accountID), written);
+}
+
+// The row of a block showing `picture` in thought T1, as the program projects it.
+SyncRow pictureBlock(const QByteArray& picture, std::int64_t counter) {
+  Collection library;
+  Block image = Block::make(QStringLiteral("IMG1"), BlockKind::image, QString());
+  WritingMedia media;
+  media.assetID = nameOf(picture);
+  media.name = QStringLiteral("photo.png");
+  media.mimeType = QStringLiteral("image/png");
+  media.byteCount = picture.size();
+  image.media = media;
+  library.blocks.set(image.id, image);
+  Thought notes;
+  notes.id = QStringLiteral("T1");
+  notes.title = QStringLiteral("Notes");
+  notes.blocks = {image.id};
+  library.thoughts.set(notes.id, notes);
+  library.blockLocations = Collection::Locations();
+  library.blockLocations->set(image.id, BlockLocation{notes.id, 0});
+  const auto texts = SyncProjection::entities(library, {});
+  const QString key = SyncProjection::blockKey(image.id);
+  return row(key, QStringLiteral("P"), counter, *texts->find(key));
+}
+
+TEST_F(ServiceStorage, AFullAccountGetsRoomBackOnceItsWritingNoLongerNamesAFile) {
+  server.reset();
+  tuned.accountQuota = 64 * 1024;
+  tuned.unnamedFileGraceMs = 0;
+  tuned.collectEveryMs = 50;
+  start(0);
+  const SignedIn desk = signIn(QStringLiteral("writer@example.com"), secret('d'));
+  const QByteArray picture = filled(40 * 1024, 1);
+  const QByteArray stray = filled(8 * 1024, 2);
+  const QByteArray second = filled(40 * 1024, 3);
+  const QString files = folder.path() + QStringLiteral("/assets/") + desk.accountID + u'/';
+  ASSERT_EQ(exchange(desk, {pictureBlock(picture, 1)}, QStringLiteral("0")).status, 200);
+  ASSERT_EQ(request("PUT", QStringLiteral("v1/assets/") + nameOf(picture), picture, desk.token).status, 201);
+  ASSERT_EQ(request("PUT", QStringLiteral("v1/assets/") + nameOf(stray), stray, desk.token).status, 201);
+
+  EXPECT_TRUE(runUntil([&] { return !QFile::exists(files + nameOf(stray)); }, 20000))
+      << "a file no row names is collected";
+  EXPECT_TRUE(QFile::exists(files + nameOf(picture))) << "a file a row names stays";
+  EXPECT_EQ(request("PUT", QStringLiteral("v1/assets/") + nameOf(second), second, desk.token).status, 507);
+
+  // The block deleted for good: its row no longer names the picture.
+  SyncRow deleted = row(pictureBlock(picture, 1).key, QStringLiteral("P"), 2, std::nullopt);
+  ASSERT_EQ(exchange(desk, {deleted}, QStringLiteral("0")).status, 200);
+  EXPECT_TRUE(runUntil([&] { return !QFile::exists(files + nameOf(picture)); }, 20000));
+  ASSERT_EQ(exchange(desk, {pictureBlock(second, 3)}, QStringLiteral("0")).status, 200);
+  EXPECT_EQ(request("PUT", QStringLiteral("v1/assets/") + nameOf(second), second, desk.token).status, 201)
+      << "room again";
+  const std::int64_t used = server->usage().used(desk.accountID);
+  restart();
+  EXPECT_EQ(server->usage().used(desk.accountID), used);
 }
 
 } // namespace

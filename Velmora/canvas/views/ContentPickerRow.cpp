@@ -141,7 +141,7 @@ void ContentPickerRow::paintEvent(QPaintEvent*) {
   // The symbol, in the tertiary colour, centred in its frame: the same
   // drawings as the editor's pickers use for passages and thoughts.
   painter.setOpacity(opacity);
-  (void)paintSymbol(painter, symbolName(), symbolRect(), secondaryLabelColor(appearance_, kTertiary));
+  paintSymbol(painter, symbolName(), symbolRect(), secondaryLabelColor(appearance_, kTertiary));
   painter.setOpacity(1);
 
   QColor ink = primaryLabelColor(appearance_);

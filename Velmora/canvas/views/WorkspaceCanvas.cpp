@@ -571,6 +571,8 @@ void WorkspaceCanvas::refreshScene() {
     serials.emplace(face.get(), serial != faceSerials_.end() ? serial->second : ++nextFaceSerial_);
   }
   faceSerials_ = std::move(serials);
+  // A face that went takes its blank with it: its card is drawn anew.
+  std::erase_if(blankInFrame_, [this](const CanvasCardPicture* face) { return !faceSerials_.contains(face); });
   pictures_ = std::move(pictures);
   shownReadings_ = std::move(readings);
   if (measured != scene_.measured())

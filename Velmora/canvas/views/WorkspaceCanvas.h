@@ -35,6 +35,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QLabel;
@@ -219,20 +220,37 @@ private:
   // Makes the pictures of the cards in view at the zoom that settled, a
   // slice per turn of the event loop, and draws them once all are made.
   void makeSettledPictures();
+  // Makes the pictures at `scale` that the cards in view lack, in the
+  // scene's order, until `slice` is spent (one at least, so the cards come
+  // however short the slice); `each` hears of every card in view passed,
+  // and whether its picture was made now. False when cards are left for
+  // another turn.
+  bool makePicturesInView(double scale, bool exact, std::chrono::nanoseconds slice,
+                          const std::function<void(const DrawnCard&, bool made)>& each);
+  // Where a displayed card paints, its shadow and focus ring included, in
+  // view points through `transform`.
+  QRectF paintedReach(const DrawnCard& drawn, const QTransform& transform) const;
   // A card's picture at `scale`, drawn unless it is kept.
   const QPixmap& pictureOf(const CanvasCardPicture& face, double scale, bool readOnly, bool rest);
   // Whether a card is drawn from a picture it keeps, as a frame at this
   // camera draws it: at the picture zoom, or while the zoom moves, at any.
   bool keepsPicture(const CanvasCardPicture& face, double scale, bool readOnly, bool rest, bool exact) const;
   // Makes the pictures of the cards in view drawn blank, a slice per turn,
-  // each card drawn again as its picture is made.
+  // and draws again each card the kept frame holds blank once it has its
+  // picture, however it got it.
   void makePendingPictures();
-  // A card draws differently now: the kept frame draws it again.
+  // A card draws differently now: the kept frame draws it again, and its
+  // place on the screen is painted anew.
   void redrawCard(const CanvasCardPicture& face);
   // Paints the background, the lines and the cards that reach `area` (view
-  // coordinates), clipped to it.
+  // coordinates), clipped to it; `intoKeptFrame` when it paints the kept
+  // frame, whose blank cards it keeps count of.
   void paintScene(QPainter& painter, const QRegion& area, const std::vector<DrawnCard>& order,
-                  const CanvasCardLook& base, bool exact);
+                  const CanvasCardLook& base, bool exact, bool intoKeptFrame);
+  // For tests of the real program: once no card in view is left to draw
+  // again, where the cards and the controls over them are in the window
+  // (said again when that changes, or after cards were drawn blank).
+  void sayCardsDrawn();
   // Brings the kept frame up to date with the camera and the scene,
   // drawing again only what a pan uncovered or what changed. False while a
   // zoom moves and the kept frame can stand in for it, scaled.
@@ -304,6 +322,12 @@ private:
   std::chrono::nanoseconds pictureSlice_ = kPictureSlice;
   QElapsedTimer paintStarted_;
   bool cardsLeftBlank_ = false;
+  // The cards the kept frame holds blank, whole or in part: a later paint
+  // that makes such a card's picture may draw only the part of it that it
+  // repaints (where another card changed), so each is drawn again whole
+  // once it has its picture, and only then forgotten.
+  std::unordered_set<const CanvasCardPicture*> blankInFrame_;
+  QString saidCardsDrawn_;
   QTimer* pendingPictures_ = nullptr;
   std::uint64_t blankCardsDrawn_ = 0;
   // The cards' shadows and paper at the picture zoom, shared by cards of a size.

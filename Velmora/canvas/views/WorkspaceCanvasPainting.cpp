@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -100,6 +101,8 @@ constexpr double kViewReach = 3;
 
 constexpr int kLinePieces = 8;
 
+Q_LOGGING_CATEGORY(drawnLog, "velmora.window", QtWarningMsg)
+
 // A cubic curve cut at t into the curves before and after it.
 std::pair<std::array<QPointF, 4>, std::array<QPointF, 4>> splitCurve(const std::array<QPointF, 4>& c, double t) {
   const auto mix = [t](QPointF a, QPointF b) { return a + (b - a) * t; };
@@ -126,6 +129,11 @@ std::size_t hashOf(const std::optional<CardButton>& button) {
 
 QRectF viewBounds(const QTransform& transform, const QRectF& canvasBounds) {
   return transform.mapRect(canvasBounds).adjusted(-kViewReach, -kViewReach, kViewReach, kViewReach);
+}
+
+// Where a card placed at `rect` paints, in canvas points.
+QRectF cardReach(const QRectF& rect) {
+  return rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach);
 }
 
 // Whether a line is drawn in the stronger stroke: hovered or selected.
@@ -212,13 +220,13 @@ CanvasFrameItems WorkspaceCanvas::frameItems(const std::vector<DrawnCard>& order
     // A card on screen keeps its picture: the kept frame may need it for
     // any part of it that changes.
     if (rect.intersects(visible)) drawn.face->lastFrame = frame_;
-    items.push_back({drawn.key, rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach), hash});
+    items.push_back({drawn.key, cardReach(rect), hash});
   }
   return items;
 }
 
 void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const std::vector<DrawnCard>& order,
-                                 const CanvasCardLook& base, bool exact) {
+                                 const CanvasCardLook& base, bool exact, bool intoKeptFrame) {
   painter.save();
   painter.setClipRegion(area, Qt::IntersectClip);
   painter.fillRect(area.boundingRect(), paletteColor(PaletteColor::canvas, appearance_));
@@ -258,8 +266,8 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     const CanvasCardPicture* face = drawn.face;
     const QRectF rect = CanvasScene::placed(*card, drawn.size, drag_.translation(card->ref));
     const double margin = CanvasCardPicture::kShadowMargin;
-    const QRectF reach = rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach);
-    if (!area.intersects(viewBounds(transform, reach).toAlignedRect())) continue;
+    const QRect reach = viewBounds(transform, cardReach(rect)).toAlignedRect();
+    if (!area.intersects(reach)) continue;
     face->lastFrame = frame_;
     // The body is copied from its picture in device pixels: whole pixels
     // when the picture was made at this zoom, scaled while the zoom moves.
@@ -278,6 +286,11 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
     if (blank) {
       cardsLeftBlank_ = true;
       ++blankCardsDrawn_;
+      if (intoKeptFrame) blankInFrame_.insert(face);
+    } else if (intoKeptFrame && blankInFrame_.contains(face) &&
+               (QRegion(reach & QRect(QPoint(), size())) - area).isEmpty()) {
+      // Drawn whole from its picture: none of its blank is left.
+      blankInFrame_.erase(face);
     }
     if (blank && !backdrop) {
       painter.setTransform(transform);
@@ -329,6 +342,11 @@ void WorkspaceCanvas::paintScene(QPainter& painter, const QRegion& area, const s
   painter.restore();
 }
 
+QRectF WorkspaceCanvas::paintedReach(const DrawnCard& drawn, const QTransform& transform) const {
+  return viewBounds(transform,
+                    cardReach(CanvasScene::placed(*drawn.card, drawn.size, drag_.translation(drawn.card->ref))));
+}
+
 const QPixmap& WorkspaceCanvas::pictureOf(const CanvasCardPicture& face, double scale, bool readOnly, bool rest) {
   if (!face.hasPictureFor(scale, readOnly, rest)) ++picturesMade_;
   return face.picture(scale, devicePixelRatioF(), readOnly, backdrops_, rest);
@@ -346,40 +364,62 @@ bool WorkspaceCanvas::picturesPending() const {
 void WorkspaceCanvas::redrawCard(const CanvasCardPicture& face) {
   const std::uint64_t serial = ++nextFaceSerial_;
   faceSerials_[&face] = serial;
-  for (DrawnCard& drawn : displayedFaces_)
-    if (drawn.face == &face) drawn.serial = serial;
-  update();
+  const CanvasViewport camera = viewport();
+  const QTransform transform = cameraTransform(camera, size());
+  for (DrawnCard& drawn : displayedFaces_) {
+    if (drawn.face != &face) continue;
+    drawn.serial = serial;
+    // At the picture zoom the kept frame draws only the card again; while
+    // the zoom moves it is drawn anew at this camera, all of it shown.
+    if (pictureZoom_ == camera.zoom)
+      update(paintedReach(drawn, transform).toAlignedRect());
+    else
+      update();
+  }
+}
+
+bool WorkspaceCanvas::makePicturesInView(double scale, bool exact, std::chrono::nanoseconds slice,
+                                         const std::function<void(const DrawnCard&, bool made)>& each) {
+  const QTransform transform = cameraTransform(viewport(), size());
+  const QRectF view(0, 0, width(), height());
+  const CanvasCardLook base = baseLook();
+  QElapsedTimer spent;
+  spent.start();
+  bool madeAny = false;
+  for (const DrawnCard& drawn : displayedFaces_) {
+    if (!drawn.face) continue;
+    // In view as a frame draws it.
+    if (!paintedReach(drawn, transform).intersects(view)) continue;
+    const bool rest = CanvasCardPicture::atRest(cardLook(*drawn.card, base));
+    const bool made = !keepsPicture(*drawn.face, scale, base.readOnly, rest, exact);
+    if (made) {
+      if (madeAny && spent.nsecsElapsed() >= slice.count()) return false;
+      pictureOf(*drawn.face, scale, base.readOnly, rest);
+      madeAny = true;
+    }
+    each(drawn, made);
+  }
+  return true;
 }
 
 void WorkspaceCanvas::makePendingPictures() {
-  // A canvas put away makes none; shown again, its paint leaves the cards
-  // still without pictures blank once more.
+  // A canvas put away makes none; shown again, its paint finds the cards it
+  // holds blank and starts again.
   if (!isVisible()) return;
-  const CanvasViewport camera = viewport();
-  const bool exact = pictureZoom_ == camera.zoom;
-  const double scale = pictureZoom_ * devicePixelRatioF();
-  const CanvasCardLook base = baseLook();
-  const QRectF visible = cameraTransform(camera, size()).inverted().mapRect(QRectF(0, 0, width(), height()));
-  QElapsedTimer spent;
-  spent.start();
-  bool made = false;
+  const bool exact = pictureZoom_ == viewport().zoom;
   // The faces the cards have now: a card whose writing changed since it
   // was drawn blank gets the picture of its new face only.
-  for (const DrawnCard& drawn : displayedFaces_) {
-    if (!drawn.face) continue;
-    const QRectF rect = CanvasScene::placed(*drawn.card, drawn.size, drag_.translation(drawn.card->ref));
-    if (!rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach).intersects(visible)) continue;
-    const bool rest = CanvasCardPicture::atRest(cardLook(*drawn.card, base));
-    if (keepsPicture(*drawn.face, scale, base.readOnly, rest, exact)) continue;
-    // At least one a turn, so the cards come however short the slice.
-    if (made && spent.nsecsElapsed() >= pictureSlice_.count()) {
-      pendingPictures_->start();
-      return;
-    }
-    pictureOf(*drawn.face, scale, base.readOnly, rest);
-    redrawCard(*drawn.face);
-    made = true;
-  }
+  bool redrawn = false;
+  const bool all = makePicturesInView(pictureZoom_ * devicePixelRatioF(), exact, pictureSlice_,
+                                      [this, &redrawn](const DrawnCard& drawn, bool made) {
+                                        if (!made && !blankInFrame_.contains(drawn.face)) return;
+                                        redrawCard(*drawn.face);
+                                        redrawn = true;
+                                      });
+  if (!all)
+    pendingPictures_->start();
+  else if (!redrawn)
+    sayCardsDrawn();
 }
 
 void WorkspaceCanvas::makeSettledPictures() {
@@ -391,26 +431,12 @@ void WorkspaceCanvas::makeSettledPictures() {
   }
   if (pictureZoom_ == settledZoom_) return;
   // A slice leaves room in a 16 ms frame for whatever else the turn does.
-  constexpr qint64 slice = 4'000'000;
-  const double ratio = devicePixelRatioF();
-  const double scale = settledZoom_ * ratio;
-  const CanvasCardLook base = baseLook();
-  const QRectF visible = cameraTransform(camera, size()).inverted().mapRect(QRectF(0, 0, width(), height()));
-  QElapsedTimer spent;
-  spent.start();
+  constexpr std::chrono::nanoseconds slice = std::chrono::milliseconds(4);
   bool made = false;
-  for (const DrawnCard& drawn : displayedFaces_) {
-    if (!drawn.face) continue;
-    const QRectF rect = CanvasScene::placed(*drawn.card, drawn.size, drag_.translation(drawn.card->ref));
-    if (!rect.adjusted(-kCardReach, -kCardReach, kCardReach, kCardReach).intersects(visible)) continue;
-    const bool rest = CanvasCardPicture::atRest(cardLook(*drawn.card, base));
-    if (drawn.face->hasPictureFor(scale, base.readOnly, rest)) continue;
-    if (spent.nsecsElapsed() >= slice) break;
-    pictureOf(*drawn.face, scale, base.readOnly, rest);
-    made = true;
-  }
+  const bool all = makePicturesInView(settledZoom_ * devicePixelRatioF(), true, slice,
+                                      [&made](const DrawnCard&, bool now) { made = made || now; });
   // The frame that draws every card anew takes a turn of its own.
-  if (made) {
+  if (!all || made) {
     pictureWork_->start();
     return;
   }
@@ -462,18 +488,53 @@ bool WorkspaceCanvas::updateFrame(const std::vector<DrawnCard>& order, const Can
     }
     const QTransform transform = cameraTransform(camera, size());
     for (const QRectF& rect : stale) dirty += viewBounds(transform, rect).toAlignedRect() & view.toAlignedRect();
+    // A card scrolled out of the frame takes its blank with it.
+    if (!blankInFrame_.empty())
+      for (const DrawnCard& drawn : order)
+        if (blankInFrame_.contains(drawn.face) && !paintedReach(drawn, transform).intersects(view))
+          blankInFrame_.erase(drawn.face);
   }
   if (!dirty.isEmpty()) {
     QPainter painter(&kept_.pixels);
     // Many small pieces cost more to walk than their box does to draw.
     if (dirty.rectCount() > 12) dirty = dirty.boundingRect();
-    paintScene(painter, dirty, order, base, exact);
+    // Drawn anew, the frame holds only the blanks it is given now.
+    if (dirty == QRegion(view.toAlignedRect())) blankInFrame_.clear();
+    paintScene(painter, dirty, order, base, exact, true);
   }
   kept_.camera = camera;
   kept_.settings = settings;
   kept_.zoomlessSettings = zoomless;
   kept_.items = std::move(items);
   return true;
+}
+
+void WorkspaceCanvas::sayCardsDrawn() {
+  if (!drawnLog().isInfoEnabled() || !isVisible() || cardsLeftBlank_ || !blankInFrame_.empty() ||
+      pendingPictures_->isActive() || pictureZoom_ != viewport().zoom)
+    return;
+  const QPoint origin = mapTo(window(), QPoint());
+  const auto place = [](const QRect& rect) {
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+  };
+  QString said = QStringLiteral("view ") + place(QRect(origin, size()));
+  for (const QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (control->isVisible()) said += QStringLiteral("; control ") + place(control->geometry().translated(origin));
+  // In the order they are drawn: a later card covers an earlier one.
+  const QTransform transform = cameraTransform(viewport(), size());
+  const QRectF view(0, 0, width(), height());
+  int shown = 0;
+  for (const DrawnCard& drawn : drawingOrder()) {
+    const QRectF reach = paintedReach(drawn, transform);
+    if (!reach.intersects(view)) continue;
+    ++shown;
+    const QRectF rect = CanvasScene::placed(*drawn.card, drawn.size, drag_.translation(drawn.card->ref));
+    said += QStringLiteral("; card ") + place(transform.mapRect(rect).toAlignedRect().translated(origin)) +
+            QStringLiteral(" reach ") + place(reach.toAlignedRect().translated(origin));
+  }
+  if (said == saidCardsDrawn_) return;
+  saidCardsDrawn_ = said;
+  qCInfo(drawnLog, "canvas drew %d cards in view whole, in the window: %s", shown, qUtf8Printable(said));
 }
 
 CanvasCardLook WorkspaceCanvas::baseLook() const {
@@ -518,12 +579,16 @@ void WorkspaceCanvas::paintEvent(QPaintEvent*) {
     const QRect inner(
         QPoint(static_cast<int>(std::ceil(covered.left())), static_cast<int>(std::ceil(covered.top()))),
         QPoint(static_cast<int>(std::floor(covered.right())) - 1, static_cast<int>(std::floor(covered.bottom())) - 1));
-    paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact);
+    paintScene(painter, QRegion(view.toAlignedRect()) - QRegion(inner), order, base, exact, false);
   }
-  if (cardsLeftBlank_) {
+  // Cards drawn blank, or held blank in part by the kept frame, are drawn
+  // again on the turns after this one.
+  if (cardsLeftBlank_ || !blankInFrame_.empty()) {
     cardsLeftBlank_ = false;
     pendingPictures_->start();
+    saidCardsDrawn_.clear();
   }
+  sayCardsDrawn();
 
   // Only the pictures of recently drawn cards are kept, those at this zoom
   // first, looked over now and then: most frames make none. A card drawn in

@@ -5,6 +5,7 @@
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/WorkspaceRenaming.h"
 #include "core/model/Availability.h"
+#include "core/model/ContentSize.h"
 #include "core/model/WorkspaceTitles.h"
 
 #include <QFontMetricsF>
@@ -33,7 +34,13 @@ QFont titleFont() {
 WorkspaceTitle::WorkspaceTitle(AppStore& store, QWidget* parent) : QWidget(parent), store_(store) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
-  button_ = ControlButton::toolbarAction(QString(), ControlEmphasis::quiet, false, this);
+  // The title, then the chevron that says it opens a menu, 6 points inside
+  // each side.
+  ControlButton::Style style;
+  style.textPadding = 6;
+  style.menuChevron = true;
+  button_ = new ControlButton(style, this);
+  button_->setFixedHeight(32);
   button_->setObjectName(QStringLiteral("workspace-title"));
   button_->setFont(titleFont());
   field_ = new QLineEdit(this);
@@ -42,6 +49,8 @@ WorkspaceTitle::WorkspaceTitle(AppStore& store, QWidget* parent) : QWidget(paren
   field_->setAccessibleName(QStringLiteral("Workspace title"));
   field_->setFont(titleFont());
   field_->setFixedHeight(24);
+  // A title is one line of at most a paragraph's length, pasted or typed.
+  field_->setMaxLength(int(contentSize::kLongestParagraph));
   field_->hide();
   field_->installEventFilter(this);
   row->addWidget(button_);
@@ -71,7 +80,7 @@ void WorkspaceTitle::refresh() {
   const QString title = workspace ? workspace->title : QString();
   const QString shown = title.isEmpty() ? kUntitledWorkspace : title;
   const int width = titleWidth(title);
-  button_->setText(QFontMetricsF(titleFont()).elidedText(shown + QStringLiteral(" ▾"), Qt::ElideRight, width - 12));
+  button_->setText(shown);
   button_->setFixedWidth(width);
   button_->setToolTip(QStringLiteral("Workspace actions: ") + title);
   button_->setAccessibleName(QStringLiteral("Workspace actions: ") + title);

@@ -117,7 +117,7 @@ public:
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     const double side = std::min(rect.width(), rect.height());
     const QRectF box(QRectF(rect).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-    (void)paintSymbol(*painter, name_, box, ink(mode));
+    paintSymbol(*painter, name_, box, ink(mode));
   }
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override { return picture(size, 1.0, mode); }
   QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {

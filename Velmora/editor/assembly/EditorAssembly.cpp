@@ -46,6 +46,13 @@ void showDateChips(EditorControls& controls, BlockTextView& textView) {
     view->viewport()->update();
   });
   DateChipAccessibility::of(textView);
+  controls.addAccessibleElements(
+      [view = QPointer<BlockTextView>(&textView)](const std::function<void(QObject&)>& visit) {
+        if (!view) return;
+        for (const QPointer<DateChipElement>& element : DateChipAccessibility::of(*view).elements())
+          if (element) visit(*element);
+      },
+      EditorControls::ElementPlace::dateChips);
   controls.setDatePickerPresenter(
       [view = QPointer<BlockTextView>(&textView)](TextRange range) {
         if (view) DatePickerSlot::of(*view).open(range);

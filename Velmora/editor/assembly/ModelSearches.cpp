@@ -53,14 +53,16 @@ void ModelMentionMeaning::watchKey(QObject* context, std::function<void()> moved
   });
 }
 
-Pending<std::optional<std::vector<SearchMatch>>> ModelMentionMeaning::search(const QString& query,
-                                                                             const std::optional<QString>& excluding) {
-  if (!intelligence_) return fulfilled(std::optional<std::vector<SearchMatch>>());
-  // Mention search fails quietly: no matches, and the picker keeps its text
-  // matches without a word about it.
+Pending<MentionMeaningResult> ModelMentionMeaning::search(const QString& query,
+                                                          const std::optional<QString>& excluding) {
+  if (!intelligence_)
+    return fulfilled<MentionMeaningResult>(std::unexpected(MentionMeaningFailure{QStringLiteral("No model service")}));
+  // A failure travels as it is: the picker keeps its text matches and says
+  // that meaning search is unavailable.
   return intelligence_->searchThoughtMentions(query, excluding)
-      .then(intelligence_, [](const ModelResult<std::vector<SearchMatch>>& result) {
-        return std::optional(result ? *result : std::vector<SearchMatch>{});
+      .then(intelligence_, [](const ModelResult<std::vector<SearchMatch>>& result) -> MentionMeaningResult {
+        if (!result) return std::unexpected(MentionMeaningFailure{result.error().description()});
+        return *result;
       });
 }
 

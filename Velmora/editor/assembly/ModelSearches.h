@@ -27,14 +27,13 @@ private:
 
 class ModelMentionMeaning final : public MentionMeaning {
 public:
-  // Without a model service it finds nothing by meaning.
+  // Without a model service it is never configured, and a search fails.
   explicit ModelMentionMeaning(Intelligence* intelligence) : intelligence_(intelligence) {}
   bool configured() const override;
   bool restoring() const override;
   bool preparing() const override;
   void watchKey(QObject* context, std::function<void()> moved) override;
-  Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
-                                                          const std::optional<QString>& excluding) override;
+  Pending<MentionMeaningResult> search(const QString& query, const std::optional<QString>& excluding) override;
 
 private:
   Intelligence* intelligence_ = nullptr;

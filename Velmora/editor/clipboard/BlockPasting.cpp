@@ -54,6 +54,26 @@ contentSize::Surroundings EditorClipboard::paragraphAround(TextRange selected) c
   return {before, std::max<qsizetype>(0, tailEnd - selected.end())};
 }
 
+qsizetype EditorClipboard::roomInCellOrTask(TextRange selected) const {
+  qsizetype staying = 0;
+  if (const std::optional<TextRange> cell = input().tablesAndCode().cellContentRange(selected.location)) {
+    const qsizetype overlap =
+        std::max<qsizetype>(0, std::min(cell->end(), selected.end()) - std::max(cell->location, selected.location));
+    staying = cell->length - overlap;
+  } else {
+    const contentSize::Surroundings around = paragraphAround(selected);
+    staying = around.before + around.after;
+  }
+  return std::max<qsizetype>(0, contentSize::kLongestParagraph - staying);
+}
+
+void EditorClipboard::cutLongCells(std::vector<Block>& blocks) {
+  bool cut = false;
+  for (Block& block : blocks)
+    if (block.kind == BlockKind::table) cut = contentSize::cuttingLongCells(block) || cut;
+  if (cut) setNotice(ClipboardNotices::kCellOrTaskFull);
+}
+
 bool EditorClipboard::admits(const contentSize::Weight& adding) {
   contentSize::Weight after = adding;
   if (BlockEditorCoordinator* editor = owner()) after += contentSize::weigh(editor->lastBlocks());
@@ -71,6 +91,7 @@ bool EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, 
   lastPasteSplit_ = blocks.size() != given;
   if (!admits(contentSize::weigh(blocks))) return false;
   if (lastPasteSplit_) setNotice(ClipboardNotices::kLongParagraphsSplit);
+  cutLongCells(blocks);
   BlockEditorCoordinator* editor = owner();
   if (editor && view_.structuralSelectionIDs() &&
       replacingWritingBlocks(*editor, ClipboardLabels::kPaste, false, false,
@@ -142,6 +163,11 @@ bool EditorClipboard::pasteBlocks(std::vector<Block> blocks, bool preferInline, 
       AttributedText part(shown, typing);
       BlockTypography::apply(block.marks, part, part.length(), block.kind, context);
       joined.append(part);
+    }
+    // A cell or a task's wording never splits: what doesn't fit is left out.
+    if (const qsizetype room = roomInCellOrTask(selected); joined.length() > room) {
+      joined = joined.mid({0, contentSize::cutPoint(joined.string(), room)});
+      setNotice(ClipboardNotices::kCellOrTaskFull);
     }
     insertClipboardText(std::move(joined));
     return true;

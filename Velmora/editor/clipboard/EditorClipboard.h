@@ -77,6 +77,9 @@ inline const QString kUnreadable =
     QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format.");
 inline const QString kLongParagraphsSplit =
     QStringLiteral("Paragraphs longer than 10,000 characters were split into shorter ones so they can be shown.");
+// A table cell and a task's wording never split: a paste keeps what fits.
+inline const QString kCellOrTaskFull =
+    QStringLiteral("A table cell or a task holds at most 10,000 characters: the rest of what was pasted was left out.");
 } // namespace ClipboardNotices
 
 namespace ClipboardTypes {
@@ -200,6 +203,12 @@ private:
   // The characters of the selection's paragraphs before and after it, which
   // pasted text joins.
   contentSize::Surroundings paragraphAround(TextRange selected) const;
+  // The characters a paste may add to the table cell or the task's wording
+  // the selection lies in, which never split: the paragraph limit less what
+  // of them stays.
+  qsizetype roomInCellOrTask(TextRange selected) const;
+  // Cuts the cells of pasted tables to the paragraph limit, saying so.
+  void cutLongCells(std::vector<Block>& blocks);
   // A selection across cells of one table becomes a caret at its start.
   void collapseCrossCellSelection();
   void setNotice(const std::optional<QString>& notice);

@@ -258,9 +258,18 @@ bool EditorClipboard::insertClipboardLiteral(const QString& text) {
   QString inserted = text;
   if (code || oneBlock) inserted.replace(u'\n', QChar(0x2028));
   if (!oneBlock) inserted = contentSize::breakingLongLines(inserted, paragraphAround(selected));
+  // A cell or a task's wording never splits: what doesn't fit is left out.
+  const bool cut = oneBlock && contentSize::cutToRoom(inserted, roomInCellOrTask(selected));
+  if (cut && inserted.isEmpty()) {
+    setNotice(ClipboardNotices::kCellOrTaskFull);
+    return false;
+  }
   const std::int64_t breaks = inserted.count(u'\n');
   if (!admits({inserted.size() - breaks, breaks, 0})) return false;
-  if (inserted.size() != text.size()) setNotice(ClipboardNotices::kLongParagraphsSplit);
+  if (cut)
+    setNotice(ClipboardNotices::kCellOrTaskFull);
+  else if (inserted.size() != text.size())
+    setNotice(ClipboardNotices::kLongParagraphsSplit);
   if (editor && steppedLabel_ && !oneBlock && inserted.size() > kLaidOutInOneStep) {
     // Typed in a part at a time, each part ending a line, each where the
     // one before ended.

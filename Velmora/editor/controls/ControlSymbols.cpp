@@ -52,8 +52,8 @@ QPixmap compositePixmap(ControlSymbol symbol, const QColor& color, QSize size, q
     painter.fillRect(QRect(QPoint(0, 0), size), color);
     return pixmap;
   }
-  (void)paintSymbol(painter, controlSymbolName(symbol), QRectF(0, 0, 16, 16), color);
-  (void)paintSymbol(painter, QStringLiteral("chevron.down"), QRectF(18, 3, 8, 8), color);
+  paintSymbol(painter, controlSymbolName(symbol), QRectF(0, 0, 16, 16), color);
+  paintSymbol(painter, QStringLiteral("chevron.down"), QRectF(18, 3, 8, 8), color);
   return pixmap;
 }
 

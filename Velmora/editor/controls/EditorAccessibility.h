@@ -5,8 +5,9 @@
 // under the bare viewport: the check boxes top to bottom (hidden ones too),
 // then the other overlay buttons that show (task dates, the groups later
 // overlays add, the insert button, the handle, the plan button), each once,
-// then what other overlays list (code headers, table controls). While the
-// editor is covered it is hidden, no element and has no children.
+// then what other overlays list (code headers, table controls), then one
+// element per date chip and per link chip. While the editor is covered it
+// is hidden, no element and has no children.
 //
 // installEditorAccessibility() registers the interface for every
 // BlockTextView (registering again does nothing). GUI thread only.

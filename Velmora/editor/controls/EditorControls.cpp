@@ -120,6 +120,11 @@ void EditorControls::updateGutterControls() {
   if (gutter_) gutter_->update();
 }
 
+void EditorControls::addAccessibleElements(ElementGroup group, ElementPlace place) {
+  const auto after = std::ranges::upper_bound(elementGroups_, place, {}, [](const auto& each) { return each.first; });
+  elementGroups_.emplace(after, place, std::move(group));
+}
+
 void EditorControls::forEachOverlayButton(const std::function<void(EditorControlButton&)>& visit) const {
   if (!checkboxes_) return;
   checkboxes_->boxes().forEach([&](const QString&, EditorControlButton& box) { visit(box); });

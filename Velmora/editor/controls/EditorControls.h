@@ -83,12 +83,15 @@ public:
   void forEachOverlayButton(const std::function<void(EditorControlButton&)>& visit) const;
   using ButtonGroup = std::function<void(const std::function<void(EditorControlButton&)>&)>;
   void addOverlayButtons(ButtonGroup group) { buttonGroups_.push_back(std::move(group)); }
-  // What later overlays show assistive technology after the buttons (code
-  // headers' buttons, table controls), each group in the order added.
+  // What later overlays show assistive technology after the buttons: the
+  // overlays' own elements (code headers' buttons, table controls), then the
+  // date chips, then the link chips, each place's groups in the order added,
+  // whatever order their owners are made in.
   using ElementGroup = std::function<void(const std::function<void(QObject&)>&)>;
-  void addAccessibleElements(ElementGroup group) { elementGroups_.push_back(std::move(group)); }
+  enum class ElementPlace { overlays, dateChips, linkChips };
+  void addAccessibleElements(ElementGroup group, ElementPlace place = ElementPlace::overlays);
   void forEachAccessibleElement(const std::function<void(QObject&)>& visit) const {
-    for (const ElementGroup& group : elementGroups_) group(visit);
+    for (const auto& [place, group] : elementGroups_) group(visit);
   }
   // Told of every pointer position over the editor (document coordinates;
   // none when it left): the table controls and chips follow it.
@@ -217,7 +220,8 @@ private:
   std::unique_ptr<EditorCaret> caret_;
   std::unique_ptr<WritingFormatBar> formatBar_;
   std::vector<ButtonGroup> buttonGroups_;
-  std::vector<ElementGroup> elementGroups_;
+  // Ordered by place.
+  std::vector<std::pair<ElementPlace, ElementGroup>> elementGroups_;
   std::vector<std::function<void(std::optional<QPointF>)>> pointerHooks_;
   std::optional<QString> hoveredBlock_;
   bool pointerInside_ = false;

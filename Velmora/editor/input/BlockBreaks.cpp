@@ -10,6 +10,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockReplacement.h"
 #include "Velmora/editor/KindChanges.h"
+#include "Velmora/editor/document/EditorCharacters.h"
 
 #include "core/foundation/Identifiers.h"
 #include "core/model/WritingStructure.h"
@@ -138,6 +139,12 @@ void BlockBreaks::insertBlockBreak() {
     return;
   }
 
+  // A divider is its one placeholder character: split after it wherever the
+  // caret sits beside it, so the divider stays and the paragraph follows.
+  if (kind == BlockKind::divider && block.text.isEmpty() && range && selected.isEmpty() &&
+      selected.location == range->location && range->length > 0 &&
+      view_.editorText().text({range->location, 1}) == QString(kZeroWidthSpace))
+    editor->setSelectedRange({range->location + 1, 0});
   input_.standardNewline();
   if (returnMakesParagraphAfterSplit(kind)) {
     KindChanges::convert(*editor, BlockKind::paragraph);

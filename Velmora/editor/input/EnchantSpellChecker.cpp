@@ -2,6 +2,10 @@
 // dictionaries (Hunspell's, as the set-up script installs them).
 #include "Velmora/editor/input/SpellChecking.h"
 
+#include "core/foundation/PrivateFiles.h"
+
+#include <QStandardPaths>
+
 #include <enchant.h>
 
 namespace velmora {
@@ -29,6 +33,22 @@ private:
   EnchantDict* dictionary_;
 };
 
+// Enchant keeps a personal word list and an exclusion list per language in the
+// user's configuration, made with the umask's mode when a dictionary is first
+// asked for. The words a person adds are theirs alone, so the lists are made
+// (or closed) before Enchant opens them.
+QString personalWordListFolder() {
+  const QString configured = qEnvironmentVariable("ENCHANT_CONFIG_DIR");
+  if (!configured.isEmpty()) return configured;
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/enchant");
+}
+
+void preparePersonalWordLists(const QString& tag) {
+  const QString folder = personalWordListFolder();
+  for (const char* suffix : {".dic", ".exc"})
+    [[maybe_unused]] const auto prepared = PrivateFiles::prepareFile(folder + u'/' + tag + QLatin1String(suffix));
+}
+
 } // namespace
 
 std::unique_ptr<SpellChecker> systemSpellChecker(const QString& language) {
@@ -38,6 +58,7 @@ std::unique_ptr<SpellChecker> systemSpellChecker(const QString& language) {
     if (tag.isEmpty()) continue;
     const QByteArray name = tag.toUtf8();
     if (enchant_broker_dict_exists(broker, name.constData()) != 1) continue;
+    preparePersonalWordLists(tag);
     if (EnchantDict* dictionary = enchant_broker_request_dict(broker, name.constData()))
       return std::make_unique<EnchantSpellChecker>(broker, dictionary);
   }

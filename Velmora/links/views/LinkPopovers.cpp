@@ -27,16 +27,18 @@ LinkPopovers::LinkPopovers(EditorControls& controls, AppStore& store) : controls
   controls_.addPointerHook([self = QPointer<LinkPopovers>(this)](std::optional<QPointF> point) {
     if (self) self->pointerMoved(point);
   });
-  // Link chips for assistive technology, among the editor's children.
-  if (BlockTextView* editor = view()) {
-    LinkChipAccessibility::of(*editor);
-    controls_.addAccessibleElements(
-        [editor = QPointer<BlockTextView>(editor)](const std::function<void(QObject&)>& visit) {
-          if (!editor) return;
-          for (const QPointer<LinkChipElement>& element : LinkChipAccessibility::of(*editor).elements())
-            if (element) visit(*element);
-        });
-  }
+  // Link chips for assistive technology, last among the editor's children.
+  // The controls may meet their editor only after this is made: the editor
+  // is looked up at each request.
+  if (BlockTextView* editor = view()) LinkChipAccessibility::of(*editor);
+  controls_.addAccessibleElements(
+      [self = QPointer<LinkPopovers>(this)](const std::function<void(QObject&)>& visit) {
+        BlockTextView* editor = self ? self->view() : nullptr;
+        if (!editor) return;
+        for (const QPointer<LinkChipElement>& element : LinkChipAccessibility::of(*editor).elements())
+          if (element) visit(*element);
+      },
+      EditorControls::ElementPlace::linkChips);
 }
 
 LinkPopovers::~LinkPopovers() {

@@ -207,16 +207,15 @@ void MentionController::searchByMeaning(const QString& trimmed) {
   // Every keystroke that changes the query drops this pause, so only a
   // pause in typing reaches the service.
   meaningPause_ = services_.store->delays().after(kMeaningPause, [this, meaning, trimmed, started] {
-    meaning->search(trimmed, sourceID_)
-        .then(this, [this, started](const std::optional<std::vector<SearchMatch>>& found) {
-          if (started != search_ || closed_) return;
-          feedback_.semanticPending = false;
-          if (found)
-            semantic_ = *found;
-          else
-            feedback_.semanticFailed = true;
-          refresh();
-        });
+    meaning->search(trimmed, sourceID_).then(this, [this, started](const MentionMeaningResult& found) {
+      if (started != search_ || closed_) return;
+      feedback_.semanticPending = false;
+      if (found)
+        semantic_ = *found;
+      else
+        feedback_.semanticFailed = true;
+      refresh();
+    });
   });
 }
 

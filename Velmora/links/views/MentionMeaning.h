@@ -9,11 +9,18 @@
 #include <QObject>
 #include <QString>
 
+#include <expected>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace velmora {
+
+// Why a search by meaning found nothing: the service refused or could not
+// be reached. The picker then says that meaning search is unavailable.
+struct MentionMeaningFailure {
+  QString message;
+};
+using MentionMeaningResult = std::expected<std::vector<SearchMatch>, MentionMeaningFailure>;
 
 class MentionMeaning {
 public:
@@ -32,10 +39,9 @@ public:
     (void)context;
     (void)moved;
   }
-  // Whole thoughts, best first, never `excluding`; nothing when the search
+  // Whole thoughts, best first, never `excluding`; or why the search
   // failed. Answered on the GUI thread.
-  virtual Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
-                                                                  const std::optional<QString>& excluding) = 0;
+  virtual Pending<MentionMeaningResult> search(const QString& query, const std::optional<QString>& excluding) = 0;
 };
 
 } // namespace velmora

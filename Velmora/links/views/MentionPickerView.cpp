@@ -66,7 +66,7 @@ void MentionPickerRow::paintEvent(QPaintEvent*) {
   const PickerLook& ink = look();
   const double middle = height() / 2.0;
   const QColor symbolInk = isEnabled() ? ink.secondaryLabel() : ink.tertiaryLabel();
-  (void)paintSymbol(painter, choice_.symbol, QRectF(22 - 9, middle - 9, 18, 18), symbolInk);
+  paintSymbol(painter, choice_.symbol, QRectF(22 - 9, middle - 9, 18, 18), symbolInk);
 
   painter.setPen(isEnabled() ? ink.label() : ink.tertiaryLabel());
   const QRectF title = titleArea();
@@ -91,7 +91,7 @@ void MentionPickerRow::paintEvent(QPaintEvent*) {
   }
   if (chosen()) {
     painter.setOpacity(0.5);
-    (void)paintSymbol(painter, QStringLiteral("return"), QRectF(width() - 26, middle - 6, 12, 12), symbolInk);
+    paintSymbol(painter, QStringLiteral("return"), QRectF(width() - 26, middle - 6, 12, 12), symbolInk);
   }
 }
 

@@ -118,7 +118,7 @@ void PickerRow::paintEvent(QPaintEvent*) {
   paintBackground(painter);
   const QColor symbolInk = isEnabled() ? look_.secondaryLabel() : look_.tertiaryLabel();
   const double middle = height() / 2.0;
-  if (!symbol_.isEmpty()) (void)paintSymbol(painter, symbol_, QRectF(22 - 9, middle - 9, 18, 18), symbolInk);
+  if (!symbol_.isEmpty()) paintSymbol(painter, symbol_, QRectF(22 - 9, middle - 9, 18, 18), symbolInk);
 
   painter.setFont(font());
   painter.setPen(isEnabled() ? look_.label() : look_.tertiaryLabel());
@@ -134,8 +134,8 @@ void PickerRow::paintEvent(QPaintEvent*) {
                      *accessory_);
   } else if (chosen_ || accessory_) {
     painter.setOpacity(0.5);
-    (void)paintSymbol(painter, accessory_.value_or(QStringLiteral("return")), QRectF(width() - 28, middle - 6, 13, 12),
-                      symbolInk);
+    paintSymbol(painter, accessory_.value_or(QStringLiteral("return")), QRectF(width() - 28, middle - 6, 13, 12),
+                symbolInk);
   }
 }
 

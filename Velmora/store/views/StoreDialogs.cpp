@@ -47,8 +47,11 @@ bool DialogRestorePresenter::confirm(const QString& filename, bool synced, bool 
   QMessageBox alert;
   alert.setText(QStringLiteral("Replace this library?"));
   alert.setInformativeText(restoreConfirmationDetail(filename, synced, recovery));
-  alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* restore = alert.addButton(QStringLiteral("Restore backup"), QMessageBox::DestructiveRole);
+  // Return keeps the library: replacing it takes a deliberate click.
+  alert.setDefaultButton(cancel);
+  alert.setEscapeButton(cancel);
   alert.exec();
   return alert.clickedButton() == restore;
 }

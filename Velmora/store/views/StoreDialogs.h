@@ -12,7 +12,8 @@
 namespace velmora {
 
 // The file dialog ("Choose backup", JSON files only) and the confirmation
-// alert ("Replace this library?", buttons "Cancel" then "Restore backup").
+// alert ("Replace this library?", buttons "Cancel", the default, then
+// "Restore backup").
 class DialogRestorePresenter final : public RestorePresenter {
 public:
   std::optional<QString> chooseFile() override;

@@ -3,6 +3,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+
 namespace velmora::SyncHttp {
 
 QUrl address(const QUrl& server, const QString& path) {
@@ -32,7 +34,11 @@ std::expected<QByteArray, SyncServiceError> read(QNetworkReply& reply) {
   const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) return std::unexpected(SyncServiceError::network(reply.errorString()));
   const int code = status.toInt();
-  if (code < 200 || code >= 300) return std::unexpected(SyncServiceError::http(code));
+  if (code < 200 || code >= 300) {
+    // Retry-After as seconds (the service never sends a date).
+    const int wait = code == 429 ? reply.rawHeader("Retry-After").trimmed().toInt() : 0;
+    return std::unexpected(SyncServiceError::http(code, std::max(wait, 0)));
+  }
   if (reply.error() != QNetworkReply::NoError) return std::unexpected(SyncServiceError::network(reply.errorString()));
   return reply.readAll();
 }

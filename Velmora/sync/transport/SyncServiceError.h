@@ -18,11 +18,16 @@ struct SyncServiceError {
   Kind kind = Kind::network;
   int status = 0; // http only
   QString detail; // network and storage: the underlying words
+  // How long the service asks to be left alone (Retry-After, in seconds) on
+  // a 429; 0 when it didn't say.
+  int retryAfterSeconds = 0;
 
-  static SyncServiceError http(int status) { return {Kind::http, status, {}}; }
-  static SyncServiceError invalidResponse() { return {Kind::invalidResponse, 0, {}}; }
-  static SyncServiceError network(QString detail) { return {Kind::network, 0, std::move(detail)}; }
-  static SyncServiceError storage(QString detail) { return {Kind::storage, 0, std::move(detail)}; }
+  static SyncServiceError http(int status, int retryAfterSeconds = 0) {
+    return {Kind::http, status, {}, retryAfterSeconds};
+  }
+  static SyncServiceError invalidResponse() { return {Kind::invalidResponse, 0, {}, 0}; }
+  static SyncServiceError network(QString detail) { return {Kind::network, 0, std::move(detail), 0}; }
+  static SyncServiceError storage(QString detail) { return {Kind::storage, 0, std::move(detail), 0}; }
 
   bool requiresSignIn() const { return kind == Kind::http && (status == 401 || status == 403); }
   bool isHttp(int code) const { return kind == Kind::http && status == code; }

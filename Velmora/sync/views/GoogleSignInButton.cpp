@@ -1,6 +1,7 @@
 #include "Velmora/sync/views/GoogleSignInButton.h"
 
 #include <QEnterEvent>
+#include <QHoverEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -100,14 +101,28 @@ void GoogleSignInButton::setHovering(bool hovering) {
   update();
 }
 
+void GoogleSignInButton::pointerAt(std::optional<QPoint> position) {
+  const bool inside = position && capsule().contains(*position);
+  if (inside == pointerInCapsule_) return;
+  pointerInCapsule_ = inside;
+  setHovering(inside && interactive());
+}
+
+bool GoogleSignInButton::event(QEvent* event) {
+  // The widget's edge lies a ring's width outside the capsule: the pointer
+  // may enter the widget there and reach the capsule only by moving on.
+  if (event->type() == QEvent::HoverMove) pointerAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+  return QAbstractButton::event(event);
+}
+
 void GoogleSignInButton::enterEvent(QEnterEvent* event) {
   QAbstractButton::enterEvent(event);
-  setHovering(interactive() && capsule().contains(event->position().toPoint()));
+  pointerAt(event->position().toPoint());
 }
 
 void GoogleSignInButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
-  setHovering(false);
+  pointerAt(std::nullopt);
 }
 
 void GoogleSignInButton::changeEvent(QEvent* event) {

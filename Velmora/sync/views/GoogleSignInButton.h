@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include <optional>
+
 namespace velmora {
 
 class GoogleSignInButton final : public QAbstractButton {
@@ -33,14 +35,21 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   bool hitButton(const QPoint& position) const override;
+  bool event(QEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
 private:
   void setHovering(bool hovering);
+  // Where the pointer is over the widget (none: it left). Crossing the
+  // capsule's edge is entering or leaving the button; moves inside it are
+  // not, so a shade dropped while the button was not interactive waits for
+  // the next entering.
+  void pointerAt(std::optional<QPoint> position);
 
   bool hovering_ = false;
+  bool pointerInCapsule_ = false;
 };
 
 } // namespace velmora

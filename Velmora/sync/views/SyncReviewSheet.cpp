@@ -70,7 +70,10 @@ bool askToKeepDeletion(QWidget* parent) {
   box.setInformativeText(QStringLiteral("This discards the other saved versions of this passage. Choose a writing "
                                         "version to preserve the text instead."));
   QPushButton* keep = box.addButton(QStringLiteral("Keep deletion"), QMessageBox::DestructiveRole);
-  box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  // The first button answers Return, as the question's first choice.
+  box.setDefaultButton(keep);
+  box.setEscapeButton(cancel);
   box.exec();
   return box.clickedButton() == keep;
 }

@@ -30,8 +30,11 @@ bool askToSignOut(QWidget* parent, const QString& title, const QString& message)
   box.setText(title);
   box.setInformativeText(message);
   box.setTextFormat(Qt::PlainText);
-  box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* signOut = box.addButton(QStringLiteral("Sign out"), QMessageBox::DestructiveRole);
+  // Return keeps the account: signing out takes a deliberate click.
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
   box.exec();
   return box.clickedButton() == signOut;
 }

@@ -6,7 +6,6 @@
 
 #include "core/foundation/NextTurn.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -153,23 +152,6 @@ ControlButton* SyncSignInPages::connectButton() const {
 }
 SettingsIssueText* SyncSignInPages::previewIssue() const {
   return shown_ == Step::preview ? preview_->issue() : nullptr;
-}
-
-void SyncSignInPages::keyPressEvent(QKeyEvent* event) {
-  // The confirmation answers Return and Escape, unless a request is working.
-  if (confirming()) {
-    ControlButton* connectButton = confirm_->connectButton();
-    ControlButton* cancelButton = confirm_->cancel();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && connectButton->isEnabled()) {
-      connectButton->click();
-      return;
-    }
-    if (event->key() == Qt::Key_Escape && cancelButton->isEnabled()) {
-      cancelButton->click();
-      return;
-    }
-  }
-  QWidget::keyPressEvent(event);
 }
 
 } // namespace velmora

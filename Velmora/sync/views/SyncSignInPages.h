@@ -69,9 +69,6 @@ public:
   // The first six ASCII digits of a text, in order.
   static QString codeDigits(const QString& text);
 
-protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
 private:
   void turnTo(AccountSignIn::Step step);
   QWidget* pageOf(AccountSignIn::Step step) const;

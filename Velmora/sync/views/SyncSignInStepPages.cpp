@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -309,6 +310,18 @@ SignInConfirmPage::SignInConfirmPage(SyncController& sync, AccountSignIn& signIn
   connect(connect_, &QAbstractButton::clicked, this, [this] { signIn_.connect(); });
   actions->addWidget(connect_);
   column->addLayout(actions);
+  // The window's default and cancel keys: shortcuts of the body, so they
+  // answer only while it shows.
+  const auto press = [](ControlButton* button) {
+    if (button->isEnabled()) button->click();
+  };
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), body_);
+    connect(shortcut, &QShortcut::activated, this, [this, press] { press(connect_); });
+    connectKeys_.push_back(shortcut);
+  }
+  cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), body_);
+  connect(cancelKey_, &QShortcut::activated, this, [this, press] { press(cancel_); });
   body_->hide();
 }
 
@@ -346,6 +359,9 @@ void SignInConfirmPage::refresh(SignInActivity activity) {
   working_->setVisible(activity.working);
   cancel_->setEnabled(!activity.working && !activity.busy);
   connect_->setEnabled(!activity.working && !activity.busy);
+  // A disabled key is left to the focused control.
+  for (QShortcut* shortcut : connectKeys_) shortcut->setEnabled(connect_->isEnabled());
+  cancelKey_->setEnabled(cancel_->isEnabled());
 }
 
 } // namespace velmora

@@ -11,9 +11,12 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QShortcut;
 
 namespace velmora {
 
@@ -133,7 +136,9 @@ private:
 };
 
 // The account found and what connecting it does to this library; empty
-// until the model holds the preview.
+// until the model holds the preview. While it shows, Return connects and
+// Escape cancels wherever the window's keyboard focus is (the sidebar keeps
+// it when the page was reached from there), unless a request is working.
 class SignInConfirmPage final : public QWidget {
   Q_OBJECT
 public:
@@ -155,6 +160,8 @@ private:
   QProgressBar* working_ = nullptr;
   ControlButton* cancel_ = nullptr;
   ControlButton* connect_ = nullptr;
+  std::vector<QShortcut*> connectKeys_;
+  QShortcut* cancelKey_ = nullptr;
 };
 
 } // namespace velmora

@@ -91,6 +91,11 @@ AppStore& ActivityStore::open(Archive archive, bool readOnly) {
   return *store_;
 }
 
+Archive ActivityStore::saved() const {
+  StorageResult<Archive> read = disk_->read(store_->file());
+  return read ? *read : Archive{};
+}
+
 std::vector<ActivityEvent> ActivityStore::events() const {
   std::vector<ActivityEvent> events;
   for (const auto& [id, event] : ledger().events) events.push_back(event);

@@ -79,6 +79,8 @@ public:
   // missing only for a read-only store.
   AppStore& open(Archive archive, bool readOnly = false);
   AppStore& store() { return *store_; }
+  // The library as saved in its file.
+  Archive saved() const;
   const ActivityLedger& ledger() const { return *store_->archive().activity; }
   // Stored events, oldest sequence first.
   std::vector<ActivityEvent> events() const;

@@ -210,6 +210,23 @@ TEST_F(HistoryBrowserTest, TheDateControlsDrawTheirSymbols) {
   EXPECT_LT(testing::symbolMismatch(go, box, QStringLiteral("return"), historySecondaryText(Appearance::light)), 0.2);
 }
 
+// A day's footer ends in the drawn arrow at its trailing edge, in the
+// title's colour, not a typed "→".
+TEST_F(HistoryBrowserTest, ADaysFooterEndsInTheArrow) {
+  open();
+  waitForRail();
+  HistoryButton* footer = nullptr;
+  for (HistoryButton* button : page->findChildren<HistoryButton*>())
+    if (button->objectName().startsWith(QStringLiteral("day-")) && button->isVisible()) footer = button;
+  ASSERT_TRUE(footer);
+  EXPECT_FALSE(footer->text().contains(QStringLiteral("→")));
+  EXPECT_EQ(footer->trailingSymbol(), QStringLiteral("arrow.right"));
+  const int side = symbolSide(12);
+  const QRectF box(footer->width() - 11 - side, footer->height() / 2.0 - side / 2.0, side, side);
+  EXPECT_LT(testing::symbolMismatch(*footer, box, QStringLiteral("arrow.right"), historyPrimaryText(Appearance::light)),
+            0.2);
+}
+
 TEST_F(HistoryBrowserTest, AnInvalidTypedDateIsMarkedAndMovesNothing) {
   open();
   waitForRail();

@@ -66,6 +66,15 @@ protected:
     showHistory(store);
     return store;
   }
+  // The library's ledger gains an event older than a year.
+  void addAncientEvent(AppStore& store) {
+    Archive old = store.archive();
+    ActivityEvent ancient = old.activity->events.begin()->second;
+    ancient.id = "ancient";
+    ancient.time = library.clock.now().adding(-400 * 86400.0);
+    old.activity->events.set(ancient.id, ancient);
+    store.setArchive(old);
+  }
   ActivitySession& session() { return library.neighbours.history(); }
   void loadAndWait(AppStore& store) {
     session().loader().load(store, session());
@@ -104,16 +113,36 @@ TEST_F(HistoryLoadingTest, WithoutALedgerAFreshOneIsShownAndNeverStored) {
 
 TEST_F(HistoryLoadingTest, AnExpiredLedgerIsStoredBackWhenItIsStillTheLibrarys) {
   AppStore& store = openWithVisits();
-  Archive old = store.archive();
-  ActivityEvent ancient = old.activity->events.begin()->second;
-  ancient.id = "ancient";
-  ancient.time = library.clock.now().adding(-400 * 86400.0);
-  old.activity->events.set(ancient.id, ancient);
-  store.setArchive(old);
+  addAncientEvent(store);
 
   loadAndWait(store);
   EXPECT_FALSE(store.archive().activity->events.contains("ancient"));
   EXPECT_EQ(store.archive().activity->events.size(), 2u);
+}
+
+TEST_F(HistoryLoadingTest, AnExpiredLedgerIsSavedWithoutAnotherChangeAndANothingExpiredOneIsNot) {
+  AppStore& store = openWithVisits();
+  ASSERT_TRUE(store.saving().flush());
+  library.delays.advance(std::chrono::seconds(1));
+  ASSERT_EQ(library.delays.pending(), 0);
+  loadAndWait(store);
+  EXPECT_EQ(library.delays.pending(), 0) << "nothing expired: nothing stored, no save asked for";
+
+  addAncientEvent(store);
+  ASSERT_TRUE(store.saving().flush());
+  ASSERT_TRUE(library.saved().activity->events.contains("ancient"));
+  library.delays.advance(std::chrono::seconds(1));
+  ASSERT_EQ(library.delays.pending(), 0);
+
+  session().reload();
+  loadAndWait(store);
+  ASSERT_FALSE(store.archive().activity->events.contains("ancient"));
+  library.delays.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(pumpUntil([&] { return store.saving().phase() == SavePipeline::Phase::idle; }));
+  const Archive saved = library.saved();
+  ASSERT_TRUE(saved.activity);
+  EXPECT_FALSE(saved.activity->events.contains("ancient")) << "the expiry reaches the file by itself";
+  EXPECT_EQ(saved.activity->events.size(), 2u);
 }
 
 TEST_F(HistoryLoadingTest, WritingThatMatchesNowIsFoundByTheLocalSearchIndex) {

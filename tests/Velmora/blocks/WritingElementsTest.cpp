@@ -359,6 +359,29 @@ TEST(WritingMediaViewer, APdfsFirstPageAndItsViewerComeFromTheMediaModule) {
   testing::drainEvents();
 }
 
+// A PDF whose page tree lists itself would hold the window for ever in
+// Qt's PDF library: the viewer says it can't be shown instead.
+TEST(WritingMediaViewer, APdfWhosePagesLoopIsNotOpened) {
+  testing::guiApplication();
+  QTemporaryDir folder;
+  const QString path = folder.filePath(u"Loop.pdf"_qs);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+             "2 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n");
+  file.close();
+  auto* viewer = new WritingMediaViewer(QUrl::fromLocalFile(path),
+                                        embedded(u"P"_qs, BlockKind::pdf, fileMedia(u"Loop.pdf"_qs)), {});
+  QStringList notes;
+  for (QLabel* label : viewer->findChildren<QLabel*>()) notes << label->text();
+  EXPECT_TRUE(notes.contains(u"This PDF can't be shown: its list of pages is damaged."_qs))
+      << notes.join(u" | ").toStdString();
+  for (QWidget* child : viewer->findChildren<QWidget*>())
+    EXPECT_NE(QByteArray(child->metaObject()->className()), "QPdfView");
+  delete viewer;
+  testing::drainEvents();
+}
+
 TEST(WritingMediaViewer, ImagesAreDecodedAwayFromTheWindow) {
   testing::guiApplication();
   QTemporaryDir folder;

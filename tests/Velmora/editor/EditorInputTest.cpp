@@ -23,6 +23,10 @@ Block inputBlock(const QString& id, BlockKind kind, const QString& text, std::in
   return Block::make(id, kind, text, {}, checked, indent);
 }
 
+Block tableBlock(const QString& id, std::vector<std::vector<QString>> cells) {
+  return Block::make(id, BlockKind::table, QString(), {}, false, 0, std::move(cells));
+}
+
 std::vector<BlockKind> storedKinds(const LiveEditor& live) {
   std::vector<BlockKind> kinds;
   for (const Block& block : live.stored()) kinds.push_back(block.kind);
@@ -192,6 +196,7 @@ TEST(EditorInputReturn, EachCaseOfTheSummaryIsOneInsertBlockStepThatUndoRestores
     std::vector<BlockKind> kinds;
     std::vector<QString> texts;
     std::vector<std::int64_t> indents;
+    std::vector<std::vector<QString>> cells = {}; // the first block's, when given
   };
   const ReturnCase cases[] = {
       {"heading end",
@@ -233,6 +238,58 @@ TEST(EditorInputReturn, EachCaseOfTheSummaryIsOneInsertBlockStepThatUndoRestores
        {"a", "b"},
        {1, 1}},
       {"code", inputBlock("A", BlockKind::code, "    x"), 5, {BlockKind::code}, {QStringLiteral("    x\n    ")}, {0}},
+      // A divider is one placeholder character: Return beside it, either
+      // side, keeps it and opens a paragraph after it.
+      {"divider, caret after it",
+       inputBlock("A", BlockKind::divider, ""),
+       1,
+       {BlockKind::divider, BlockKind::paragraph},
+       {"", ""},
+       {0, 0}},
+      {"divider, caret before it",
+       inputBlock("A", BlockKind::divider, ""),
+       0,
+       {BlockKind::divider, BlockKind::paragraph},
+       {"", ""},
+       {0, 0}},
+      {"toggle middle",
+       inputBlock("A", BlockKind::toggle, "ab", 1),
+       1,
+       {BlockKind::toggle, BlockKind::toggle},
+       {"a", "b"},
+       {1, 1}},
+      {"toggle end",
+       inputBlock("A", BlockKind::toggle, "ab", 1),
+       2,
+       {BlockKind::toggle, BlockKind::paragraph},
+       {"ab", ""},
+       {1, 2}},
+      {"toggle start",
+       inputBlock("A", BlockKind::toggle, "ab"),
+       0,
+       {BlockKind::toggle, BlockKind::toggle},
+       {"", "ab"},
+       {0, 0}},
+      {"empty toggle",
+       inputBlock("A", BlockKind::toggle, ""),
+       0,
+       {BlockKind::toggle, BlockKind::paragraph},
+       {"", ""},
+       {0, 1}},
+      {"table cell",
+       tableBlock("A", {{"ab", "c"}}),
+       1,
+       {BlockKind::table},
+       {""},
+       {0},
+       {{QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b"), "c"}}},
+      {"image", inputBlock("A", BlockKind::image, ""), 1, {BlockKind::image, BlockKind::paragraph}, {"", ""}, {0, 0}},
+      {"image, caret before it",
+       inputBlock("A", BlockKind::image, ""),
+       0,
+       {BlockKind::image, BlockKind::paragraph},
+       {"", ""},
+       {0, 0}},
   };
   for (const ReturnCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,6 +308,9 @@ TEST(EditorInputReturn, EachCaseOfTheSummaryIsOneInsertBlockStepThatUndoRestores
     }
     if (c.block.checked && stored.size() > 2) {
       EXPECT_FALSE(stored[1].checked);
+    }
+    if (!c.cells.empty()) {
+      EXPECT_EQ(stored[0].cells, c.cells);
     }
     ASSERT_EQ(live.steps(), 1u);
     EXPECT_EQ(live.newestStep().label, "Insert block");

@@ -25,6 +25,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,67 @@ TEST(EditorLinks, AnAddressThatStopsBeingOneLosesItsLinkButKeepsTheUsersUnderlin
   EXPECT_FALSE(text.attributes(0).contains(EditorKey::automaticLink));
   EXPECT_EQ(read::integer(text.attributes(1), EditorKey::underlineStyle), 1);
   EXPECT_FALSE(text.attributes(5).contains(EditorKey::underlineStyle));
+}
+
+// What is typed right after a link is drawn as it is saved: outside the
+// link, without its underline, keeping the writer's own underline.
+TEST(EditorLinks, TextTypedRightAfterALinkIsDrawnAsItIsSaved) {
+  struct Case {
+    const char* name;
+    std::optional<bool> underline; // the writer's own, over the link
+    const char* typedBefore;       // typed first, into an empty paragraph
+  };
+  const Case cases[] = {
+      {"a stored link", std::nullopt, ""},
+      {"a stored link the writer underlined", true, ""},
+      {"a link just made by its Markdown", std::nullopt, "see [site](https://example.com)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Block block = paragraph("A", *c.typedBefore ? QString() : QStringLiteral("see site"));
+    if (!*c.typedBefore) {
+      TextMark mark;
+      mark.start = 4;
+      mark.length = 4;
+      mark.link = QStringLiteral("https://example.com");
+      mark.underline = c.underline;
+      block.marks = {mark};
+    }
+    LiveEditor live({block});
+    live.open();
+    live.view()->setFocus();
+    live.caretAt(0);
+    keyClicks(live.view(), QString::fromUtf8(c.typedBefore));
+    live.settle();
+    // Right after the link: by a move of the caret, or where typing left it.
+    if (!*c.typedBefore) live.caretAt(8);
+    ASSERT_EQ(live.coordinator().selectedRange(), (TextRange{8, 0}));
+    const bool underlined = c.underline.value_or(false);
+    const QTextCharFormat typing = live.view()->currentCharFormat();
+    EXPECT_FALSE(typing.isAnchor());
+    EXPECT_EQ(typing.fontUnderline(), underlined) << "the typing attributes";
+
+    keyClicks(live.view(), "s");
+    live.settle();
+    const DocumentEditorText& text = live.view()->editorText();
+    ASSERT_EQ(text.string(), QStringLiteral("see sites"));
+    QTextCursor drawn(live.view()->document());
+    drawn.setPosition(text.documentPosition(9)); // just after the typed "s"
+    EXPECT_FALSE(drawn.charFormat().isAnchor());
+    EXPECT_EQ(drawn.charFormat().fontUnderline(), underlined) << "as drawn";
+    EXPECT_EQ(linkAt(text, 8), std::nullopt);
+
+    const Block stored = live.stored().front();
+    EXPECT_EQ(stored.text, QStringLiteral("see sites"));
+    bool savedUnderline = false;
+    for (const TextMark& mark : stored.marks) {
+      if (mark.start <= 8 && 8 < mark.start + mark.length) {
+        EXPECT_FALSE(mark.link) << "the typed letter is saved outside the link";
+        savedUnderline = savedUnderline || mark.underline.value_or(false);
+      }
+    }
+    EXPECT_EQ(savedUnderline, underlined) << "as saved";
+  }
 }
 
 TEST(EditorLinks, TextTypedBesideAChipLosesTheChipsAttributes) {

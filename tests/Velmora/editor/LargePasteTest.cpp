@@ -5,6 +5,7 @@
 // words.
 #include "ClipboardTestSupport.h"
 
+#include "Velmora/editor/TableCommands.h"
 #include "Velmora/editor/clipboard/EditorClipboard.h"
 
 #include "core/interchange/ClipboardDocument.h"
@@ -84,6 +85,68 @@ TEST(LargePaste, TheParagraphAPasteLandsInKeepsTheLimit) {
   expectWithinTheLimit(stored);
   for (const Block& block : stored) EXPECT_EQ(block.kind, BlockKind::code);
   EXPECT_EQ(joined(stored).remove(u'\n'), QString(QStringLiteral("start") + code).remove(u'\n'));
+}
+
+// A table cell and a task's wording never split: whatever carried the text
+// in, they keep the paragraph limit and the rest is left out, told.
+TEST(LargePaste, ACellOrATasksWordingKeepsTheLimit) {
+  const QByteArray letters(300'000, 'y');
+  const struct {
+    const char* name;
+    std::vector<std::pair<QString, QByteArray>> flavours;
+    bool plain; // pasted as plain text
+  } pastes[] = {
+      {"text", {{"text/plain", letters}}, false},
+      {"text as plain text", {{"text/plain", letters}}, true},
+      {"an HTML paragraph", {{"text/html", "<p>" + letters + "</p>"}}, false},
+      {"tab-separated rows with a long cell", {{"text/plain", "a\t" + letters + "\nb\tc"}}, false},
+  };
+  const auto longest = [](const std::vector<Block>& blocks) {
+    qsizetype most = 0;
+    for (const Block& block : blocks) {
+      most = std::max(most, block.text.size());
+      for (const auto& row : block.cells)
+        for (const QString& cell : row) most = std::max(most, cell.size());
+    }
+    return most;
+  };
+  for (const auto& paste : pastes) {
+    SCOPED_TRACE(paste.name);
+    {
+      LiveEditor live({Block::make("T", BlockKind::table, "", {}, false, 0, {{"h1", "h2"}, {"a", "b"}})});
+      live.open();
+      TableCommands::selectTableCell(live.coordinator(), "T", 1, 1);
+      offer(paste.flavours);
+      if (paste.plain)
+        live.view()->clipboard().pasteAsPlainText();
+      else
+        pasteCommand(live);
+      live.settle();
+      const std::vector<Block> stored = live.stored();
+      ASSERT_EQ(stored.front().kind, BlockKind::table);
+      EXPECT_EQ(longest(stored), kLongestParagraph) << "in a cell";
+      EXPECT_EQ(stored.front().cells.front().front(), QStringLiteral("h1"));
+      EXPECT_EQ(live.store->interface().notice, ClipboardNotices::kCellOrTaskFull);
+    }
+    {
+      LiveEditor live({Block::make("K", BlockKind::todo, "call")});
+      BlockEditorOptions options;
+      options.taskEditing = true;
+      live.open(ContentRef::block("K"), EditorNeighbours::none(), options);
+      live.caretAt(4);
+      offer(paste.flavours);
+      if (paste.plain)
+        live.view()->clipboard().pasteAsPlainText();
+      else
+        pasteCommand(live);
+      live.settle();
+      const std::vector<Block> stored = live.stored();
+      ASSERT_EQ(stored.size(), 1u);
+      EXPECT_EQ(stored.front().text.size(), kLongestParagraph) << "in a task";
+      EXPECT_TRUE(stored.front().text.startsWith(u"call"));
+      EXPECT_EQ(live.store->interface().notice, ClipboardNotices::kCellOrTaskFull);
+    }
+  }
 }
 
 // Thirty pastes of 9,999 letters at the end of one paragraph: every

@@ -11,6 +11,8 @@
 #include "tests/support/EventLoop.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -19,6 +21,8 @@
 #include <atomic>
 #include <future>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace velmora::testing {
 namespace {
@@ -69,6 +73,28 @@ TEST(SpellChecking, EnchantKnowsEnglishWords) {
   EXPECT_TRUE(checker->knows(u"Writing"));
   EXPECT_FALSE(checker->knows(u"helo"));
   EXPECT_FALSE(checker->knows(u"wrting"));
+}
+
+TEST(SpellChecking, EnchantsWordListsAreTheUsersAlone) {
+  QTemporaryDir home;
+  const QString folder = home.path() + QStringLiteral("/enchant");
+  const QByteArray before = qgetenv("ENCHANT_CONFIG_DIR");
+  qputenv("ENCHANT_CONFIG_DIR", QFile::encodeName(folder));
+  const mode_t umaskBefore = ::umask(022);
+  const std::unique_ptr<SpellChecker> checker = systemSpellChecker(QStringLiteral("en_US"));
+  ::umask(umaskBefore);
+  qputenv("ENCHANT_CONFIG_DIR", before);
+  if (!checker) GTEST_SKIP() << "no en_US dictionary (scripts/setup.sh installs hunspell-en-us)";
+  const struct {
+    QString path;
+    mode_t mode;
+  } expected[] = {
+      {folder, 0700}, {folder + QStringLiteral("/en_US.dic"), 0600}, {folder + QStringLiteral("/en_US.exc"), 0600}};
+  for (const auto& file : expected) {
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(file.path).constData(), &status), 0) << file.path.toStdString();
+    EXPECT_EQ(status.st_mode & 0777, file.mode) << file.path.toStdString();
+  }
 }
 
 TEST(SpellChecking, TheEditorUnderlinesWhenTypingPausesNeverPerKey) {

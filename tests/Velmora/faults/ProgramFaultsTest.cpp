@@ -462,12 +462,10 @@ Modes modesUnder(const QString& root, const QStringList& madeHere) {
     if (madeHere.contains(path)) continue;
     // A socket (the single-instance guard's) needs only be closed to others.
     bool own = S_ISDIR(info.st_mode) ? mode == 0700u : S_ISREG(info.st_mode) ? mode == 0600u : (mode & 077) == 0;
-    // Two files are made by libraries with the umask's mode: the settings
-    // file's lock (Qt, only while a write holds it) and the spell checker's
-    // personal word lists (Enchant, once a dictionary is first asked for).
-    // Their folders, the owner's alone, close them to others.
-    const bool madeByALibrary =
-        path.endsWith(QStringLiteral(".conf.lock")) || QFileInfo(path).dir().dirName() == QStringLiteral("enchant");
+    // The settings file's lock is made by Qt with the umask's mode, only
+    // while a write holds it; its folder, the owner's alone, closes it to
+    // others.
+    const bool madeByALibrary = path.endsWith(QStringLiteral(".conf.lock"));
     if (!own && madeByALibrary) {
       struct stat folder {};
       own = ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) == 0 &&
@@ -511,6 +509,8 @@ TEST(ProgramFaults, EverythingARunWritesIsItsOwnersAlone) {
               qPrintable(ended.all.join(QStringLiteral("\n  "))));
   EXPECT_TRUE(running.all.contains(QStringLiteral("600 data/Orvane/") + LibraryDisk::lockFileName()));
   EXPECT_TRUE(ended.all.contains(QStringLiteral("600 config/Velmora/Velmora.conf")));
+  // Made before a file dialog first writes its history there.
+  EXPECT_TRUE(ended.all.contains(QStringLiteral("600 config/QtProject.conf")));
   EXPECT_EQ(running.open, QStringList{});
   EXPECT_EQ(ended.open, QStringList{});
 }

@@ -348,6 +348,32 @@ TEST_F(ClipboardJourney, LargePastesLandWithinTheLimits) {
                               }))
       << where() << describe();
 
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 38 KB of HTML that reopens 1,400 formats at 2,000 pieces of text")));
+  ASSERT_TRUE(newThought()) << where() << describe();
+  QByteArray reopening = "<div>";
+  for (int i = 0; i < 1400; ++i) reopening += "<b id=" + QByteArray::number(i) + ">";
+  reopening += "</div>" + QByteArray("<div>x</div>").repeated(2000);
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/html"), reopening,
+                              [](const std::vector<Block>& blocks) {
+                                return std::ranges::count_if(
+                                           blocks, [](const Block& block) { return block.text == u"x"; }) == 2000;
+                              }))
+      << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; a table, 300,000 letters pasted into its first cell")));
+  ASSERT_TRUE(newThought()) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("/")) && type(QStringLiteral("table")) && key(QStringLiteral("Return")));
+  ASSERT_TRUE(type(QStringLiteral("Port")));
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/plain"), QByteArray(300'000, 'c'),
+                              [](const std::vector<Block>& blocks) {
+                                return std::ranges::any_of(blocks, [](const Block& block) {
+                                  return block.kind == BlockKind::table && !block.cells.empty() &&
+                                         !block.cells[0].empty() &&
+                                         block.cells[0][0] == QStringLiteral("Port") + QString(9996, u'c');
+                                });
+                              }))
+      << where() << describe();
+
   quitWithKeys();
 }
 

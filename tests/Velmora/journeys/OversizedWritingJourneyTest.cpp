@@ -29,6 +29,20 @@ TEST_F(OversizedWritingJourney, AFiftyMillionCharacterParagraphHidesNothingElse)
   launchProgram(QStringLiteral("velmora.editor.info=true"));
   ASSERT_TRUE(waitForLog(QStringLiteral("editor shows 9 of 9 blocks, 1 of them in part"))) << where() << describe();
   ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 \"Ledger\"").arg(thought.rawID))) << where() << describe();
+  // The notice that says so refreshes the window as the editor is made: one
+  // page of the thought, never a second stacked under it.
+  const auto pagesOpen = [this] {
+    return said().count(QRegularExpression(QStringLiteral("thought page made for"))) -
+           said().count(QRegularExpression(QStringLiteral("thought page closed")));
+  };
+  EXPECT_EQ(said().count(QStringLiteral("of them in part")), 1) << where();
+  EXPECT_EQ(pagesOpen(), 1) << where();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N: the new thought takes the page alone")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:(?!%1 )\\S+ \".*\"").arg(thought.rawID)))
+      << where() << describe();
+  EXPECT_EQ(pagesOpen(), 1) << where();
 
   ASSERT_TRUE(step(QStringLiteral("the library is left as it was")));
   const std::optional<Archive> saved = savedLibrary();

@@ -19,6 +19,8 @@ TEST(LinkTitleText, WhiteSpaceRunsBecomeOneSpaceAndLongTitlesAreCut) {
       {QStringLiteral(" \n\u3000 "), std::nullopt},
       {QString(), std::nullopt},
       {QString(600, QLatin1Char('x')), QString(500, QLatin1Char('x'))},
+      // Cut right after a space: the space goes too.
+      {QString(499, QLatin1Char('x')) + QStringLiteral(" \n\t y"), QString(499, QLatin1Char('x'))},
   };
   for (const Case& c : cases) EXPECT_EQ(normalisedLinkTitle(c.raw), c.title) << c.raw.toStdString();
   // Cut on whole characters: 499 letters and a flag keep the flag whole.

@@ -228,11 +228,30 @@ TEST(LinkFetchRules, AddressesOfThisMachineAndPrivateNetworksAreRefused) {
       {"2002:c0a8:101::", true},
       {"2002:a9fe:a9fe::1", true},
       {"2002:808:808::1", false},
+      // IPv4-translated
+      {"::ffff:0:127.0.0.1", true},
+      {"::ffff:0:10.0.0.1", true},
+      {"::ffff:0:8.8.8.8", false},
+      // Teredo: the server's address, and the client's inverted
+      {"2001:0:4136:e378:8000:63bf:80ff:fffe", true},
+      {"2001:0:a00:1::f7f7:f7f7", true},
+      {"2001:0:4136:e378:8000:63bf:f7f7:f7f7", false},
+      // special-purpose and benchmarking networks
+      {"192.0.0.8", true},
+      {"198.18.0.1", true},
+      {"198.19.255.255", true},
+      {"::ffff:198.18.0.1", true},
+      {"198.20.0.1", false},
+      {"192.0.1.1", false},
       // this machine
       {"203.0.113.7", true},
       {"::ffff:203.0.113.7", true},
       {"2001:db8:5::7", true},
       {"fe80::1234", true},
+      {"64:ff9b::203.0.113.7", true},
+      {"2002:cb00:7107::1", true},
+      {"::203.0.113.7", true},
+      {"2001:0:cb00:7107::f7f7:f7f7", true},
       {"203.0.113.8", false},
       {"2001:db8:5::8", false},
       // elsewhere
@@ -304,6 +323,13 @@ TEST(PageTitle, ReadsOnlyWhatItCanTrust) {
   QByteArray deep = "<head><title>Deep</title></head><body>";
   for (int i = 0; i < 2000; ++i) deep += "<div>";
   EXPECT_EQ(pageTitle(deep, std::nullopt), std::nullopt);
+  // 512 KB that the parser would make millions of elements of: formatting
+  // reopened at every later piece of text.
+  QByteArray reopening = "<head><title>Wide</title><div>";
+  for (int i = 0; i < 1400; ++i) reopening += "<b id=" + QByteArray::number(i) + ">";
+  reopening += "</div>";
+  while (reopening.size() < 512 * 1024) reopening += "<div>x</div>";
+  EXPECT_EQ(pageTitle(reopening, std::nullopt), std::nullopt);
   // Controls that turn text around are never kept: a title can't pretend to
   // be another by reading backwards.
   EXPECT_EQ(pageTitle("<title>\xE2\x80\xAE"

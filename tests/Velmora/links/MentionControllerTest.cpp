@@ -230,10 +230,9 @@ TEST(MentionSelection, MovingStopsAtEitherEnd) {
 class ScriptedMentionMeaning final : public MentionMeaning {
 public:
   bool configured() const override { return true; }
-  Pending<std::optional<std::vector<SearchMatch>>> search(const QString& query,
-                                                          const std::optional<QString>&) override {
+  Pending<MentionMeaningResult> search(const QString& query, const std::optional<QString>&) override {
     asked.push_back(query);
-    return fulfilled(std::optional(answer));
+    return fulfilled(MentionMeaningResult(answer));
   }
   std::vector<SearchMatch> answer;
   std::vector<QString> asked;

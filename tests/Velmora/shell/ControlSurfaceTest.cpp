@@ -81,6 +81,26 @@ TEST(ControlSurface, WorkingSurfaceMarginsFollowTheSidebar) {
   EXPECT_EQ(workingSurfaceMargins(false), (WorkingSurfaceMargins{12, 12, 12, 0}));
 }
 
+// A label beside a symbol shows whole in the width the button's size hint
+// gives it, and ends in "…" only when narrower.
+TEST(ControlButton, ALabelGivenItsAdvanceShowsWhole) {
+  testing::widgetApplication();
+  QFont font;
+  font.setPixelSize(13);
+  font.setWeight(QFont::Medium);
+  const QFontMetrics metrics(font);
+  for (const QString& text : {QStringLiteral("Plan task"), QStringLiteral("Due tomorrow"), QStringLiteral("Connect"),
+                              QStringLiteral("Jump to date"), QStringLiteral("Copy link"), QStringLiteral("Sort"),
+                              QStringLiteral("Everywhere"), QStringLiteral("Show all activity for this day")}) {
+    SCOPED_TRACE(text.toStdString());
+    const int advance = metrics.horizontalAdvance(text);
+    EXPECT_EQ(fittedLabel(metrics, text, advance), text);
+    const QString narrower = fittedLabel(metrics, text, advance - 4);
+    EXPECT_TRUE(narrower.endsWith(QStringLiteral("…")));
+    EXPECT_LE(metrics.horizontalAdvance(narrower), advance - 4);
+  }
+}
+
 TEST(ControlButton, ShapesAndBusyState) {
   testing::widgetApplication();
   std::unique_ptr<ControlButton> compact(

@@ -89,6 +89,28 @@ TEST_F(EndToEnd, WritingTypedInTheRealProgramIsThereAfterARestart) {
 namespace velmora {
 namespace {
 
+// The typing tool presses and releases each key; on a busy machine it may
+// stall between the two for longer than a keyboard's repeat delay. The
+// display never repeats a key, so a stall never types a letter twice.
+TEST_F(EndToEnd, AKeyHeldDownWhileTheTypingToolStallsTypesItsLetterOnce) {
+  writeUnfocusedLibrary();
+  launch();
+  startWriting();
+  ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("x")}));
+  // A stall of the typing tool, well past the repeat delay (660 ms).
+  QElapsedTimer held;
+  held.start();
+  while (held.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(xdotool({QStringLiteral("keyup"), QStringLiteral("x")}));
+  ASSERT_TRUE(type(QStringLiteral("y")));
+  quit();
+
+  std::vector<Block> blocks;
+  readFocusedBlocks(blocks);
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].text, "xy");
+}
+
 TEST_F(EndToEnd, TypedMarkdownShortcutsSurviveUndoRedoAndARestart) {
   writeUnfocusedLibrary();
   launch();

@@ -81,6 +81,12 @@ TEST_F(NotionImportHeadingEndToEnd, TheFinishedImportSaysSoInTheSheetsHeading) {
   ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(primary.x()), QString::number(primary.y()),
                        QStringLiteral("click"), QStringLiteral("1")}));
   ASSERT_TRUE(waitForWindowNamed(QStringLiteral("^Choose a Notion export$"))) << describe();
+  // The path goes to the dialog once its name field is ready and its window
+  // has the keyboard, however long a busy machine takes to get there.
+  ASSERT_TRUE(waitForSaying(QStringLiteral("export dialog shows"))) << describe();
+  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Choose a Notion export$"),
+                       QStringLiteral("windowfocus"), QStringLiteral("--sync")}));
   ASSERT_TRUE(type(zip));
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForSaying(QStringLiteral("import sheet: Import from Notion · Review what will be added.")))

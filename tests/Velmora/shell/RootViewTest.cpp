@@ -4,6 +4,8 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/look/PlainLabel.h"
 #include "Velmora/library/views/SearchLayer.h"
+#include "Velmora/editor/BlockEditor.h"
+#include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/NoticeActions.h"
 #include "Velmora/shell/NoticeBanner.h"
@@ -12,6 +14,7 @@
 #include "Velmora/shell/StorageRecoveryBanner.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
@@ -99,6 +102,32 @@ TEST_F(RootViewTest, FollowsTheStoreFlagsAtEveryChange) {
   settle();
   EXPECT_EQ(view->toolbar()->pageTitle()->text(), QStringLiteral("Tasks"));
   EXPECT_TRUE(view->toolbar()->newTaskButton()->isVisibleTo(view.get()));
+}
+
+// A thought too long to show whole tells so as its editor is made; the
+// window then refreshes, and must still hold one page of it, also once
+// another thought is opened.
+TEST_F(RootViewTest, AThoughtShownInPartHasOnePageAndLeavesNoneBehind) {
+  LibraryOpening opening = emptyLibrary();
+  const ContentRef longThought =
+      addThought(opening.archive.collection, QStringLiteral("Long"),
+                 {Block::make(QStringLiteral("L"), BlockKind::paragraph, QString(3'000'000, u'q'))}, clock.now());
+  const ContentRef shortThought =
+      addThought(opening.archive.collection, QStringLiteral("Short"),
+                 {Block::make(QStringLiteral("S"), BlockKind::paragraph, QStringLiteral("short"))}, clock.now());
+  opening.archive.session.focused = longThought;
+  AppStore& s = makeStore(std::move(opening));
+  settle();
+  ASSERT_TRUE(s.interface().notice.has_value()) << "the window says the thought shows in part";
+  EXPECT_EQ(view->findChildren<FocusedThought*>().size(), 1);
+
+  NavigationHistory navigation;
+  OpeningContext context{navigation, [] { return true; }};
+  open(s, context, shortThought, {});
+  settle();
+  EXPECT_EQ(view->findChildren<FocusedThought*>().size(), 1);
+  ASSERT_NE(view->focusedThought(), nullptr);
+  EXPECT_EQ(view->focusedThought()->editor()->ref(), shortThought);
 }
 
 TEST_F(RootViewTest, SidebarButtonTogglesTheSidebarAndSaysSo) {

@@ -64,10 +64,13 @@ public:
     server_.setProgram(QStringLiteral("Xvfb"));
     // The server keeps its state, the keyboard map bound below included,
     // when its last client leaves (a program quit before it is relaunched);
-    // it would reset otherwise.
+    // it would reset otherwise. It never repeats a key ("-r"): xdotool
+    // presses and releases each key itself, and on a busy machine it can
+    // stall between the two past the repeat delay, which typed the letter
+    // again and again.
     server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                          QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x1000x24"),
-                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                          QStringLiteral("-r"), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1400x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     server_.start();
     if (!server_.waitForStarted(5000)) return false;
     // The display number is written once the server accepts connections.

@@ -149,16 +149,30 @@ TEST_F(EditorFocus, APageShownWhenTheRestoreRunsKeepsTheFocusWhereItIs) {
   EXPECT_EQ(store->interface().editorFocusToken, token);
 }
 
-TEST_F(EditorFocus, APlaceNamesTheEditedContentOnlyWhenItsEditorHasTheKeyboard) {
-  EXPECT_EQ(navigationLocation(*store, &probe).editingRef, a);
-  EXPECT_EQ(navigationLocation(*store).editingRef, std::nullopt);
+// An open editor of the store, writing in `edited` while it has the keyboard.
+class WritingEditor final : public QuietEditor {
+public:
+  std::optional<ContentRef> editedContent() const override { return edited; }
+  std::optional<ContentRef> edited;
+};
+
+TEST_F(EditorFocus, APlaceNamesTheEditedContentOnlyWhenAnOpenEditorWritesInIt) {
+  WritingEditor reading;
+  WritingEditor writing;
+  store->editors().add(&reading);
+  store->editors().add(&writing);
+  EXPECT_EQ(navigationLocation(*store).editingRef, std::nullopt) << "no editor has the keyboard";
+  writing.edited = a;
+  EXPECT_EQ(navigationLocation(*store).editingRef, a);
   focus(b); // the editor with the keyboard shows other content
-  EXPECT_EQ(navigationLocation(*store, &probe).editingRef, std::nullopt);
-  TemporaryLibrary elsewhere;
-  AppStore& other = elsewhere.open();
+  EXPECT_EQ(navigationLocation(*store).editingRef, std::nullopt);
   focus(a);
-  probe.editor = std::make_shared<FakeEditor>(other, a); // another window's store
-  EXPECT_EQ(navigationLocation(*store, &probe).editingRef, std::nullopt);
+  Archive next = store->archive();
+  next.session.onCanvas = true;
+  store->setArchive(std::move(next));
+  EXPECT_EQ(navigationLocation(*store).editingRef, std::nullopt) << "nothing is edited on the canvas";
+  store->editors().remove(&writing);
+  store->editors().remove(&reading);
 }
 
 TEST_F(EditorFocus, OpeningTheSettingsRecordsThePlaceAndHidesTheSearchPalette) {

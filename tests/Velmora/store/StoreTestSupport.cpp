@@ -10,6 +10,7 @@
 #include "Velmora/store/Preferences.h"
 #include "core/foundation/TextOrder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -18,9 +19,10 @@ namespace velmora::testing {
 
 namespace {
 
-// One application object for the whole test program (no windows needed).
+// One application object for the whole test program: a widget one, for the
+// questions the store asks in message boxes (offscreen under ctest).
 [[maybe_unused]] ::testing::Environment* const qtEnvironment =
-    velmora::testing::addApplicationEnvironment("test_store");
+    velmora::testing::addApplicationEnvironment<QApplication>("test_store");
 
 struct Log {
   std::vector<std::string>& entries;

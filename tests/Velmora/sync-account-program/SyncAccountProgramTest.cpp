@@ -3,10 +3,10 @@
 // the account but this computer holds no saved connection, and one passage
 // was written differently on two other computers. Ctrl+, opens the
 // settings, a click chooses Account, then "Use email", the address, the
-// code the service sent and "Connect account", all as X events from outside
-// the process. The page then shows the account's e-mail, the devices with
-// "This computer" and "Writing to review"; "Review edits…" opens the review
-// sheet with both versions side by side, and Escape decides later.
+// code the service sent and Return for "Connect account" (the keyboard is
+// not on the page then), all as X events from outside the process. The page then shows the account's e-mail, the
+// devices with "This computer" and "Writing to review"; "Review edits…" opens the review sheet with both versions side
+// by side, and Escape decides later.
 //
 // The program runs in a child process: this test binary through the
 // program's own entry with the sync screens mounted as main() mounts them,
@@ -290,8 +290,10 @@ TEST_F(SyncAccountProgram, SigningInByEmailCodeFromTheAccountPageThenReviewingAC
   ASSERT_TRUE(type(server->emailCode()));
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
 
-  // The account preview, then "Connect account".
-  ASSERT_TRUE(clickOn(QStringLiteral("connect"))) << describe();
+  // The account preview; Return is the window's key for "Connect account",
+  // wherever the keyboard went when the code's page gave way.
+  ASSERT_TRUE(waitForLine(QStringLiteral("connect (\\d+) (\\d+)"))) << describe();
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
   ASSERT_TRUE(waitForLine(QStringLiteral("signed-in writer@example.com"))) << describe();
   EXPECT_EQ(server->count("v1/auth/complete"), 1);
   // The conflict stands until the user reviews it.

@@ -188,15 +188,22 @@ struct Computer {
                  QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
                  QStringLiteral("--sync")});
   }
-  // Clicks where the child last placed `name`.
+  // Clicks where the child last placed `name`; a failure says which part
+  // of it failed.
   bool click(const QString& name) {
     std::optional<QRegularExpressionMatch> placed;
     const QRegularExpression expression(QStringLiteral("^") + name + QStringLiteral(" (\\d+) (\\d+)$"));
-    if (!waitFor(name + QStringLiteral(" (\\d+) (\\d+)"))) return false;
+    if (!waitFor(name + QStringLiteral(" (\\d+) (\\d+)"))) {
+      std::fprintf(stderr, "click: the child never placed \"%s\"\n", qPrintable(name));
+      return false;
+    }
     for (const QString& line : program.said().split(QLatin1Char('\n')))
       if (auto match = expression.match(line); match.hasMatch()) placed = match;
-    return placed && tool({QStringLiteral("mousemove"), QStringLiteral("--sync"), placed->captured(1),
-                           placed->captured(2), QStringLiteral("click"), QStringLiteral("1")});
+    if (placed && tool({QStringLiteral("mousemove"), QStringLiteral("--sync"), placed->captured(1), placed->captured(2),
+                        QStringLiteral("click"), QStringLiteral("1")}))
+      return true;
+    std::fprintf(stderr, "click: xdotool failed to click \"%s\"\n", qPrintable(name));
+    return false;
   }
   std::string describe() { return program.report(); }
 };

@@ -262,6 +262,22 @@ TEST_F(AccountSignInFixture, RefusalsAndFailuresBecomeTheirSentences) {
   EXPECT_EQ(signIn.issue(), QStringLiteral("Too many sign-in attempts. Wait before trying again."));
   EXPECT_EQ(signIn.sendCooldownRemaining(device.clock.now()), 60);
 
+  // A service that says its limit lasts longer: the sentence says how long,
+  // and the cooldown lasts as long.
+  signIn.setEmail(QStringLiteral("waiting@example.com"));
+  server.inject("v1/auth/email/send", {SyncTestServer::Fault::status, 429, 0, "Retry-After: 841"});
+  signIn.sendCode();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(signIn.issue(), QStringLiteral("Too many sign-in attempts. Wait 15 minutes before trying again."));
+  EXPECT_EQ(signIn.sendCooldownRemaining(device.clock.now()), 841);
+  server.inject("v1/auth/email/send", {SyncTestServer::Fault::status, 429, 0, "Retry-After: 30"});
+  signIn.setEmail(QStringLiteral("soon@example.com"));
+  signIn.sendCode();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(signIn.issue(), QStringLiteral("Too many sign-in attempts. Wait before trying again."))
+      << "a wait within the cooldown";
+  EXPECT_EQ(signIn.sendCooldownRemaining(device.clock.now()), 60);
+
   // 503 and an unreachable service.
   signIn.setEmail(QStringLiteral("third@example.com"));
   server.inject("v1/auth/email/send", {SyncTestServer::Fault::status, 503});

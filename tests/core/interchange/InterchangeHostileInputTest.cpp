@@ -86,6 +86,15 @@ TEST(InterchangeHostileInput, DeepHtmlIsKeptAsTextWithinMemory) {
       {"unclosed bold tags", [](int n) { return QString("<b>").repeated(n) + "x"; }, 50'000, htmlKeptAsText},
       {"nested tables", [](int n) { return QString("<table><tr><td>").repeated(n) + "x"; }, 50'000, htmlKeptAsText},
       {"bold tags around blocks", [](int n) { return QString("<b><div>x</b>").repeated(n); }, 50'000, htmlKeptAsText},
+      // 1,400 formatting elements left open by a closed block, which the
+      // parser reopens at each later piece of text (38 KB at an eighth).
+      {"formatting reopened at every piece of text",
+       [](int n) {
+         QString html = QStringLiteral("<div>");
+         for (int i = 0; i < 1400; ++i) html += QStringLiteral("<b id=%1>").arg(i);
+         return html + QStringLiteral("</div>") + QString("<div>x</div>").repeated(n);
+       },
+       16'000, htmlKeptAsText},
   };
   for (const Case& c : cases) expectBounded(c);
 }

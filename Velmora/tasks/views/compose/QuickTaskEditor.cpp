@@ -83,6 +83,11 @@ QuickTaskEditor::QuickTaskEditor(AppStore& store, TaskListSession* session, QStr
   plan_ = ControlButton::toolbarAction(QStringLiteral("Plan task"), ControlEmphasis::quiet, true, this);
   plan_->setObjectName(QStringLiteral("quick-task-plan"));
   plan_->setIcon(symbolIcon(QStringLiteral("calendar"), primaryLabelColor(appearance_)));
+  // As wide as its symbol and words in the font it is drawn in, which the
+  // window's style may set after it is made.
+  plan_->setMinimumSize(0, 0);
+  plan_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  plan_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   plan_->installEventFilter(this);
   connect(plan_, &QAbstractButton::clicked, this,
           [this] { togglePlanner(planPress_ ? static_cast<const QInputEvent*>(planPress_.get()) : nullptr); });
@@ -168,8 +173,6 @@ void QuickTaskEditor::refresh() {
   plan_->setToolTip(summary ? QStringLiteral("Plan task: ") + *summary
                             : QStringLiteral("Set a planned day, deadline, or reminder"));
   plan_->setEnabled(writable && available);
-  // The summary's length sets the button's: it shows whole beside its symbol.
-  plan_->setFixedSize(plan_->sizeHint());
 
   if (available_ && !available) {
     // Gone by a deletion, the trash, an undo or sync: the sheet closes,

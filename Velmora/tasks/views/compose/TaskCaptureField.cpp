@@ -1,10 +1,12 @@
 #include "Velmora/tasks/views/compose/TaskCaptureField.h"
 
 #include "core/foundation/NextTurn.h"
+#include "core/model/ContentSize.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -124,7 +126,27 @@ void TaskCaptureField::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if (!event->text().isEmpty() && event->text().front().isPrint() && room() < event->text().size()) {
+    event->accept();
+    return;
+  }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+qsizetype TaskCaptureField::room() const {
+  const QTextCursor cursor = textCursor();
+  const qsizetype staying = document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
+  return std::max<qsizetype>(0, contentSize::kLongestParagraph - staying);
+}
+
+void TaskCaptureField::insertFromMimeData(const QMimeData* source) {
+  if (!source || !source->hasText()) return;
+  QString text = source->text();
+  contentSize::cutToRoom(text, room());
+  if (text.isEmpty()) return;
+  QMimeData fitting;
+  fitting.setText(text);
+  QPlainTextEdit::insertFromMimeData(&fitting);
 }
 
 void TaskCaptureField::inputMethodEvent(QInputMethodEvent* event) {

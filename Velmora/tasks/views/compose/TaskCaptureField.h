@@ -10,7 +10,8 @@
 // from outside (after an add), so undo in the field never brings an added
 // task back and never reaches the library's history. Its height follows the
 // text between 32 and 128 px and is reported one event later, only when it
-// moved by more than half a pixel; taller text scrolls.
+// moved by more than half a pixel; taller text scrolls. The text never grows
+// past the paragraph limit: a paste keeps what fits, and typing stops there.
 
 #include <QPlainTextEdit>
 
@@ -54,10 +55,15 @@ Q_SIGNALS:
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  // A task's wording is one paragraph: a paste or drop keeps what fits.
+  void insertFromMimeData(const QMimeData* source) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
 private:
+  // The characters the field may still take over its selection.
+  qsizetype room() const;
+
   bool composing_ = false;
   bool applying_ = false;
   double measuredHeight_ = 0;

@@ -403,8 +403,8 @@ TEST_F(PickerTest, RowsDrawTheDocumentAndQuoteSymbols) {
     QImage expected(row.size(), QImage::Format_ARGB32_Premultiplied);
     expected.fill(Qt::transparent);
     QPainter painter(&expected);
-    (void)paintSymbol(painter, QString::fromLatin1(symbol), QRectF(inner.left() + 1, inner.center().y() - 8, 16, 16),
-                      QColor(0, 0, 0, 77));
+    paintSymbol(painter, QString::fromLatin1(symbol), QRectF(inner.left() + 1, inner.center().y() - 8, 16, 16),
+                QColor(0, 0, 0, 77));
     painter.end();
     EXPECT_LT(difference(drawn.copy(frame), expected.copy(frame)), 0.2) << symbol;
   }

@@ -3,6 +3,7 @@
 // restores, panning and zooming, clicking a line, the Escape chain and
 // opening a card; the card's border by state.
 #include "tests/Velmora/shell/ShellStoreFixture.h"
+#include "tests/support/SymbolInk.h"
 
 #include "Velmora/canvas/scene/CanvasCamera.h"
 #include "Velmora/canvas/views/CanvasCardShelf.h"
@@ -15,6 +16,7 @@
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/WritingTrash.h"
+#include "core/model/ContentSize.h"
 
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
@@ -27,6 +29,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QRegion>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -498,6 +501,25 @@ TEST_F(WorkspaceCanvasTest, TheCanvasMenusShowTheirSymbols) {
   EXPECT_EQ(menuAt(QPoint(400, 302)), (Items{{QStringLiteral("Remove connection…"), true}}));
 }
 
+// The title's menu is marked by the drawn chevron after the title, not a
+// typed "▾"; a long title ends in "…" before it.
+TEST_F(WorkspaceCanvasTest, TheWorkspaceTitleEndsInTheMenuChevron) {
+  open({{"A", QPointF(0, 0)}});
+  WindowToolbar toolbar(*store, nullptr);
+  toolbar.resize(1000, WindowToolbar::kHeight);
+  toolbar.refresh();
+  toolbar.show();
+  ControlButton* button = toolbar.workspaceTitle()->button();
+  EXPECT_TRUE(button->style().menuChevron);
+  EXPECT_EQ(button->text(), QStringLiteral("Plan"));
+  EXPECT_EQ(button->height(), 32);
+  const QRectF chevron(button->width() - 6 - 9, (button->height() - 9) / 2, 9, 9);
+  EXPECT_LT(testing::symbolMismatch(*button, chevron, QStringLiteral("chevron.down"), button->currentLook().label),
+            0.3);
+  EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 6 + 6 + 9 + 6)
+      << "the title's width leaves room for the chevron";
+}
+
 TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCards) {
   open({{"A", QPointF(0, 0)}, {"B", QPointF(600, 0)}});
   WindowToolbar toolbar(*store, nullptr);
@@ -522,6 +544,7 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCar
   EXPECT_EQ(WorkspaceTitle::titleWidth(QString(500, QLatin1Char('W'))), WorkspaceTitle::kMaximumWidth);
   EXPECT_GT(WorkspaceTitle::titleWidth(QStringLiteral("i")), 32);
   EXPECT_LT(WorkspaceTitle::titleWidth(QStringLiteral("i")), 60);
+  EXPECT_EQ(title->field()->maxLength(), contentSize::kLongestParagraph) << "a pasted title keeps the limit";
 
   auto renameTo = [&](const QString& typed, int endKey) {
     title->beginRename();
@@ -776,6 +799,62 @@ TEST_F(WorkspaceCanvasTest, CardsAPaintHasNoTimeForShowBlankUntilLaterTurnsMakeT
   settle();
   EXPECT_EQ(late.picturesMade(), 3u) << "no picture of B's face before the change";
   EXPECT_TRUE(drawn(late) == drawn(*canvas)) << "each card drawn again as its picture was made";
+}
+
+// What reaches the screen, read back from the window's backing store (a
+// render of the widget paints it afresh, so it cannot see this): cards the
+// kept frame holds blank come whole by themselves once their pictures can
+// be made, however they get them and with no input. The canvas is drawn in
+// an active window with no time for pictures while it is put away, so its
+// turn finds it hidden; A's writing changes, so the first paint once it
+// shows draws A's rectangle only, with time to spare. B beside A is not in
+// it; B under A's shadow gets its picture there but only its part inside
+// A's rectangle drawn.
+TEST_F(WorkspaceCanvasTest, CardsTheFrameHoldsBlankReachTheScreenWholeByThemselves) {
+  const std::pair<const char*, QPointF> cases[] = {{"B beside A", QPointF(300, 0)},
+                                                   {"B under A's shadow", QPointF(-200, 120)}};
+  for (const auto& [name, b] : cases) {
+    SCOPED_TRACE(name);
+    open({{"A", QPointF(-300, 0)}, {"B", b}});
+    QWidget window;
+    window.resize(canvas->size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* late = new WorkspaceCanvas(*store, QStringLiteral("W"), Appearance::light, {}, &window);
+    late->setPictureSlice(std::chrono::nanoseconds(0));
+    late->resize(window.size());
+    drawn(*late);
+    settle();
+    ASSERT_FALSE(late->isVisible());
+    ASSERT_EQ(late->picturesMade(), 0u);
+    ASSERT_EQ(late->blankCardsDrawn(), 2u);
+    late->setPictureSlice(kEveryPicture);
+    rewriteFirstBlock(QStringLiteral("A"), QStringLiteral("A changed its mind."));
+    settle();
+    const QImage whole = drawn(*canvas);
+    late->show();
+    // The canvas's own pixels: its rounded corners and floating controls
+    // are left out of the frame a render without children draws.
+    QRegion own = late->mask();
+    for (const QWidget* control : late->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (control->isVisible()) own -= control->geometry();
+    QRect differs;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+          const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+          differs = screen.size() == whole.size() ? QRect() : screen.rect();
+          for (int y = 0; y < screen.height() && differs != screen.rect(); ++y)
+            for (int x = 0; x < screen.width(); ++x)
+              if (screen.pixel(x, y) != whole.pixel(x, y) && own.contains(QPoint(x, y))) differs |= QRect(x, y, 1, 1);
+          return differs.isEmpty();
+        },
+        5000);
+    const QRect cardB = late->cardViewRect(ref("B")).toAlignedRect();
+    EXPECT_TRUE(shown) << "the screen differs from the whole frame in " << differs.x() << "," << differs.y() << " "
+                       << differs.width() << "x" << differs.height() << "; B is at " << cardB.x() << "," << cardB.y()
+                       << " " << cardB.width() << "x" << cardB.height();
+    EXPECT_EQ(late->picturesMade(), 2u);
+  }
 }
 
 TEST_F(WorkspaceCanvasTest, ACanvasShownAgainTakesBackItsCardsAsMeasuredSaveOneWhoseWritingChanged) {

@@ -2,6 +2,7 @@
 // key, Return as the button), the restoring and saved-key states, and the
 // disconnect confirmation.
 #include "tests/Velmora/shell/ShellTestSupport.h"
+#include "tests/support/ShownAlert.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
@@ -177,6 +178,20 @@ protected:
   int confirmations = 0;
   bool confirmAnswer = false;
 };
+
+TEST_F(AiPage, ReturnInTheDisconnectQuestionKeepsTheKey) {
+  connection.current.configured = true;
+  connection.current.credential = CredentialState::ready;
+  page = std::make_unique<AiSettingsPage>(connection, Appearance::light, askToDisconnect);
+  page->show();
+  testing::AlertAnswer reply(Qt::Key_Return);
+  page->disconnectButton()->click();
+  ASSERT_TRUE(reply.alert().shown);
+  EXPECT_EQ(reply.alert().text, QStringLiteral("Disconnect AI?"));
+  EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Disconnect")}));
+  EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Cancel"));
+  EXPECT_EQ(connection.disconnects, 0);
+}
 
 TEST_F(AiPage, AKeyOfOnlySpacesNeverConnectsAndReturnIsTheButton) {
   AiSettingsPage& p = make();

@@ -4,11 +4,13 @@
 #include "Velmora/library/views/LibrarySidebar.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ThoughtRenameDialog.h"
+
 #include "Velmora/shell/updates/AppUpdateControls.h"
 #include "Velmora/shell/updates/AppUpdates.h"
 #include "Velmora/shell/updates/UpdateFeed.h"
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/ThoughtRenaming.h"
+#include "core/model/ContentSize.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -362,6 +364,9 @@ TEST(ThoughtRenameDialog, RenameIsEnabledOnlyForAOneLineName) {
     EXPECT_EQ(dialog.renameButton()->isEnabled(), c.enabled) << c.text;
   }
   EXPECT_EQ(dialog.field()->placeholderText(), QStringLiteral("Thought name"));
+  dialog.field()->clear();
+  dialog.field()->insert(QString(300'000, u'y'));
+  EXPECT_EQ(dialog.field()->text().size(), contentSize::kLongestParagraph) << "a pasted name keeps the limit";
 }
 
 } // namespace

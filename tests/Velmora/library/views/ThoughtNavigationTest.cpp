@@ -13,6 +13,7 @@
 
 #include "core/model/BlockKind.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
@@ -127,6 +128,45 @@ TEST_F(ThoughtNavigationTest, ThePopoverOpensTheHighlightedPlaceNotAlignedToTopA
   EXPECT_EQ(openedReferences[0].first, last);
   EXPECT_FALSE(popoverShownAtOpen) << "closed before the place opens";
   EXPECT_NE(store->interface().editorFocusToken, tokenBefore);
+  EXPECT_FALSE(controls.presentation().isPresented());
+}
+
+// Keys as Qt delivers them: to the pop-up's window, then to its focus.
+TEST_F(ThoughtNavigationTest, TabAndTheArrowsMoveThroughThePopoversPlacesAsTheWindowDeliversThem) {
+  const ContentRef target = thoughtOf(QStringLiteral("Target"), {paragraphOf(QStringLiteral("body"))});
+  referTo(target, 4);
+  makeStore();
+  ThoughtNavigationControls& controls = controlsFor(target);
+  QTest::mouseClick(controls.referencesButton(), Qt::LeftButton);
+  drainEvents();
+  ASSERT_TRUE(controls.popover());
+  QWindow* popup = controls.popover()->windowHandle();
+  ASSERT_TRUE(popup);
+  // The places top to bottom, by their rows.
+  QList<QAbstractButton*> rows;
+  for (QAbstractButton* row : controls.popover()->findChildren<QAbstractButton*>())
+    if (row->objectName().startsWith(QStringLiteral("reference-"))) rows << row;
+  std::ranges::sort(rows, {}, [&](QAbstractButton* row) { return row->mapTo(controls.popover(), QPoint()).y(); });
+  std::vector<QString> places;
+  for (QAbstractButton* row : rows) places.push_back(row->objectName().mid(QStringLiteral("reference-").size()));
+  ASSERT_EQ(places.size(), 4u);
+  ASSERT_EQ(controls.referenceSelection().id, places[0]);
+  struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::size_t lands;
+  };
+  for (const Press& press : {Press{Qt::Key_Down, Qt::NoModifier, 1}, Press{Qt::Key_Tab, Qt::NoModifier, 2},
+                             Press{Qt::Key_Down, Qt::NoModifier, 3}, Press{Qt::Key_Backtab, Qt::ShiftModifier, 2},
+                             Press{Qt::Key_Tab, Qt::ShiftModifier, 1}, Press{Qt::Key_Up, Qt::NoModifier, 0}}) {
+    QTest::keyClick(popup, press.key, press.modifiers);
+    drainEvents();
+    ASSERT_TRUE(controls.popover()) << "key " << press.key;
+    EXPECT_EQ(controls.referenceSelection().id, places[press.lands]) << "key " << press.key;
+    EXPECT_EQ(QApplication::focusWidget(), controls.popoverKeys()) << "the keys stay with the list";
+  }
+  QTest::keyClick(popup, Qt::Key_Escape);
+  drainEvents();
   EXPECT_FALSE(controls.presentation().isPresented());
 }
 

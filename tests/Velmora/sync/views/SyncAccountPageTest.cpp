@@ -5,6 +5,7 @@
 // questions, a signed-in account whose e-mail is not known, and the
 // sidebar's sync row.
 #include "SyncViewsFixture.h"
+#include "tests/support/ShownAlert.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
@@ -13,8 +14,10 @@
 #include "Velmora/sync/views/SyncSidebarStatus.h"
 #include "Velmora/sync/views/SyncSignInPages.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 
 namespace velmora::testing {
@@ -124,6 +127,63 @@ TEST_F(SyncAccountPageTest, TheEmailCodeFlowStepByStep) {
   EXPECT_EQ(page->emailLabel()->text(), QStringLiteral("writer@example.com"));
 }
 
+// In the window the focus stays on the sidebar the Account page was chosen
+// from: Return and Escape on the confirmation are the window's keys, and
+// reach it from there as Qt delivers them.
+TEST_F(SyncAccountPageTest, ReturnAndEscapeAnswerTheConfirmationWhileTheSidebarHasTheFocus) {
+  server.setOptions(false, true);
+  server.setAttemptLifetime(3600);
+  server.setSignInAccount(kViewsAccount, kViewsThisDevice, QStringLiteral("writer@example.com"));
+  SyncController& controller = open(false);
+  QWidget window;
+  auto* row = new QHBoxLayout(&window);
+  auto* sidebar = new QListWidget(&window);
+  sidebar->addItems({QStringLiteral("Writing"), QStringLiteral("Settings")});
+  sidebar->setCurrentRow(1);
+  row->addWidget(sidebar);
+  auto* page = new SyncSettingsView(controller, *signIn, Appearance::light, &window,
+                                    [](QWidget*, const QString&, const QString&) { return false; });
+  row->addWidget(page, 1);
+  window.resize(900, 600);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(eventually([&] { return signIn->options().has_value(); }));
+  // The e-mail and its code, up to the confirmation; the sidebar then takes
+  // the focus back.
+  const auto confirmation = [&] {
+    SyncSignInPages* pages = page->signInPages();
+    QTest::mouseClick(pages->useEmailButton(), Qt::LeftButton);
+    pages->emailField()->selectAll();
+    QTest::keyClicks(pages->emailField(), QStringLiteral("writer@example.com"));
+    device->clock.advance(61);
+    pages->refreshTimeline();
+    QTest::mouseClick(pages->sendButton(), Qt::LeftButton);
+    if (!eventually([&] { return pages->shownStep() == Step::code; })) {
+      ADD_FAILURE() << "no code page; step " << int(signIn->step());
+      return false;
+    }
+    pages->codeField()->setText(server.emailCode());
+    QTest::mouseClick(pages->continueButton(), Qt::LeftButton);
+    if (!eventually([&] { return pages->connectButton() && pages->connectButton()->isEnabled(); })) {
+      ADD_FAILURE() << "no confirmation; step " << int(signIn->step());
+      return false;
+    }
+    sidebar->setFocus(Qt::MouseFocusReason);
+    return eventually([&] { return QApplication::focusWidget() == sidebar; });
+  };
+  ASSERT_TRUE(confirmation());
+  QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+  ASSERT_EQ(signIn->step(), Step::choices) << "Escape cancels";
+
+  ASSERT_TRUE(confirmation());
+  const int completions = server.count("v1/auth/complete");
+  QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+  EXPECT_TRUE(eventually([&] { return server.count("v1/auth/complete") == completions + 1; })) << "Return connects";
+  ASSERT_TRUE(eventually([&] { return page->form() == SyncSettingsView::Form::signedIn; }));
+  EXPECT_EQ(sidebar->currentRow(), 1) << "the sidebar never saw the keys";
+}
+
 // Every step's page is built once and kept; only the shown one takes room,
 // so a short step is not as tall as the tallest.
 TEST_F(SyncAccountPageTest, ThePagesAreAsTallAsTheShownStep) {
@@ -221,6 +281,47 @@ TEST_F(SyncAccountPageTest, SigningOutThisComputerAsksFirst) {
                                              "computers keep syncing."));
   EXPECT_TRUE(controller.credential()) << "Cancel has no effect";
   EXPECT_EQ(page->form(), SyncSettingsView::Form::signedIn);
+}
+
+// The real questions, answered with Return: nobody is signed out.
+TEST_F(SyncAccountPageTest, ReturnInTheSignOutQuestionsSignsNothingOut) {
+  SyncController& controller = open(true);
+  SyncSettingsView page(controller, *signIn, Appearance::light);
+  page.resize(700, 600);
+  page.show();
+  ASSERT_TRUE(eventually([&] { return controller.devices().size() == 2; }));
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> button;
+    QString text;
+  };
+  const Case cases[] = {
+      {"this computer", [&]() -> QWidget* { return page.signOutButton(); },
+       QStringLiteral("Sign out on this computer?")},
+      {"another device",
+       [&]() -> QWidget* {
+         QWidget* row = page.findChild<QWidget*>(QStringLiteral("account-device-OTHER"));
+         return row ? row->findChild<ControlButton*>() : nullptr;
+       },
+       QStringLiteral("Sign out this device?")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* button = c.button();
+    ASSERT_TRUE(button);
+    AlertAnswer reply(Qt::Key_Return);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(reply.alert().shown);
+    EXPECT_EQ(reply.alert().text, c.text);
+    EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
+    EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Cancel"));
+    // A sign-out, once started, shows at once.
+    EXPECT_FALSE(controller.signingOut());
+    EXPECT_FALSE(controller.revokingDeviceID());
+  }
+  EXPECT_TRUE(controller.credential());
+  EXPECT_EQ(page.form(), SyncSettingsView::Form::signedIn);
+  EXPECT_EQ(server.devices().size(), 2U);
 }
 
 TEST_F(SyncAccountPageTest, ASignedInAccountWithoutAKnownEmailKeepsItsPage) {
@@ -344,6 +445,47 @@ TEST(GoogleSignInButton, FiveStates) {
   EXPECT_EQ(sample(ring), background) << "and no ring";
   button->setEnabled(true);
   EXPECT_FALSE(button->hovering()) << "the shade returns only when the pointer enters again";
+}
+
+// The pointer as the window delivers it: over the ring's margin first (no
+// shade: the margin is not the button), then onto the capsule.
+TEST(GoogleSignInButton, ThePointerComingInThroughTheRingsMarginShadesIt) {
+  QWidget window;
+  auto* button = new GoogleSignInButton(&window);
+  button->move(20, 20);
+  window.resize(button->width() + 40, button->height() + 40);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWindow* handle = window.windowHandle();
+  const QPoint centre = button->capsule().center();
+  const QPoint margin(centre.x(), 0);
+  ASSERT_FALSE(button->capsule().contains(margin));
+  QTest::mouseMove(handle, button->mapTo(&window, QPoint(centre.x(), -10)));
+  QTest::mouseMove(handle, button->mapTo(&window, margin));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(button->hovering()) << "the ring's margin is not the button";
+  QTest::mouseMove(handle, button->mapTo(&window, centre));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(button->hovering()) << "on the capsule";
+  QTest::mouseMove(handle, button->mapTo(&window, margin));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(button->hovering()) << "back on the margin";
+
+  // Disabled under a resting pointer and enabled again: no shade until the
+  // pointer leaves the capsule and comes back.
+  QTest::mouseMove(handle, button->mapTo(&window, centre));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(button->hovering());
+  button->setEnabled(false);
+  button->setEnabled(true);
+  QTest::mouseMove(handle, button->mapTo(&window, centre + QPoint(3, 0)));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(button->hovering()) << "a move inside is no entering";
+  QTest::mouseMove(handle, button->mapTo(&window, margin));
+  QTest::mouseMove(handle, button->mapTo(&window, centre));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(button->hovering());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // "Keep both"/"Keep all" by count; keeping a deletion asks first; a
 // selection made before the passage changed goes stale.
 #include "SyncViewsFixture.h"
+#include "tests/support/ShownAlert.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
@@ -138,6 +139,26 @@ TEST_F(SyncReviewSheetTest, KeepingTheDeletedVersionAsksFirst) {
   answer = true;
   QTest::mouseClick(sheet->keepSelectedButton(), Qt::LeftButton);
   EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(sheet->shownKey());
+  EXPECT_FALSE(device->store->archive().collection.blocks.find(QStringLiteral("B1")));
+}
+
+// The real question: its first button, "Keep deletion", answers Return.
+TEST_F(SyncReviewSheetTest, ReturnInTheDeletionQuestionKeepsTheDeletion) {
+  SyncController& controller = open(true, {paragraphValue(QStringLiteral("A")), std::nullopt});
+  auto sheet = sheetOver(controller);
+  const SyncRegister& shown = *device->store->archive().sync->records.find(QStringLiteral("block:B1"));
+  const auto deletion =
+      std::find_if(shown.versions.begin(), shown.versions.end(), [](const SyncVersion& v) { return !v.value; });
+  ASSERT_NE(deletion, shown.versions.end());
+  QTest::mouseClick(sheet->findChild<ControlButton*>(QStringLiteral("sync-review-version-") + deletion->id),
+                    Qt::LeftButton);
+  AlertAnswer reply(Qt::Key_Return);
+  QTest::mouseClick(sheet->keepSelectedButton(), Qt::LeftButton);
+  ASSERT_TRUE(reply.alert().shown);
+  EXPECT_EQ(reply.alert().text, QStringLiteral("Keep the deleted version?"));
+  EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Keep deletion"), QStringLiteral("Cancel")}));
+  EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Keep deletion"));
   EXPECT_FALSE(sheet->shownKey());
   EXPECT_FALSE(device->store->archive().collection.blocks.find(QStringLiteral("B1")));
 }

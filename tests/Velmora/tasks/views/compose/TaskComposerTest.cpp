@@ -10,6 +10,10 @@
 #include "Velmora/tasks/views/compose/TaskCaptureField.h"
 #include "Velmora/tasks/views/compose/TaskComposer.h"
 
+#include "core/model/ContentSize.h"
+
+#include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -55,6 +59,26 @@ TEST_F(TaskComposerTest, ReturnAddsTheTaskAndLeavesTheFieldEmptyAndFocused) {
   EXPECT_TRUE(field().hasFocus());
   EXPECT_TRUE(session().composing()) << "stays open for the next task";
   EXPECT_FALSE(field().document()->isUndoAvailable()) << "field undo never brings the added task back";
+}
+
+// A task's wording is one paragraph: a paste keeps what fits, typing stops
+// at the limit, and the task added is never longer.
+TEST_F(TaskComposerTest, APasteOrTypingNeverTakesTheWordingPastTheParagraphLimit) {
+  open();
+  QTest::keyClicks(&field(), "call ");
+  QApplication::clipboard()->setText(QString(300'000, u'y'));
+  field().paste();
+  EXPECT_EQ(field().draft().size(), contentSize::kLongestParagraph);
+  EXPECT_TRUE(field().draft().startsWith(u"call y"));
+  QTest::keyClicks(&field(), "z");
+  EXPECT_EQ(field().draft().size(), contentSize::kLongestParagraph) << "typing stops at the limit";
+  QTest::keyClick(&field(), Qt::Key_Backspace);
+  QTest::keyClicks(&field(), "z");
+  EXPECT_TRUE(field().draft().endsWith(u"yz")) << "with room again, typing goes on";
+  QTest::keyClick(&field(), Qt::Key_Return);
+  settle();
+  const QString made = *session().state().selected.begin();
+  EXPECT_EQ(collection().blocks.find(made)->text.size(), contentSize::kLongestParagraph);
 }
 
 TEST_F(TaskComposerTest, BlankDraftsAndModifiedReturnsAddNothing) {

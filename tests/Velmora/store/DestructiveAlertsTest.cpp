@@ -1,0 +1,175 @@
+// The questions asked before something is replaced, removed or deleted, run
+// as the program runs them (the real message boxes) and answered with Return
+// as a person who presses it without reading answers them: each offers the
+// button its question names as the default, and Return does what that button
+// does. Where the loss cannot be undone (replacing the library, deleting for
+// good, clearing the history) Return is "Cancel".
+#include "StoreTestSupport.h"
+#include "tests/support/ShownAlert.h"
+
+#include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/CanvasCards.h"
+#include "Velmora/store/ManualConnections.h"
+#include "Velmora/store/WritingRemovalAlerts.h"
+#include "Velmora/store/views/StoreDialogs.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace velmora::testing {
+namespace {
+
+struct AlertCase {
+  const char* name;
+  // Runs the question; true when its confirming answer was given.
+  std::function<bool()> ask;
+  QString text;
+  QStringList buttons;
+  QString defaultButton;
+  bool returnConfirms;
+};
+
+TEST(DestructiveAlerts, EachQuestionOffersItsDefaultAndReturnAnswersWithIt) {
+  TemporaryLibrary library;
+  Archive stored;
+  stored.collection = libraryWithThoughts({"Harbour notes", "Tides"}, library.clock.now());
+  const ContentRef notes = ContentRef::thought(thoughtTitled(stored.collection, "Harbour notes"));
+  const ContentRef tides = ContentRef::thought(thoughtTitled(stored.collection, "Tides"));
+  Workspace workspace = Workspace::make("w1", "Voyage", std::nullopt, {Card{notes}}, library.clock);
+  stored.collection.workspaces.set(workspace.id, workspace);
+  Collection trashed = stored.collection;
+  Thought old = *trashed.thoughts.find(tides.rawID);
+  old.trashed = library.clock.now();
+  trashed.thoughts.set(old.id, old);
+
+  const std::optional<WritingRemovalScope> moving = writingRemovalScope(stored.collection, notes, false);
+  const std::optional<WritingRemovalScope> deleting = writingRemovalScope(trashed, tides, true);
+  ASSERT_TRUE(moving && deleting);
+
+  DialogRestorePresenter restore;
+  DialogRemovalAlertPresenter removal;
+  DialogClearHistoryPresenter clearHistory;
+  DialogKeepWorkspacePresenter keepWorkspace;
+  const AlertCase cases[] = {
+      {"restore a backup",
+       [&] { return restore.confirm(QStringLiteral("Velmora-2026-12-10.json"), false, false); },
+       QStringLiteral("Replace this library?"),
+       {QStringLiteral("Cancel"), QStringLiteral("Restore backup")},
+       QStringLiteral("Cancel"),
+       false},
+      {"move a workspace to the Trash",
+       [&] { return removal.confirm(workspaceRemovalAlert(workspace, false)); },
+       QStringLiteral("Move “Voyage” to Trash?"),
+       {QStringLiteral("Move workspace to Trash"), QStringLiteral("Cancel")},
+       QStringLiteral("Move workspace to Trash"),
+       true},
+      {"delete a workspace for good",
+       [&] { return removal.confirm(workspaceRemovalAlert(workspace, true)); },
+       QStringLiteral("Delete “Voyage” permanently?"),
+       {QStringLiteral("Cancel"), QStringLiteral("Delete permanently")},
+       QStringLiteral("Cancel"),
+       false},
+      {"move writing to the Trash",
+       [&] { return removal.confirm(moveToTrashAlert(stored.collection, *moving)); },
+       QStringLiteral("Move to Trash?"),
+       {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")},
+       QStringLiteral("Move to Trash"),
+       true},
+      {"delete writing for good",
+       [&] { return removal.confirm(permanentDeletionAlert(trashed, *deleting)); },
+       QStringLiteral("Delete permanently?"),
+       {QStringLiteral("Cancel"), QStringLiteral("Delete permanently")},
+       QStringLiteral("Cancel"),
+       false},
+      {"remove a card from its workspace",
+       [&] { return removal.confirm(cardRemovalAlert(stored.collection, notes)); },
+       QStringLiteral("Remove from this workspace?"),
+       {QStringLiteral("Remove from workspace"), QStringLiteral("Cancel")},
+       QStringLiteral("Remove from workspace"),
+       true},
+      {"remove a connection everywhere",
+       [&] {
+         return removal.confirm(connectionRemovalAlert(stored.collection, Connection{notes, tides, true, {}}));
+       },
+       QStringLiteral("Remove this connection everywhere?"),
+       {QStringLiteral("Remove connection"), QStringLiteral("Cancel")},
+       QStringLiteral("Remove connection"),
+       true},
+      {"clear the history",
+       [&] { return clearHistory.confirm(ClearHistoryAlert{}); },
+       QStringLiteral("Clear history?"),
+       {QStringLiteral("Cancel"), QStringLiteral("Clear history")},
+       QStringLiteral("Cancel"),
+       false},
+      {"leave a gathered workspace",
+       [&] { return keepWorkspace.ask(QStringLiteral("Voyage")).choice == KeepWorkspaceAnswer::Choice::save; },
+       QStringLiteral("Keep this workspace?"),
+       {QStringLiteral("Save workspace"), QStringLiteral("Don’t save"), QStringLiteral("Cancel")},
+       QStringLiteral("Save workspace"),
+       true},
+  };
+  for (const AlertCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertAnswer reply(Qt::Key_Return);
+    const bool confirmed = c.ask();
+    ASSERT_TRUE(reply.alert().shown);
+    EXPECT_EQ(reply.alert().text, c.text);
+    EXPECT_EQ(reply.alert().buttons, c.buttons);
+    EXPECT_EQ(reply.alert().defaultButton, c.defaultButton);
+    EXPECT_EQ(confirmed, c.returnConfirms);
+  }
+}
+
+bool holdsThought(const Collection& library, const QString& title) {
+  for (const auto& [id, thought] : library.thoughts)
+    if (thought.title == title) return true;
+  return false;
+}
+
+// The restore's whole dialogue with the real question: Return on it keeps
+// the library, on disk and in memory, and writes no safety copy.
+class ChosenFileRestore final : public RestorePresenter {
+public:
+  explicit ChosenFileRestore(QString file) : file_(std::move(file)) {}
+  std::optional<QString> chooseFile() override { return file_; }
+  bool confirm(const QString& filename, bool synced, bool recovery) override {
+    return alert_.confirm(filename, synced, recovery);
+  }
+
+private:
+  QString file_;
+  DialogRestorePresenter alert_;
+};
+
+TEST(DestructiveAlerts, ReturnInTheRestoreQuestionKeepsTheLibrary) {
+  TemporaryLibrary library;
+  QTemporaryDir backups;
+  ASSERT_TRUE(backups.isValid());
+  Archive current;
+  current.collection = libraryWithThoughts({"Current"}, library.clock.now());
+  library.writeLibrary(current);
+  AppStore& store = library.open();
+  Archive backup;
+  backup.collection = libraryWithThoughts({"Restored"}, library.clock.now());
+  const QString file = QDir(backups.path()).filePath(QStringLiteral("Velmora-2026-12-10.json"));
+  ASSERT_TRUE(LibraryDisk::writeJSON(backup, file).has_value());
+  ChosenFileRestore presenter(file);
+  BackupRestoreController controller(store, library.disk(), presenter);
+
+  AlertAnswer reply(Qt::Key_Return);
+  controller.choose();
+  ASSERT_TRUE(waitUntil([&] { return controller.phase() == BackupRestoreController::Phase::idle; }));
+  ASSERT_TRUE(reply.alert().shown);
+  EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Cancel"));
+  EXPECT_FALSE(controller.error().has_value());
+  EXPECT_TRUE(holdsThought(store.archive().collection, "Current"));
+  EXPECT_FALSE(holdsThought(store.archive().collection, "Restored"));
+  EXPECT_TRUE(holdsThought(library.readBack().collection, "Current"));
+  EXPECT_FALSE(holdsThought(library.readBack().collection, "Restored"));
+  EXPECT_TRUE(QDir(library.folder()).entryList({QStringLiteral("before-restore-*.json")}, QDir::Files).isEmpty());
+}
+
+} // namespace
+} // namespace velmora::testing

@@ -1,0 +1,62 @@
+#pragma once
+// A plain client socket for the service's tests: unlike QTcpSocket it stays
+// open when the service stops sending, sends only what the kernel takes at
+// once (the rest waits with the caller) and reads only when asked, as an
+// attacker's would. It can be given a small receive buffer, so answers it
+// doesn't read back up into the service quickly.
+
+#include <QByteArray>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmora::service::testing {
+
+class RawClient {
+public:
+  RawClient(const char* local, quint16 port, int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, local, &address.sin_addr);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+  bool connected() const { return connected_; }
+  // Sends what the kernel takes now; how many bytes that was.
+  qsizetype send(const QByteArray& bytes) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = ::send(fd_, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += n;
+    }
+    return sent;
+  }
+  // Everything received so far.
+  QByteArray received() {
+    char piece[4096];
+    for (ssize_t n; (n = ::recv(fd_, piece, sizeof piece, MSG_DONTWAIT)) > 0;) in_.append(piece, n);
+    return in_;
+  }
+  // Whether the service closed the connection (after whatever it sent).
+  bool closedByPeer() {
+    received();
+    char byte = 0;
+    return ::recv(fd_, &byte, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+  }
+
+private:
+  int fd_;
+  bool connected_ = false;
+  QByteArray in_;
+};
+
+} // namespace velmora::service::testing

@@ -1,0 +1,179 @@
+// Nobody can lock anyone else out of signing in: limits fall on the source
+// that spends them, never on the address a code goes to nor on everyone.
+// A stranger asking for codes to someone's address, typing wrong codes
+// from many addresses or filling the waiting sign-ins keeps that person
+// signing in; where everyone together is bounded, the heaviest sources
+// wait first. Every 429 says in Retry-After how long its limit lasts.
+#include "ServiceFixture.h"
+
+#include "tests/support/TmpfsDisk.h"
+
+namespace velmora::service::testing {
+namespace {
+
+using velmora::testing::TmpfsDisk;
+
+struct Step {
+  int status = 0;
+  int retryAfter = -1; // none
+};
+
+class ServiceLockout : public ServiceFixture {
+protected:
+  // One request from `local`, on a connection of its own.
+  Step from(const QString& local, const QString& path, const QByteArray& body) {
+    const auto [answer, closed] =
+        rawExchange(httpRequest("POST", path, body, std::nullopt, "Connection: close\r\n"), 5000, local);
+    Step step;
+    const std::vector<int> found = statuses(answer);
+    if (!found.empty()) step.status = found.front();
+    const qsizetype at = answer.toLower().indexOf("\r\nretry-after: ");
+    if (at >= 0) step.retryAfter = answer.mid(at + 15, answer.indexOf("\r\n", at + 2) - at - 15).toInt();
+    return step;
+  }
+
+  QString startFrom(const QString& local, char fill) {
+    const QByteArray body = "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret(fill).toUtf8() +
+                            "\",\"deviceName\":\"Desk\"}";
+    const auto [answer, closed] = rawExchange(
+        httpRequest("POST", QStringLiteral("v1/auth/start"), body, std::nullopt, "Connection: close\r\n"), 5000, local);
+    auto attempt = decodeJson<SignInAttempt>(answer.mid(answer.indexOf("\r\n\r\n") + 4));
+    return attempt ? attempt->id : QString();
+  }
+
+  Step sendCode(const QString& local, const QString& attempt, const QString& email) {
+    return from(local, QStringLiteral("v1/auth/email/send"), attemptBody(attempt, QStringLiteral("email"), email));
+  }
+  Step verify(const QString& local, const QString& attempt, const QString& code) {
+    return from(local, QStringLiteral("v1/auth/email/verify"), attemptBody(attempt, QStringLiteral("code"), code));
+  }
+  static QString wrongFor(const QString& code) {
+    return code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+  }
+};
+
+const QString kPerson = QStringLiteral("127.0.0.1");
+const QString kStranger = QStringLiteral("127.0.0.2");
+
+TEST_F(ServiceLockout, AStrangerAskingForCodesToAnAddressNeverLocksItsOwnerOut) {
+  const QString victim = QStringLiteral("victim@example.com");
+  // Every spelling of the address, from new attempts, until the stranger is refused.
+  const QString spellings[] = {victim, QStringLiteral("Victim@Example.com"), QStringLiteral(" VICTIM@example.com ")};
+  int sent = 0;
+  Step refused;
+  for (int i = 0; i < 12 && refused.status != 429; ++i) {
+    const QString attempt = startFrom(kStranger, char('a' + i));
+    const Step step = sendCode(kStranger, attempt, spellings[i % 3]);
+    if (step.status == 200)
+      ++sent;
+    else
+      refused = step;
+  }
+  EXPECT_EQ(sent, int(policy.codesPerWindow));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.retryAfter, policy.codeWindowMs / 1000) << "the stranger's limit lasts the window";
+
+  // The owner, at their own computer, gets a code and signs in.
+  const QString attempt = startFrom(kPerson, 'v');
+  EXPECT_EQ(sendCode(kPerson, attempt, victim).status, 200);
+  EXPECT_EQ(verify(kPerson, attempt, mailer.codes[victim]).status, 200);
+  restart();
+  const QString again = startFrom(kPerson, 'w');
+  EXPECT_EQ(sendCode(kPerson, again, victim).status, 200) << "nor after a restart";
+}
+
+TEST_F(ServiceLockout, ManyStrangersMailingOneAddressAreShedHeaviestFirst) {
+  policy.codesPerAddress = 4;
+  policy.sendsPerSource = 100;
+  restart();
+  const QString victim = QStringLiteral("victim@example.com");
+  // Four codes from one stranger: the address's guard is on.
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(sendCode(kStranger, startFrom(kStranger, char('a' + i)), victim).status, 200) << i;
+  const Step shed = sendCode(kStranger, startFrom(kStranger, 'e'), victim);
+  EXPECT_EQ(shed.status, 429) << "the source that asked for the most waits";
+  EXPECT_GT(shed.retryAfter, 0);
+  EXPECT_EQ(sendCode(QStringLiteral("127.0.0.3"), startFrom(QStringLiteral("127.0.0.3"), 'f'), victim).status, 200)
+      << "a lighter one is served";
+  EXPECT_EQ(sendCode(kPerson, startFrom(kPerson, 'g'), victim).status, 200) << "and so is the owner";
+}
+
+TEST_F(ServiceLockout, WrongCodesFromManyAddressesNeverLockOutThePersonTypingTheirOwn) {
+  policy.wrongCodesPerSource = 10;
+  policy.wrongCodesOverall = 6;
+  restart();
+  // The stranger's own attempts, to its own addresses, from two sources.
+  std::vector<std::pair<QString, QString>> guessing; // attempt, source
+  for (int i = 0; i < 2; ++i) {
+    const QString source = QStringLiteral("127.0.0.%1").arg(2 + i);
+    for (int j = 0; j < 2; ++j) {
+      const QString attempt = startFrom(source, char('a' + 2 * i + j));
+      const QString email = QStringLiteral("own%1@example.net").arg(2 * i + j);
+      ASSERT_EQ(sendCode(source, attempt, email).status, 200);
+      guessing.push_back({attempt, source});
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(verify(source, attempt, wrongFor(mailer.codes[email])).status, 400);
+    }
+  }
+  // Eight wrong codes: past what all may type. Both strangers typed their share.
+  const Step heavy = verify(guessing[0].second, guessing[0].first, QStringLiteral("123456"));
+  EXPECT_EQ(heavy.status, 429);
+  EXPECT_GT(heavy.retryAfter, 0);
+  EXPECT_LE(heavy.retryAfter, policy.sourceWindowMs / 1000);
+
+  // The person: a code of their own, typed wrong once and then right.
+  const QString person = QStringLiteral("person@example.com");
+  const QString attempt = startFrom(kPerson, 'p');
+  ASSERT_EQ(sendCode(kPerson, attempt, person).status, 200);
+  EXPECT_EQ(verify(kPerson, attempt, wrongFor(mailer.codes[person])).status, 400);
+  EXPECT_EQ(verify(kPerson, attempt, mailer.codes[person]).status, 200);
+}
+
+TEST_F(ServiceLockout, WaitingSignInsFromManyAddressesMakeRoomForANewOne) {
+  policy.liveAttempts = 12;
+  policy.startsPerSource = 5;
+  restart();
+  // Five, three and four from three sources: all the service holds.
+  std::vector<QString> strangers;
+  const int starts[] = {5, 3, 4};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < starts[i]; ++j) {
+      strangers.push_back(startFrom(QStringLiteral("127.0.0.%1").arg(2 + i), char('a' + strangers.size())));
+      ASSERT_FALSE(strangers.back().isEmpty());
+    }
+  // A person still starts, and signs in.
+  const QString person = QStringLiteral("person@example.com");
+  const QString attempt = startFrom(kPerson, 'z');
+  ASSERT_FALSE(attempt.isEmpty());
+  EXPECT_EQ(sendCode(kPerson, attempt, person).status, 200);
+  EXPECT_EQ(verify(kPerson, attempt, mailer.codes[person]).status, 200);
+  // The places came from the source holding the most, oldest first.
+  EXPECT_EQ(sendCode(QStringLiteral("127.0.0.2"), strangers[0], QStringLiteral("x@example.net")).status, 403);
+  EXPECT_EQ(sendCode(QStringLiteral("127.0.0.3"), strangers[5], QStringLiteral("y@example.net")).status, 200);
+  restart();
+  EXPECT_FALSE(startFrom(QStringLiteral("127.0.0.9"), 'y').isEmpty()) << "nor after a restart";
+}
+
+TEST_F(ServiceLockout, SigningInOnAFullDiskSaysSo) {
+  if (!TmpfsDisk::inside()) return TmpfsDisk::runInside();
+  TmpfsDisk small(2 * 1024 * 1024);
+  if (!small.available()) GTEST_SKIP() << "no tmpfs could be mounted here";
+  server.reset();
+  tuned.dataFolder = small.path() + QStringLiteral("/data");
+  start(0);
+  // Attempts until the database finds no room.
+  small.fill(0);
+  Step step;
+  for (int i = 0; i < 200 && step.status != 507; ++i) {
+    step = from(kPerson, QStringLiteral("v1/auth/start"),
+                "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() +
+                    "\",\"deviceName\":\"" + QByteArray(90, char('a' + i % 26)) + "\"}");
+    ASSERT_TRUE(step.status == 200 || step.status == 507) << step.status;
+    nowMs += 60'000; // past the source's window
+  }
+  EXPECT_EQ(step.status, 507);
+  small.freeUp();
+  EXPECT_FALSE(startFrom(kPerson, 'q').isEmpty()) << "room again: signing in goes on";
+}
+
+} // namespace
+} // namespace velmora::service::testing
