@@ -3,8 +3,8 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/look/PlainLabel.h"
-#include "Velmora/library/views/SearchLayer.h"
 #include "Velmora/editor/BlockEditor.h"
+#include "Velmora/library/views/SearchLayer.h"
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/NoticeActions.h"
