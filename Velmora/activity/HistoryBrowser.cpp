@@ -10,6 +10,7 @@
 #include "Velmora/activity/HistoryStoreOperations.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/MenuTrace.h"
+#include "Velmora/controls/look/PopupPlacement.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/PreferenceKeys.h"
@@ -446,8 +447,11 @@ void HistoryBrowser::toggleDatePicker(std::optional<AllowedDates> range, Timesta
   picker_->setWindowFlags(Qt::Popup);
   picker_->setAttribute(Qt::WA_DeleteOnClose);
   picker_->adjustSize();
-  const QPoint below = jump_->mapToGlobal(QPoint(jump_->width() - picker_->width(), jump_->height() + 4));
-  picker_->move(below);
+  // Under the button, its right edge with the button's, above it without
+  // room there, inside the window.
+  const QRect anchor(jump_->mapToGlobal(QPoint(0, 0)), jump_->size());
+  picker_->setGeometry(PopupPlacement::beside(anchor, picker_->size(), PopupPlacement::screenBounds(*this), 4,
+                                              anchor.right() + 1 - picker_->width()));
   picker_->show();
   picker_->input()->field()->setFocus(Qt::PopupFocusReason);
 }

@@ -8,6 +8,7 @@
 #include "Velmora/controls/look/TabularDigits.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -116,8 +117,10 @@ QSize ControlButton::sizeHint() const {
   if (style_.iconOnly) return {height, height};
   const int symbol = icon().isNull() ? 0 : style_.iconSize + kSymbolGap;
   const int chevron = style_.menuChevron ? kChevronGap + kChevronSide : 0;
-  const int words = style_.tabularDigits ? int(std::ceil(TabularDigits::width(font(), text())))
-                                         : fontMetrics().horizontalAdvance(text());
+  // The text's whole width, fractions of a pixel rounded up: a width rounded
+  // down would have the text drawn elided at its own size.
+  const int words = static_cast<int>(std::ceil(style_.tabularDigits ? TabularDigits::width(font(), text())
+                                                                    : QFontMetricsF(font()).horizontalAdvance(text())));
   return {words + symbol + chevron + 2 * style_.textPadding, height};
 }
 

@@ -1,10 +1,13 @@
 #include "Velmora/shell/WindowToolbar.h"
 
+#include "Velmora/controls/look/ElidedLabel.h"
+
 #include "Velmora/canvas/CanvasCardPresentation.h"
 #include "Velmora/canvas/views/WorkspaceSuggestionControls.h"
 #include "Velmora/canvas/views/WorkspaceTitle.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/EditorControlButton.h"
+#include "Velmora/controls/look/ElidedLabel.h"
 #include "Velmora/controls/look/PlainLabel.h"
 #include "Velmora/store/WorkspaceSaving.h"
 
@@ -42,8 +45,9 @@ QColor secondaryColor(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
 }
 
-QLabel* makeLabel(int pixelSize, QFont::Weight weight, QWidget* parent) {
-  auto* label = new QLabel(parent);
+// One line that ends in "…" when the toolbar is narrower than its text.
+ElidedLabel* makeLabel(int pixelSize, QFont::Weight weight, QWidget* parent) {
+  auto* label = new ElidedLabel(QString(), parent);
   QFont font = label->font();
   font.setPixelSize(pixelSize);
   font.setWeight(weight);
@@ -150,7 +154,7 @@ void WindowToolbar::buildPageControls() {
   });
 
   connections_ = makeLabel(12, QFont::Medium, this);
-  connections_->setText(QStringLiteral("Connections"));
+  connections_->setFullText(QStringLiteral("Connections"));
 }
 
 void WindowToolbar::buildContentTitles() {
@@ -327,11 +331,11 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
     title = workspace->title;
   else if (contentRow && !session.onCanvas && session.focused && !holder)
     title = displayName(library, *session.focused);
-  contentTitle_->setText(title);
+  contentTitle_->setFullText(title);
   // In the content row a spacer follows the title even when there is none.
   contentTitle_->setVisible(area != TitleArea::pageTitle);
   const bool canvasActions = area == TitleArea::workspaceToolbar && workspace;
-  workspaceSummary_->setText(
+  workspaceSummary_->setFullText(
       canvasActions ? CanvasCardPresentation::workspaceSummary(*workspace, store_.archive().collection) : QString());
   // On a canvas the title is the workspace's menu, and the summary follows
   // it and takes the free space.

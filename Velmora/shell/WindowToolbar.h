@@ -10,6 +10,7 @@
 // but its owner places it at a fixed spot at the window's start (it must not
 // move with the sidebar).
 
+#include "Velmora/controls/look/ElidedLabel.h"
 #include "Velmora/shell/PageChoice.h"
 #include "core/model/ContentRef.h"
 
@@ -84,7 +85,7 @@ public:
   ControlButton* forwardButton() const { return forward_; }
   ControlButton* returnButton() const { return return_; }
   QLabel* connectionsLabel() const { return connections_; }
-  QLabel* contentTitle() const { return contentTitle_; }
+  ElidedLabel* contentTitle() const { return contentTitle_; }
   // The open thought's title; a click renames the thought.
   ControlButton* thoughtTitleButton() const { return thoughtTitle_; }
   // Null without an updater; hidden while the sidebar shows.
@@ -93,7 +94,7 @@ public:
   // The count of related suggestions waiting for the open canvas.
   WorkspaceSuggestionsControl* suggestionsControl() const { return suggestions_; }
   ControlButton* newThoughtButton() const { return newThought_; }
-  QLabel* workspaceSummary() const { return workspaceSummary_; }
+  ElidedLabel* workspaceSummary() const { return workspaceSummary_; }
   WorkspaceTitle* workspaceTitle() const { return workspaceTitle_; }
   ControlButton* saveWorkspaceButton() const { return saveWorkspace_; }
   ControlButton* pinWorkspaceButton() const { return pinWorkspace_; }
@@ -121,8 +122,8 @@ private:
   QLabel* title_ = nullptr;
   ControlButton* newTask_ = nullptr;
   ControlButton* return_ = nullptr;
-  QLabel* connections_ = nullptr;
-  QLabel* contentTitle_ = nullptr;
+  ElidedLabel* connections_ = nullptr;
+  ElidedLabel* contentTitle_ = nullptr;
   ControlButton* thoughtTitle_ = nullptr;
   // The thought the title button renames.
   QString titledThoughtID_;
@@ -130,7 +131,7 @@ private:
   WorkspaceSuggestionsControl* suggestions_ = nullptr;
   ControlButton* addContent_ = nullptr;
   ControlButton* newThought_ = nullptr;
-  QLabel* workspaceSummary_ = nullptr;
+  ElidedLabel* workspaceSummary_ = nullptr;
   WorkspaceTitle* workspaceTitle_ = nullptr;
   ControlButton* saveWorkspace_ = nullptr;
   ControlButton* pinWorkspace_ = nullptr;

@@ -1,6 +1,6 @@
 #include "Velmora/canvas/views/CanvasPopovers.h"
 
-#include "Velmora/controls/look/PopupPlacement.h"
+#include "Velmora/controls/PopoverAnchor.h"
 
 #include "Velmora/canvas/views/ConnectionsPopover.h"
 #include "Velmora/canvas/views/ContentPicker.h"
@@ -67,30 +67,13 @@ void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
   dismiss();
   shown_ = panel;
   anchor_ = anchor;
-  place();
-  // A panel whose content grows (the connections' "Connect writing" page)
-  // is measured and placed again.
-  panel->installEventFilter(this);
+  // Under the control that opened it, inside the window; a panel whose
+  // content grows (the connections' "Connect writing" page) is measured and
+  // placed again.
+  (new PopoverAnchor(*panel, *anchor, std::nullopt, 6))->place();
   panel->show();
   panel->raise();
   Q_EMIT shownChanged();
-}
-
-void CanvasPopovers::place() {
-  QWidget* panel = shown_;
-  QWidget* anchor = anchor_;
-  if (!panel || !anchor) return;
-  panel->adjustSize();
-  // Centred under the control that opened it, inside the window.
-  const QRect below(anchor->mapTo(anchor->window(), QPoint(0, 0)), anchor->size());
-  panel->setGeometry(PopupPlacement::beside(below, panel->size(), PopupPlacement::bounds(*anchor), 6,
-                                            below.center().x() - panel->width() / 2));
-}
-
-bool CanvasPopovers::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == shown_ && event->type() == QEvent::LayoutRequest)
-    QMetaObject::invokeMethod(this, &CanvasPopovers::place, Qt::QueuedConnection);
-  return QObject::eventFilter(watched, event);
 }
 
 void CanvasPopovers::dismiss() {

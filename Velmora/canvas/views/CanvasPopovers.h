@@ -49,13 +49,8 @@ Q_SIGNALS:
   // A popover appeared or went away.
   void shownChanged();
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
   void present(QWidget* panel, QWidget* anchor);
-  // The shown panel at its size, beside its anchor (PopupPlacement).
-  void place();
 
   AppStore& store_;
   OpeningContext opening_;

@@ -27,6 +27,16 @@ bool standsAbove(const QRect& anchor, QSize size, const QRect& bounds, int gap) 
   return below < height && above > below;
 }
 
+bool standsAbove(const QRect& anchor, QSize size, const QRect& bounds, int gap, std::optional<bool> before) {
+  if (before) {
+    const int height = std::max(0, std::min(size.height(), bounds.height()));
+    const int room =
+        *before ? anchor.y() - gap - bounds.y() : bounds.y() + bounds.height() - (anchor.y() + anchor.height() + gap);
+    if (room >= height) return *before;
+  }
+  return standsAbove(anchor, size, bounds, gap);
+}
+
 QRect onSide(const QRect& anchor, QSize size, const QRect& bounds, int gap, int x, bool above) {
   const int width = std::max(0, std::min(size.width(), bounds.width()));
   const int height = std::max(0, std::min(size.height(), bounds.height()));

@@ -2,7 +2,7 @@
 
 #include "Velmora/intelligence/views/SuggestionPopover.h"
 
-#include <algorithm>
+#include "Velmora/controls/PopoverAnchor.h"
 
 namespace velmora {
 
@@ -25,10 +25,9 @@ void SuggestionPopoverHost::show(const ContentRef& ref, QWidget* canvas, QRect a
   auto* popover = new SuggestionPopover(
       store_, details_, ref, workspaceID_, [this] { close(); }, std::move(open), appearance_, window);
   shown_ = popover;
-  QPoint at = canvas->mapTo(window, QPoint(anchor.center().x() - popover->width() / 2, anchor.bottom() + 6));
-  at.setX(std::clamp(at.x(), 8, std::max(8, window->width() - popover->width() - 8)));
-  at.setY(std::clamp(at.y(), 8, std::max(8, window->height() - popover->height() - 8)));
-  popover->move(at);
+  // Its content changes while it shows (progress, then the explanation or
+  // the notice): it is placed again at each size, inside the window.
+  (new PopoverAnchor(*popover, *canvas, anchor, 6))->place();
   popover->show();
   popover->raise();
   popover->setFocus(Qt::PopupFocusReason);

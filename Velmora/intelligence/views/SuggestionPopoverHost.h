@@ -1,6 +1,7 @@
 #pragma once
 // Where a canvas keeps its "Why suggested" popover: at most one, placed in
-// the window under the card's button (kept inside the window), taking the
+// the window under the card's button, or above it without room there, kept
+// inside the window at whatever size its content takes (PopoverAnchor), taking the
 // keyboard so Escape closes it. Closing returns the keyboard to the canvas;
 // the host's end closes it too.
 

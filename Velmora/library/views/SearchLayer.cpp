@@ -1,12 +1,15 @@
 #include "Velmora/library/views/SearchLayer.h"
 
-#include "Velmora/controls/ShellLook.h"
+#include "Velmora/controls/SoftShadow.h"
+#include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/FloatingContentView.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -16,21 +19,43 @@ namespace {
 constexpr int kFadeMilliseconds = 160;
 constexpr int kPaletteWidth = 640;
 constexpr int kPaletteHeight = 560;
+constexpr qreal kCornerRadius = 24;
+constexpr qreal kShadowBlur = 36;
+constexpr qreal kShadowDrop = 14;
+QPainterPath roundedShape(const QRectF& frame, qreal inset) {
+  QPainterPath shape;
+  shape.addRoundedRect(frame.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset, kCornerRadius - inset);
+  return shape;
+}
+
+// The palette's frame: opaque, on the floating colour, but cut to the
+// rounded shape a pixel inside its smooth edge, which the layer beneath
+// paints with the outline; so its corners show the dimmed page, and a change
+// inside the palette paints the palette alone, never the page beneath it.
+class PaletteFrame final : public FloatingContentView {
+public:
+  using FloatingContentView::FloatingContentView;
+
+protected:
+  void resizeEvent(QResizeEvent*) override {
+    setMask(QRegion(roundedShape(QRectF(rect()), 1).toFillPolygon().toPolygon()));
+  }
+};
+
 } // namespace
 
 SearchLayer::SearchLayer(Appearance appearance, bool reduceMotion, QWidget* parent)
-    : QWidget(parent), reduceMotion_(reduceMotion) {
+    : QWidget(parent), appearance_(appearance), reduceMotion_(reduceMotion) {
   setFocusPolicy(Qt::StrongFocus);
   hide();
 
   // Until the palette's content is set, its frame holds a plain title on the
   // floating colour.
-  palette_ = new QWidget(parent ? parent : this);
+  palette_ = new PaletteFrame(appearance, parent ? parent : this);
   palette_->setObjectName(QStringLiteral("search-palette"));
   palette_->hide();
   // Escape, left unhandled by the palette's controls, rises to the frame.
   palette_->installEventFilter(this);
-  fillBackground(palette_, paletteColor(PaletteColor::floating, appearance));
   auto* layout = new QVBoxLayout(palette_);
   auto* label = new QLabel(QStringLiteral("Search"), palette_);
   placeholder_ = label;
@@ -108,6 +133,25 @@ void SearchLayer::setOpacity(double opacity) {
 void SearchLayer::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(0.18 * opacity_)));
+  // Beneath the palette: its shadow, black at 14 %, 36 soft, 14 down, then
+  // its rounded shape with the outline, whose smooth edge the frame's cut
+  // leaves to show.
+  if (!palette_ || palette_->parentWidget() != parentWidget()) return;
+  const QRect frame = palette_->geometry().translated(-pos());
+  if (shadow_.isNull() || shadowFor_ != frame.size()) {
+    shadowFor_ = frame.size();
+    shadow_ = softShadow(frame.size(), kCornerRadius, kShadowBlur, QColor(0, 0, 0, 36));
+  }
+  const int reach = softShadowReach(kShadowBlur);
+  painter.setOpacity(opacity_);
+  painter.drawImage(frame.topLeft() + QPoint(-reach, -reach + static_cast<int>(kShadowDrop)), shadow_);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPainterPath shape = roundedShape(QRectF(frame), 0.3);
+  painter.fillPath(shape, paletteColor(PaletteColor::floating, appearance_));
+  QColor outline = primaryLabelColor(appearance_);
+  outline.setAlphaF(0.08F);
+  painter.setPen(QPen(outline, 0.6));
+  painter.drawPath(shape);
 }
 
 void SearchLayer::mousePressEvent(QMouseEvent* event) {

@@ -6,13 +6,16 @@
 // out over 0.16 s unless reduce motion is on; while it fades out the pointer
 // passes through it.
 //
-// The palette's frame is opaque and stands beside the layer, above it, not
-// inside it: Qt paints what lies beneath a changed region unless an opaque
-// sibling covers it, so inside the see-through layer every change of the
-// palette's rows would paint the page under it again.
+// The palette's frame, a rounded rectangle whose soft shadow and smooth edge
+// the layer paints beneath it, stands beside the layer, above it, not inside
+// it, and is opaque within its rounded shape: Qt paints what lies beneath a
+// changed region unless something opaque above covers it, so inside the
+// see-through layer every change of the palette's rows would paint the page
+// under it again.
 
 #include "Velmora/controls/look/ControlPalette.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +61,7 @@ private:
   void placePalette();
   void setOpacity(double opacity);
 
+  Appearance appearance_;
   bool reduceMotion_ = false;
   bool presented_ = false;
   double opacity_ = 1;
@@ -65,6 +69,8 @@ private:
   QWidget* placeholder_ = nullptr;
   QVariantAnimation* fade_ = nullptr;
   std::function<void()> dismiss_;
+  QImage shadow_;
+  QSize shadowFor_;
 };
 
 } // namespace velmora

@@ -2,9 +2,9 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PaletteInput.h"
-#include "Velmora/controls/ShellLook.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/RoundedInset.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/PaletteRecentLabels.h"
@@ -47,14 +47,6 @@ constexpr int kRowWithDetail = 60;
 constexpr int kRowAlone = 46;
 // Listed rows are made whole this far beyond the last one in view.
 constexpr std::size_t kWholeAhead = 60;
-
-// A row's kind for its icon: a task, a workspace, a passage or a thought.
-QString rowSymbol(const SearchMatch& match, bool task) {
-  if (task) return QStringLiteral("checklist");
-  if (match.workspaceID) return QStringLiteral("square.grid.2x2");
-  if (match.passageID || (match.ref && match.ref->isBlock())) return QStringLiteral("text.quote");
-  return QStringLiteral("text.alignleft");
-}
 
 bool isTaskRow(const Collection& library, const SearchMatch& match) {
   if (!match.ref || !match.ref->isBlock()) return false;
@@ -164,7 +156,7 @@ public:
     case taskRole: return row.task;
     case selectedRole: return selected_ && searchMatchHasID(match, *selected_);
     case previewTitleRole: return match.isContentPreview;
-    case symbolRole: return rowSymbol(match, row.task);
+    case symbolRole: return SearchPalette::rowSymbolName(match, row.task);
     case wholeRole: return at < whole_;
     case heightRole:
       return (showsDetail(match, at < whole_) ? kRowWithDetail : kRowAlone) + (row.header ? kHeaderHeight : 0);
@@ -261,6 +253,14 @@ private:
 
 } // namespace
 
+QString SearchPalette::rowSymbolName(const SearchMatch& match, bool task) {
+  if (task) return QStringLiteral("checklist");
+  if (match.workspaceID) return QStringLiteral("square.grid.2x2");
+  // A thought found at one of its passages is still a thought.
+  if (match.ref && match.ref->isBlock()) return QStringLiteral("text.quote");
+  return QStringLiteral("text.alignleft");
+}
+
 SearchPalette::SearchPalette(AppStore& store, SearchSession& session, LocalSearch& local, MeaningSearch& meaning,
                              DelayedCalls& delays, Appearance appearance, QWidget* parent)
     : QWidget(parent),
@@ -348,9 +348,9 @@ QHBoxLayout* SearchPalette::buildTabs(Appearance appearance) {
 }
 
 QWidget* SearchPalette::buildResults(Appearance appearance) {
-  auto* inset = new QWidget(this);
+  // The inset colour rounded by 16 on the palette's own colour.
+  auto* inset = new RoundedInset(appearance, 16, PaletteColor::floating, this);
   inset->setObjectName(QStringLiteral("search-results"));
-  fillBackground(inset, paletteColor(PaletteColor::inset, appearance));
   body_ = new QStackedLayout(inset);
   model_ = new PaletteResultModel(this);
   list_ = new QListView(inset);

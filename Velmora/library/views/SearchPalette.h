@@ -61,6 +61,11 @@ public:
   // What Escape and the close button do; by default the palette is hidden.
   void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
 
+  // The symbol drawn on a result's icon: "checklist" for a task, else
+  // "square.grid.2x2" for a workspace, "text.quote" for a block,
+  // "text.alignleft" for a thought (with or without a passage).
+  static QString rowSymbolName(const SearchMatch& match, bool task);
+
   // The rows shown now, in order.
   const std::vector<SearchMatch>& results() const;
   bool stale() const;

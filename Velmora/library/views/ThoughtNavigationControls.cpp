@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/Popover.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/PlainLabel.h"
 #include "Velmora/controls/look/PopupPlacement.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
@@ -10,12 +11,14 @@
 
 #include "core/model/Availability.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -36,41 +39,87 @@ QColor controlsSecondaryInk(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
 }
 
-// One reference in the popover: its thought's title over the excerpt.
-class ReferenceRow final : public QPushButton {
+// One reference in the popover: its thought's title on one line over the
+// excerpt on at most three, each ending in "…" when it needs more; the
+// excerpt in the secondary colour. The row paints its own highlight, so the
+// labels keep their colours.
+class ReferenceRow final : public QAbstractButton {
 public:
-  ReferenceRow(const WritingReference& reference, Appearance appearance, QWidget* parent) : QPushButton(parent) {
+  ReferenceRow(const WritingReference& reference, Appearance appearance, QWidget* parent)
+      : QAbstractButton(parent), appearance_(appearance) {
     setObjectName(QStringLiteral("reference-") + reference.id);
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    // As wide as the list, however long its title; as tall as its lines.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setToolTip(QStringLiteral("Open the reference in its original context"));
     setAccessibleName(reference.title);
     setAccessibleDescription(reference.excerpt);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(5);
-    QLabel* title = plainTextLabel(reference.title, 13, QFont::Medium, controlsInk(appearance), this);
+    QLabel* title = elidedTextLabel(reference.title, 13, QFont::Medium, controlsInk(appearance), this);
     title->setObjectName(QStringLiteral("reference-title"));
-    title->setFixedWidth(kPopoverWidth - 32 - 16);
-    title->setText(title->fontMetrics().elidedText(reference.title, Qt::ElideRight, title->width()));
-    QLabel* excerpt = plainTextLabel(reference.excerpt, 12, QFont::Normal, controlsSecondaryInk(appearance), this);
-    excerpt->setWordWrap(true);
-    excerpt->setMaximumHeight(excerpt->fontMetrics().lineSpacing() * 3);
+    QLabel* excerpt = elidedLinesLabel(reference.excerpt, 3, 12, QFont::Normal, controlsSecondaryInk(appearance), this);
+    excerpt->setObjectName(QStringLiteral("reference-excerpt"));
+    excerpt->setVisible(!reference.excerpt.isEmpty());
     for (QLabel* label : {title, excerpt}) {
+      // Inside a button a label would draw in the button's ink.
+      label->setForegroundRole(QPalette::WindowText);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       column->addWidget(label);
     }
-    setSelected(false, appearance);
   }
-  void setSelected(bool selected, Appearance appearance) {
-    const QString fill = !selected                        ? QStringLiteral("transparent")
-                         : appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.12)")
-                                                          : QStringLiteral("rgba(0,0,0,0.07)");
-    setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 10px; text-align: left; background: %1; }"
-                                 " QPushButton:hover { background: rgba(127,127,127,0.12); }")
-                      .arg(fill));
+  void setSelected(bool selected) {
+    selected_ = selected;
     setProperty("selected", selected);
+    update();
   }
   QSize sizeHint() const override { return layout()->sizeHint(); }
+  bool hasHeightForWidth() const override { return layout()->hasHeightForWidth(); }
+  int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    SurfaceInput input;
+    input.selected = selected_;
+    input.hovered = underMouse();
+    input.pressed = isDown();
+    input.enabled = isEnabled();
+    input.windowActive = window()->isActiveWindow();
+    input.appearance = appearance_;
+    const SurfaceLook look = surfaceLook(input);
+    if (look.fill.alpha() == 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(look.fill);
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+  }
+
+private:
+  Appearance appearance_;
+  bool selected_ = false;
+};
+
+// The list of rows: as tall as its rows at its width (they wrap), at most
+// the list's maximum, then scrolling.
+class ReferenceList final : public QScrollArea {
+public:
+  explicit ReferenceList(QWidget* parent) : QScrollArea(parent) {}
+  QSize sizeHint() const override {
+    QWidget* rows = widget();
+    if (!rows) return QScrollArea::sizeHint();
+    const int width = contentsRect().width();
+    const auto rowsHeight = [rows](int at) {
+      return rows->hasHeightForWidth() ? rows->heightForWidth(at) : rows->sizeHint().height();
+    };
+    int height = rowsHeight(width);
+    if (height > maximumHeight()) height = rowsHeight(width - verticalScrollBar()->sizeHint().width());
+    return {QScrollArea::sizeHint().width(), std::min(height, maximumHeight())};
+  }
 };
 
 } // namespace
@@ -234,8 +283,9 @@ void ThoughtNavigationControls::showPopover() {
   QLabel* title = plainTextLabel(QStringLiteral("Referenced by"), 17, QFont::Medium, controlsInk(appearance_), popover);
   title->setContentsMargins(8, 0, 8, 0);
   column->addWidget(title);
-  auto* scroll = new QScrollArea(popover);
+  auto* scroll = new ReferenceList(popover);
   scroll->setObjectName(QStringLiteral("references-list"));
+  scroll->setFixedWidth(kPopoverWidth - 32);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -285,8 +335,8 @@ void ThoughtNavigationControls::fillPopover() {
   for (const WritingReference& reference : currentReferences()) {
     ids.push_back(reference.id);
     auto* row = new ReferenceRow(reference, appearance_, popoverRows_->parentWidget());
-    row->setSelected(selection_.id == reference.id, appearance_);
-    connect(row, &QPushButton::clicked, this, [this, reference] { openReference(reference); });
+    row->setSelected(selection_.id == reference.id);
+    connect(row, &QAbstractButton::clicked, this, [this, reference] { openReference(reference); });
     popoverRows_->addWidget(row);
   }
   popoverRows_->addStretch(1);
@@ -315,8 +365,7 @@ void ThoughtNavigationControls::moveHighlight(int offset) {
   if (!popoverRows_) return;
   for (int i = 0; i < popoverRows_->count(); ++i)
     if (auto* row = dynamic_cast<ReferenceRow*>(popoverRows_->itemAt(i)->widget()))
-      row->setSelected(selection_.id && row->objectName() == QStringLiteral("reference-") + *selection_.id,
-                       appearance_);
+      row->setSelected(selection_.id && row->objectName() == QStringLiteral("reference-") + *selection_.id);
 }
 
 void ThoughtNavigationControls::chooseHighlighted() {

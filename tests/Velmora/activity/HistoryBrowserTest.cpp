@@ -157,6 +157,28 @@ TEST_F(HistoryBrowserTest, TheActivityFiltersChevronStandsAfterItsWords) {
   EXPECT_EQ(scope->accessibleName(), "Activity filter");
 }
 
+// In a window too short for it below "Jump to date", the picker stays inside
+// the window all the same.
+TEST_F(HistoryBrowserTest, JumpToDateStaysInsideAShortWindow) {
+  open();
+  waitForRail();
+  // A tall window, then one just taller than the picker: no room below the
+  // button there.
+  int height = 700;
+  for (int round = 0; round < 2; ++round) {
+    page->resize(900, height);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->datePicker());
+    const QRect window(page->window()->mapToGlobal(QPoint(0, 0)), page->window()->size());
+    EXPECT_TRUE(window.adjusted(8, 8, -8, -8).contains(page->datePicker()->geometry()))
+        << height << ": " << page->datePicker()->geometry().y() << "+" << page->datePicker()->height();
+    height = page->datePicker()->height() + 24;
+    page->datePicker()->close();
+    ASSERT_TRUE(settleUntil([&] { return !page->datePicker(); }));
+  }
+}
+
 TEST_F(HistoryBrowserTest, TypingYesterdayIntoJumpToDateAndReturnScrollsThere) {
   open();
   waitForRail();

@@ -2,6 +2,7 @@
 // back to the thought that holds a block shown on its own, and the root view
 // showing it (and taking it down) as the focused writing comes and goes.
 #include "ShellTestSupport.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/ControlButton.h"
@@ -156,6 +157,34 @@ TEST_F(FocusedThoughtTest, ABlockShowsTheLinkAndFollowsItOnlyWhileAvailable) {
   s.setArchive(std::move(next));
   page.sourceLink()->click();
   EXPECT_EQ(opened.size(), 1u);
+}
+
+// The link takes the room its words need on a page that has it: the whole
+// title shows, not one cut short by a part of a pixel.
+TEST_F(FocusedThoughtTest, TheLinkShowsTheWholeTitleWhereThePageHasRoom) {
+  AppStore& s = open(ContentRef::block("P2"));
+  const QStringList titles = {QStringLiteral("Morning map paper mornings"), QStringLiteral("Plans"),
+                              QStringLiteral("Tide tables for the long harbour walk in October, with the ferry times"),
+                              QStringLiteral("illicit lilies: fill it"), QStringLiteral("WWW MMM")};
+  FocusedThought page(s, ContentRef::block("P2"), {}, nullptr);
+  page.resize(852, 600);
+  page.show();
+  for (const QString& title : titles) {
+    Archive next = s.archive();
+    Thought titled = *next.collection.thoughts.find(plans.rawID);
+    titled.title = title;
+    next.collection.thoughts.set(plans.rawID, titled);
+    s.setArchive(std::move(next));
+    page.setRef(ContentRef::block("P1"));
+    page.setRef(ContentRef::block("P2"));
+    drain();
+    const QString whole = QStringLiteral("In “") + title + QStringLiteral("”");
+    ASSERT_EQ(page.sourceLink()->text(), whole);
+    const std::vector<testing::DrawnText> drawn = testing::drawnTexts(*page.sourceLink());
+    ASSERT_EQ(drawn.size(), 1u) << title.toStdString();
+    EXPECT_EQ(drawn.front().text, whole);
+    EXPECT_FALSE(drawn.front().cut()) << title.toStdString();
+  }
 }
 
 TEST_F(FocusedThoughtTest, AThoughtShowsNoLinkAndItsEditorStartsLower) {

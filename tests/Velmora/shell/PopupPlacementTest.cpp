@@ -35,6 +35,32 @@ TEST(PopupPlacement, BelowAboveOrInsideTheArea) {
   for (const Case& c : cases) EXPECT_EQ(PopupPlacement::beside(c.anchor, c.size, area, 6, c.x), c.expected) << c.name;
 }
 
+// A pop-up measured again (its results arrived, a message appeared) keeps
+// its side while it fits there and turns only when it no longer does.
+TEST(PopupPlacement, AGrownPopUpKeepsItsSideWhileItFits) {
+  const QRect area(8, 40, 800, 500);    // y 40 … 540
+  const QRect middle(100, 300, 50, 20); // 214 below (326 … 540), 254 above
+  struct Case {
+    const char* name;
+    QRect anchor;
+    QSize size;
+    std::optional<bool> before;
+    bool above;
+  };
+  const Case cases[] = {
+      {"first placed, fits below", middle, QSize(200, 120), std::nullopt, false},
+      {"first placed, too tall below, more above", middle, QSize(200, 240), std::nullopt, true},
+      {"below, still fits", middle, QSize(200, 214), false, false},
+      {"below, grown past the bottom: turns above", middle, QSize(200, 215), false, true},
+      {"above, shrunk: stays above", middle, QSize(200, 60), true, true},
+      {"above, grown past the top: more room above still", middle, QSize(200, 300), true, true},
+      {"above, grown past the top with more room below: turns", QRect(100, 200, 50, 20), QSize(200, 250), true, false},
+      {"below, too tall for either side, more below", QRect(100, 100, 50, 20), QSize(200, 450), false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PopupPlacement::standsAbove(c.anchor, c.size, area, 6, c.before), c.above) << c.name;
+}
+
 TEST(PopupPlacement, TheAreaIsTheContentBelowTheMenuBar) {
   testing::widgetApplication();
   QMainWindow main;

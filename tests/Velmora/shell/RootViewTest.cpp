@@ -422,6 +422,32 @@ TEST_F(RootViewTest, SearchLayerDimsTheWindowAndABackdropClickClosesIt) {
   EXPECT_FALSE(layer->isVisible());
 }
 
+// The palette floats in a rounded rectangle with a shadow beneath it: its
+// corners show what is under them.
+TEST_F(RootViewTest, ThePaletteIsARoundedPanelWithAShadowBeneathIt) {
+  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
+  view->resize(1000, 800);
+  view->show();
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+  settle();
+  QWidget* frame = view->searchLayer()->palette();
+  ASSERT_TRUE(frame->isVisible());
+  const QImage shot = view->grab().toImage();
+  const QRect at = frame->geometry();
+  const QColor floating = paletteColor(PaletteColor::floating, Appearance::light);
+  const auto same = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+  };
+  EXPECT_TRUE(same(shot.pixelColor(at.center().x(), at.top() + 12), floating)) << "the panel's colour along its top";
+  EXPECT_FALSE(same(shot.pixelColor(at.left() + 2, at.top() + 2), floating)) << "a rounded corner";
+  EXPECT_FALSE(same(shot.pixelColor(at.right() - 2, at.bottom() - 2), floating)) << "a rounded corner";
+  // Darker below the panel than above it: the shadow falls downwards.
+  const QColor below = shot.pixelColor(at.center().x(), at.bottom() + 8);
+  const QColor above = shot.pixelColor(at.center().x(), at.top() - 8);
+  EXPECT_LT(below.lightness(), above.lightness() - 4);
+}
+
 TEST_F(RootViewTest, ASearchLayerFadingOutLetsClicksThroughToThePage) {
   AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, false});
   view->show();
@@ -481,6 +507,36 @@ TEST_F(RootViewTest, AChangeInsideThePalettePaintsNothingBeneathIt) {
   EXPECT_TRUE(testing::spinUntil([&] { return counter.inside > 0; }));
   qApp->removeEventFilter(&counter);
   EXPECT_TRUE(counter.beneath.isEmpty()) << counter.beneath.join(u' ').toStdString();
+}
+
+// The palette's rounded corners show the dimmed page: the layer beneath
+// paints there, while the opaque palette covers the rest.
+TEST_F(RootViewTest, ThePalettesCornersShowWhatIsBeneathThem) {
+  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
+  view->resize(1000, 800);
+  view->show();
+  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+  settle();
+  QWidget* frame = view->searchLayer()->palette();
+  ASSERT_TRUE(frame->isVisible());
+  view->repaint();
+  struct LayerPaints : QObject {
+    QWidget* layer = nullptr;
+    QRegion painted;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (watched == layer && event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+  } paints;
+  paints.layer = view->searchLayer();
+  qApp->installEventFilter(&paints);
+  // The layer painted again, as while it fades.
+  view->searchLayer()->update();
+  EXPECT_TRUE(testing::spinUntil([&] { return !paints.painted.isEmpty(); }));
+  qApp->removeEventFilter(&paints);
+  const QRect inLayer = frame->geometry().translated(-view->searchLayer()->pos());
+  EXPECT_TRUE(paints.painted.contains(inLayer.topLeft() + QPoint(1, 1))) << "under a rounded corner";
+  EXPECT_FALSE(paints.painted.contains(inLayer.center())) << "the opaque palette covers the middle";
 }
 
 // The random walk's stall: the Tasks screen behind an open palette gave its

@@ -77,5 +77,46 @@ TEST_F(EndToEnd, CtrlKFindsAWordAndReturnOpensTheThoughtAtItsPassage) {
   EXPECT_GT(place->visible.blockIndex, kPassage - 40) << describe();
 }
 
+// The palette is a rounded panel whose corners show the dimmed page under X
+// too: a panel opaque over its whole rectangle left them as the page was
+// before the palette opened, undimmed. The panel is the only part of the
+// screen in the floating colour (pure white) while the page beneath is
+// dimmed; its corners must be dimmed too.
+TEST_F(EndToEnd, ThePalettesCornersShowTheDimmedPage) {
+  launch(QStringLiteral("velmora.window.info=true"));
+  ASSERT_TRUE(waitForSaying(QStringLiteral("window shows")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+k")));
+  const auto panel = [](const QImage& screen) {
+    QRect found;
+    for (int y = 0; y < screen.height(); y += 2) {
+      const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+      for (int x = 0; x < screen.width(); ++x)
+        if ((line[x] & 0xFFFFFF) == 0xFFFFFF) found |= QRect(x, y, 1, 1);
+    }
+    return found;
+  };
+  // Faded in: the panel's size and its corner stay the same from one
+  // picture to the next.
+  QRect frame;
+  int corner = -1;
+  QElapsedTimer patience;
+  patience.start();
+  bool steady = false;
+  while (!steady && patience.elapsed() < testing::kPatience) {
+    const QImage screen = display.screenshot();
+    const QRect now = panel(screen);
+    const int cornerNow = now.width() > 400 ? qGray(screen.pixel(now.topLeft() + QPoint(1, 1))) : -1;
+    steady = now.width() > 400 && now == frame && cornerNow == corner;
+    frame = now;
+    corner = cornerNow;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  }
+  ASSERT_TRUE(steady) << "no palette on the screen";
+  keepScreenshot("VELMORA_E2E_PALETTE_SCREENSHOT");
+  // Dimmed paper or shell grey is 209 at most; the page as it was, 240 or more.
+  EXPECT_LT(corner, 225) << "the corner at " << frame.x() << "," << frame.y();
+  quit();
+}
+
 } // namespace
 } // namespace velmora

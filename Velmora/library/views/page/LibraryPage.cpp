@@ -169,7 +169,17 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
   emptyMessage_->setWordWrap(true);
   emptyMessage_->setAlignment(Qt::AlignHCenter);
   emptyMessage_->setMaximumWidth(340);
-  statusColumn->addWidget(emptyMessage_, 0, Qt::AlignHCenter);
+  // Centred between two stretches rather than by an alignment, as wide as it
+  // may be (340), so the column asks it for the height of its lines at the
+  // width it really gets and every line shows.
+  QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  wrapping.setHeightForWidth(true);
+  emptyMessage_->setSizePolicy(wrapping);
+  auto* messageRow = new QHBoxLayout;
+  messageRow->addStretch(0);
+  messageRow->addWidget(emptyMessage_, 1);
+  messageRow->addStretch(0);
+  statusColumn->addLayout(messageRow);
   newThought_ = new QPushButton(QStringLiteral("New thought"), status_);
   newThought_->setObjectName(QStringLiteral("library-new-thought"));
   newThought_->setStyleSheet(actionStyle(appearance_, true));

@@ -5,6 +5,10 @@
 
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/Popover.h"
+#include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/RoundedInset.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/SymbolView.h"
 #include "Velmora/pickers/ThoughtMentionCatalog.h"
 #include "Velmora/store/AppStore.h"
 
@@ -13,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,14 +64,17 @@ TaskMovePicker::TaskMovePicker(AppStore& store, QString taskID, Appearance appea
   stack->addWidget(pickerLine(QStringLiteral("Move to thought"), 16, true, false, this));
   stack->addWidget(pickerLine(QStringLiteral("The task will go at the end of your writing."), 12, false, true, this));
 
-  auto* searchLine = new QWidget(this);
-  QPalette inset = searchLine->palette();
-  inset.setColor(QPalette::Window, paletteColor(PaletteColor::inset, appearance));
-  searchLine->setPalette(inset);
-  searchLine->setAutoFillBackground(true);
+  // On the inset colour rounded by 8.
+  auto* searchLine = new RoundedInset(appearance, 8, std::nullopt, this);
+  searchLine->setObjectName(QStringLiteral("task-move-search"));
   auto* searchRow = new QHBoxLayout(searchLine);
   searchRow->setContentsMargins(9, 9, 9, 9);
   searchRow->setSpacing(8);
+  // The glass sized for the field's 13-point text.
+  auto* glass =
+      new SymbolView(QStringLiteral("magnifyingglass"), symbolSide(13), secondaryLabelColor(appearance), searchLine);
+  glass->setObjectName(QStringLiteral("task-move-search-symbol"));
+  searchRow->addWidget(glass, 0, Qt::AlignVCenter);
   input_ = new PaletteInput(QStringLiteral("Find a thought…"), QStringLiteral("Find destination thought"), 13, false,
                             searchLine);
   input_->setFixedHeight(22);
@@ -211,12 +219,22 @@ void TaskMovePicker::showMatches() {
   const bool withPreview = !input_->text().isEmpty();
   const bool enabled = !unavailable();
   const TaskMoveRowLook look = TaskMoveRowLook::of(list_->font(), list_->palette());
-  // The list spans the picker inside its padding.
-  const int rowWidth = kWidth - 36 - 2;
+  // The rows span the list inside the picker's padding (and its spacing of
+  // one around each row), less the scroll bar once they are taller than
+  // the list: each is measured at the width it is drawn at.
+  const auto previewOf = [&](const SearchMatch& match) { return withPreview ? match.preview : QString(); };
+  const auto rowsHeight = [&](int width) {
+    int height = 0;
+    for (const SearchMatch& match : matches_)
+      height += taskMoveRowHeight(look, match.title, previewOf(match), width) + 2;
+    return height + 2;
+  };
+  int rowWidth = kWidth - 36 - 2;
+  if (rowsHeight(rowWidth) > kListHeight) rowWidth -= list_->verticalScrollBar()->sizeHint().width();
   list_->clear();
   for (const SearchMatch& match : matches_) {
     // Titles and previews are plain text, as typed.
-    const QString preview = withPreview ? match.preview : QString();
+    const QString preview = previewOf(match);
     QString text = match.title;
     if (!preview.isEmpty()) text += QLatin1Char('\n') + preview;
     auto* item = new QListWidgetItem(text, list_);
@@ -232,9 +250,7 @@ void TaskMovePicker::showMatches() {
       list_->scrollToItem(item);
     }
   }
-  int rowsHeight = 0;
-  for (int row = 0; row < list_->count(); ++row) rowsHeight += list_->item(row)->sizeHint().height() + 2;
-  list_->setFixedHeight(std::min(rowsHeight + 2, kListHeight));
+  list_->setFixedHeight(std::min(rowsHeight(rowWidth), kListHeight));
   list_->setVisible(!matches_.empty());
   empty_->setVisible(matches_.empty());
   empty_->setText(input_->text().isEmpty() ? QStringLiteral("No other thoughts yet.")

@@ -1,11 +1,12 @@
 #include "Velmora/tasks/views/compose/TaskMoveRows.h"
 
+#include "Velmora/controls/look/WrappedLines.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
-#include <climits>
 
 namespace velmora {
 
@@ -15,11 +16,25 @@ constexpr int kTaskMoveRowPadding = 9;
 constexpr int kTaskMoveLineGap = 4;
 constexpr int kTaskMoveMostLines = 2;
 
-// The height of at most two wrapped lines of `text`.
+// At most two lines of `text` at this width, the second ending in "…" when
+// text remains.
+QStringList taskMoveLines(const QFont& font, const QString& text, int width) {
+  return wrappedLines(text, font, std::max(width, 1), kTaskMoveMostLines);
+}
+
 int taskMoveLinesHeight(const QFont& font, const QString& text, int width) {
+  return static_cast<int>(taskMoveLines(font, text, width).size()) * QFontMetrics(font).lineSpacing();
+}
+
+// The lines drawn from `top` down; where the next block of lines starts.
+int drawLines(QPainter& painter, const QFont& font, const QString& text, int left, int top, int width) {
   const QFontMetrics metrics(font);
-  const int wrapped = metrics.boundingRect(QRect(0, 0, std::max(width, 1), INT_MAX), Qt::TextWordWrap, text).height();
-  return std::min(wrapped, kTaskMoveMostLines * metrics.lineSpacing());
+  painter.setFont(font);
+  for (const QString& line : taskMoveLines(font, text, width)) {
+    painter.drawText(QPoint(left, top + metrics.ascent()), line);
+    top += metrics.lineSpacing();
+  }
+  return top;
 }
 
 } // namespace
@@ -61,19 +76,13 @@ void TaskMoveRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const bool enabled = option.state & QStyle::State_Enabled;
   painter->save();
   painter->setClipRect(option.rect);
-  const int titleHeight = taskMoveLinesHeight(look.title, title, inner.width());
-  painter->setFont(look.title);
   QColor titleColour = look.titleColour;
   if (!enabled) titleColour.setAlphaF(titleColour.alphaF() * 0.5f);
   painter->setPen(titleColour);
-  painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleHeight), Qt::TextWordWrap, title);
+  const int below = drawLines(*painter, look.title, title, inner.left(), inner.top(), inner.width());
   if (!preview.isEmpty()) {
-    const int top = inner.top() + titleHeight + kTaskMoveLineGap;
-    painter->setFont(look.preview);
     painter->setPen(look.previewColour);
-    painter->drawText(
-        QRect(inner.left(), top, inner.width(), taskMoveLinesHeight(look.preview, preview, inner.width())),
-        Qt::TextWordWrap, preview);
+    drawLines(*painter, look.preview, preview, inner.left(), below + kTaskMoveLineGap, inner.width());
   }
   painter->restore();
 }

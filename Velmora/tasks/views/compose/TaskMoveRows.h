@@ -1,8 +1,9 @@
 #pragma once
 // How the move picker draws a destination: the thought's title in 13-pixel
 // medium type, and, while the user is searching, its preview beneath in the
-// smaller 12-pixel secondary (grey) type; each at most two lines, with 9
-// pixels of padding around the pair and 4 between the lines.
+// smaller 12-pixel secondary (grey) type; each at most two lines, the
+// second ending in "…" when more remains, with 9 pixels of padding around the
+// pair and 4 between the lines.
 
 #include <QColor>
 #include <QFont>

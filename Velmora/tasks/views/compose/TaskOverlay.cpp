@@ -1,5 +1,6 @@
 #include "Velmora/tasks/views/compose/TaskOverlay.h"
 
+#include "Velmora/controls/PopoverAnchor.h"
 #include "Velmora/controls/look/FloatingShadow.h"
 #include "Velmora/controls/look/PopupPlacement.h"
 
@@ -52,7 +53,7 @@ TaskOverlay* TaskOverlay::beside(QWidget* panel, QWidget* anchor, QRect anchorRe
   QWidget* window = anchor ? anchor->window() : nullptr;
   if (!window || window == anchor) return nullptr;
   auto* overlay = new TaskOverlay(panel, window);
-  overlay->anchor_ = QRect(anchor->mapTo(window, anchorRect.topLeft()), anchorRect.size());
+  overlay->beside_ = new PopoverAnchor(*panel, *anchor, anchorRect, kGap);
   liftOffPage(*panel);
   qApp->installEventFilter(overlay);
   panel->adjustSize();
@@ -77,6 +78,10 @@ TaskOverlay* TaskOverlay::sheet(QWidget* panel, QWidget* over) {
   return overlay;
 }
 
+std::optional<bool> TaskOverlay::opensAbove() const {
+  return beside_ ? beside_->standsAbove() : std::nullopt;
+}
+
 QRect TaskOverlay::area() const {
   if (!window_) return {};
   return PopupPlacement::bounds(*window_);
@@ -84,39 +89,28 @@ QRect TaskOverlay::area() const {
 
 void TaskOverlay::place() {
   if (!panel_ || !window_ || placing_) return;
+  if (beside_) {
+    beside_->place();
+    return;
+  }
   placing_ = true;
   const QRect room = area();
-  const QSize hint = panel_->sizeHint().expandedTo(panel_->minimumSize()).boundedTo(panel_->maximumSize());
-  const int width = std::min(hint.width(), room.width());
-  int height = std::min(hint.height(), room.height());
-  int x = 0;
-  int y = 0;
-  if (layer_) {
-    layer_->setGeometry(window_->rect());
-    const QRect over = over_ ? QRect(over_->mapTo(window_, QPoint(0, 0)), over_->size()) : window_->rect();
-    x = over.center().x() - width / 2;
-    y = over.top() + kSheetTop;
-    x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - width));
-    y = std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - height));
-  } else {
-    if (!above_) above_ = PopupPlacement::standsAbove(anchor_, hint, room, kGap);
-    const int onItsSide = *above_ ? anchor_.top() - kGap - room.top() : room.bottom() - anchor_.bottom() - kGap;
-    // Too little room on its side: it keeps a usable height and overlaps
-    // the anchor rather than leave the window.
-    height = std::min(height, std::max(onItsSide, std::min(hint.height(), 160)));
-    const QRect frame =
-        PopupPlacement::onSide(anchor_, QSize(width, height), room, kGap, anchor_.center().x() - width / 2, *above_);
-    x = frame.x();
-    y = frame.y();
-  }
-  const QRect frame(x, y, width, height);
+  const QSize size = PopoverAnchor::wantedSize(*panel_, room);
+  layer_->setGeometry(window_->rect());
+  const QRect over = over_ ? QRect(over_->mapTo(window_, QPoint(0, 0)), over_->size()) : window_->rect();
+  const int x = std::clamp(over.center().x() - size.width() / 2, room.left(),
+                           std::max(room.left(), room.right() + 1 - size.width()));
+  const int y = std::clamp(over.top() + kSheetTop, room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+  const QRect frame(QPoint(x, y), size);
   if (panel_->geometry() != frame) panel_->setGeometry(frame);
   placing_ = false;
 }
 
 bool TaskOverlay::eventFilter(QObject* watched, QEvent* event) {
   if (!panel_) return false;
-  if ((watched == window_ || watched == panel_) && event->type() == QEvent::Resize) {
+  // A pop-up beside its anchor is placed by its PopoverAnchor.
+  if (layer_ && (watched == window_ || watched == panel_) &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     place();
     return false;
   }

@@ -4,9 +4,10 @@
 // edges (its content inset by 8 on every side).
 //
 // - beside(): a pop-up next to what it was opened for (a task row, the
-//   caret): below it when it fits there or there is more room below than
-//   above, else above; the side is chosen once. A press elsewhere in the
-//   window calls `outsidePress` (the press still lands).
+//   caret), placed from the size it ends up with (PopoverAnchor): below it
+//   when it fits there or there is more room below than above, else above,
+//   keeping its side while it fits. A press elsewhere in the window calls
+//   `outsidePress` (the press still lands).
 // - sheet(): a sheet over a faint layer that covers the window and takes
 //   every press outside the sheet; centred on `over`, 56 below its top.
 //
@@ -22,6 +23,8 @@
 #include <optional>
 
 namespace velmora {
+
+class PopoverAnchor;
 
 class TaskOverlay final : public QObject {
   Q_OBJECT
@@ -42,7 +45,7 @@ public:
   QWidget* panel() const { return panel_; }
   // The sheet's layer (none for a pop-up beside its anchor).
   QWidget* layer() const { return layer_; }
-  std::optional<bool> opensAbove() const { return above_; }
+  std::optional<bool> opensAbove() const;
   // The window's content inset by kInset, in window coordinates.
   QRect area() const;
 
@@ -56,8 +59,7 @@ private:
   QPointer<QWidget> window_;
   QPointer<QWidget> layer_;
   QPointer<QWidget> over_;
-  QRect anchor_;
-  std::optional<bool> above_;
+  QPointer<PopoverAnchor> beside_;
   bool placing_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "Velmora/canvas/views/WorkspaceTitle.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/FloatingControlBar.h"
+#include "Velmora/controls/look/ElidedLabel.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/WritingTrash.h"
@@ -527,6 +528,17 @@ TEST_F(WorkspaceCanvasTest, TheWorkspaceToolbarRenamesInPlaceAndSummarisesTheCar
   toolbar.show();
   WorkspaceTitle* title = toolbar.workspaceTitle();
   ASSERT_TRUE(title->isVisibleTo(&toolbar));
+  EXPECT_EQ(toolbar.workspaceSummary()->text(), QStringLiteral("2 in workspace"));
+  // A toolbar narrower than the summary shows it ending in "…".
+  toolbar.resize(toolbar.width() - toolbar.workspaceSummary()->width() + 30, WindowToolbar::kHeight);
+  drainEvents();
+  EXPECT_EQ(toolbar.workspaceSummary()->fullText(), QStringLiteral("2 in workspace"));
+  EXPECT_TRUE(toolbar.workspaceSummary()->text().endsWith(QChar(0x2026)))
+      << toolbar.workspaceSummary()->text().toStdString();
+  EXPECT_LE(toolbar.workspaceSummary()->fontMetrics().horizontalAdvance(toolbar.workspaceSummary()->text()),
+            toolbar.workspaceSummary()->width());
+  toolbar.resize(1000, WindowToolbar::kHeight);
+  drainEvents();
   EXPECT_EQ(toolbar.workspaceSummary()->text(), QStringLiteral("2 in workspace"));
   EXPECT_FALSE(toolbar.saveWorkspaceButton()->isVisibleTo(&toolbar));
   EXPECT_EQ(WorkspaceTitle::titleWidth(QString(500, QLatin1Char('W'))), WorkspaceTitle::kMaximumWidth);

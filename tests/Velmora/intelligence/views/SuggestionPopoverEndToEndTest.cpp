@@ -52,8 +52,9 @@ protected:
     ShellStoreFixture::TearDown();
   }
 
-  // "Plan" kept and "Boxes" suggested on workspace "Moving", shown.
-  void open(bool readOnly = false) {
+  // "Plan" kept and "Boxes" suggested on workspace "Moving", shown; "Boxes"
+  // `boxesBelow` points below "Plan".
+  void open(bool readOnly = false, double boxesBelow = 0) {
     LibraryOpening opening = libraryOf({"Plan"});
     Collection& library = opening.archive.collection;
     Block tape = newEmptyParagraph();
@@ -64,7 +65,7 @@ protected:
     const ContentRef boxes = addThought(library, QStringLiteral("Boxes"), {tape, labels}, clock.now());
     const ContentRef plan = *opening.archive.session.focused;
     Workspace workspace = Workspace::make(QStringLiteral("W"), QStringLiteral("Moving"), std::nullopt,
-                                          {Card{plan, 0, 0, true}, Card{boxes, 360, 0, false, true}}, clock);
+                                          {Card{plan, 0, 0, true}, Card{boxes, 360, boxesBelow, false, true}}, clock);
     workspace.manualTitle = true;
     workspace.saved = true;
     library.workspaces.set(workspace.id, workspace);
@@ -206,6 +207,36 @@ TEST_F(SuggestionPopoverEndToEnd, AFailureIsToldAndTryAgainAsksAgain) {
   server->releaseHeld();
   ASSERT_TRUE(spinUntil([&] { return store->workspace()->cards[1].reason == kReason; }));
   EXPECT_EQ(explanationRequests(), 2);
+}
+
+// Opened from a card low on the canvas, the popover grows from its progress
+// line to the failure and "Try again" and still stays inside the window,
+// above the card's button once there is no room below it.
+TEST_F(SuggestionPopoverEndToEnd, NearTheBottomOfTheCanvasItStaysInsideTheWindow) {
+  open(false, 260);
+  const std::optional<QRectF> why = canvas->cardButtonViewRect(boxes(), CardButton::why);
+  ASSERT_TRUE(why);
+  ASSERT_GT(why->bottom(), canvas->height() - 160) << "the button is low in the window";
+  server->queue(ModelTestServer::Reply::held(explanationReply(kReason, labelBlock, QStringLiteral("not quoted"))));
+  clickWhy();
+  ASSERT_TRUE(spinUntil([&] { return server->heldCount() == 1; }));
+  EXPECT_TRUE(shows(SuggestionPopover::Shown::progress));
+  server->releaseHeld();
+  ASSERT_TRUE(spinUntil([&] { return shows(SuggestionPopover::Shown::notice); }));
+  settle();
+  const QRect inside = canvas->rect().adjusted(8, 8, -8, -8);
+  EXPECT_TRUE(inside.contains(popover()->geometry()))
+      << "popover at " << popover()->geometry().y() << "+" << popover()->height() << " in " << canvas->height();
+  EXPECT_LE(popover()->geometry().bottom(), why->top()) << "above the button";
+  const QRect button(popover()->tryAgainButton()->mapTo(canvas.get(), QPoint(0, 0)),
+                     popover()->tryAgainButton()->size());
+  EXPECT_TRUE(inside.contains(button));
+  server->queue(explanationReply(kReason, labelBlock, kQuote));
+  QTest::mouseClick(popover()->tryAgainButton(), Qt::LeftButton);
+  ASSERT_TRUE(spinUntil([&] { return store->workspace()->cards[1].reason == kReason; }));
+  ASSERT_TRUE(spinUntil([&] { return shows(SuggestionPopover::Shown::explanation); }));
+  settle();
+  EXPECT_TRUE(inside.contains(popover()->geometry())) << "the explanation too";
 }
 
 TEST_F(SuggestionPopoverEndToEnd, ClosingWhileCheckingAbandonsTheRequest) {

@@ -181,6 +181,55 @@ TEST_F(SearchPaletteTest, OpensOnRecentsWithHeadersAndStatus) {
   EXPECT_FALSE(palette->scopeTab(1)->style().selected);
 }
 
+// The icon says what a row opens: a task, a workspace, a block, or a
+// thought, found at one of its passages or not.
+TEST(SearchPaletteRows, EachKindHasItsSymbol) {
+  SearchMatch thought;
+  thought.ref = ContentRef::thought(QStringLiteral("T"));
+  SearchMatch passage = thought;
+  passage.passageID = QStringLiteral("B");
+  SearchMatch block;
+  block.ref = ContentRef::block(QStringLiteral("B"));
+  SearchMatch workspace;
+  workspace.workspaceID = QStringLiteral("W");
+  struct Case {
+    const char* name;
+    SearchMatch match;
+    bool task;
+    const char* symbol;
+  };
+  const Case cases[] = {
+      {"a thought", thought, false, "text.alignleft"},
+      {"a thought at a passage", passage, false, "text.alignleft"},
+      {"a block", block, false, "text.quote"},
+      {"a task", block, true, "checklist"},
+      {"a workspace", workspace, false, "square.grid.2x2"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SearchPalette::rowSymbolName(c.match, c.task), QString::fromLatin1(c.symbol)) << c.name;
+}
+
+// The results lie on the inset colour in a rectangle rounded by 16 on the
+// palette's own colour.
+TEST_F(SearchPaletteTest, TheResultsLieInARoundedInset) {
+  open({QStringLiteral("Garden")});
+  QWidget* results = palette->findChild<QWidget*>(QStringLiteral("search-results"));
+  ASSERT_NE(results, nullptr);
+  const QImage shot = results->grab().toImage();
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+  };
+  const QColor floating = paletteColor(PaletteColor::floating, Appearance::light);
+  const QColor inset = paletteColor(PaletteColor::inset, Appearance::light);
+  for (const QPoint corner : {QPoint(1, 1), QPoint(shot.width() - 2, 1), QPoint(1, shot.height() - 2),
+                              QPoint(shot.width() - 2, shot.height() - 2)})
+    EXPECT_TRUE(near(shot.pixelColor(corner), floating)) << corner.x() << "," << corner.y();
+  EXPECT_TRUE(near(shot.pixelColor(16, 1), inset));
+  EXPECT_TRUE(near(shot.pixelColor(1, 16), inset));
+  EXPECT_TRUE(near(shot.pixelColor(3, 3), floating)) << "outside the corner's curve of 16";
+}
+
 // Telling a thought from same-titled ones reads every thought's title (a
 // million blocks' library holds 100,000): the palette opens on its recent
 // rows at once and their labels, made by a worker, come into them after.

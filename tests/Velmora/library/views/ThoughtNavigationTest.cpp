@@ -189,6 +189,58 @@ TEST_F(ThoughtNavigationTest, ThePopoverStaysInsideTheWindowBesideItsEdge) {
   EXPECT_GT(controls.popover()->geometry().top(), button.bottom()) << "below the button";
 }
 
+// A row shows its title on one line and at most three whole lines of the
+// excerpt, the last ending in "…", smaller and in the secondary colour: never
+// lines cut through at the top or bottom.
+TEST_F(ThoughtNavigationTest, AReferenceRowElidesItsExcerptAfterThreeLinesInTheSecondaryColour) {
+  const ContentRef target = thoughtOf(QStringLiteral("Target"), {paragraphOf(QStringLiteral("body"))});
+  QString words;
+  for (int i = 0; i < 60; ++i) words += QStringLiteral("harbour%1 ").arg(i);
+  const ContentRef source = addThoughtOf(QStringLiteral("A source whose title is far too long to fit on one line of "
+                                                        "the popover at all"),
+                                         {words.trimmed()});
+  Connection connection{target, source, false, std::vector<QString>{blockOf(source, 0)}};
+  opening.archive.collection.connections.set(connection.id(), connection);
+  makeStore();
+  ThoughtNavigationControls& controls = controlsFor(target);
+  host->resize(600, 500);
+  drainEvents();
+  QTest::mouseClick(controls.referencesButton(), Qt::LeftButton);
+  drainEvents();
+  ASSERT_TRUE(controls.popover());
+  auto* list = controls.popover()->findChild<QScrollArea*>(QStringLiteral("references-list"));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->viewport()->height(), list->widget()->height()) << "the one row shows whole, unscrolled";
+  auto* title = controls.popover()->findChild<QLabel*>(QStringLiteral("reference-title"));
+  auto* excerpt = controls.popover()->findChild<QLabel*>(QStringLiteral("reference-excerpt"));
+  ASSERT_TRUE(title && excerpt);
+  EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+  EXPECT_EQ(excerpt->font().pixelSize(), 12);
+  EXPECT_EQ(excerpt->font().weight(), QFont::Normal);
+  EXPECT_TRUE(excerpt->text().endsWith(QChar(0x2026))) << excerpt->text().toStdString();
+  {
+    const QImage image = controls.popover()->grab().toImage();
+    const auto darkest = [&](QWidget* w) {
+      const QRect area(w->mapTo(controls.popover(), QPoint(0, 0)), w->size());
+      int least = 255;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+      return least;
+    };
+    // As painted: a row is a button, whose children draw in its button ink
+    // unless told otherwise.
+    EXPECT_GT(darkest(excerpt), darkest(title) + 30) << "the excerpt in the secondary ink";
+    EXPECT_GT(darkest(title), 30) << "the title in the controls' ink";
+  }
+  const QRect room = excerpt->contentsRect();
+  const QRect needed =
+      excerpt->fontMetrics().boundingRect(room, int(Qt::TextWordWrap | Qt::AlignLeft), excerpt->text());
+  EXPECT_LE(needed.height(), room.height()) << "every shown line whole";
+  EXPECT_LE(needed.height(), 3 * excerpt->fontMetrics().lineSpacing() + 1) << "three lines at most";
+  EXPECT_GE(needed.height(), 3 * excerpt->fontMetrics().height()) << "the room of three lines is used";
+}
+
 TEST_F(ThoughtNavigationTest, FocusingOtherWritingForgetsThePopover) {
   const ContentRef target = thoughtOf(QStringLiteral("Target"), {paragraphOf(QStringLiteral("body"))});
   const ContentRef other = thoughtOf(QStringLiteral("Other"), {paragraphOf(QStringLiteral("body"))});

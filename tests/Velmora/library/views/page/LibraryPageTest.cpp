@@ -116,6 +116,26 @@ TEST_F(LibraryPageTest, AnEmptyLibraryInvitesANewThoughtAndHasNoWorkspaces) {
   EXPECT_EQ(index.requests.back().scope, SearchScope::workspaces);
   index.answer(index.requests.size() - 1, {});
   EXPECT_EQ(page->statusTitle()->text(), QStringLiteral("No workspaces yet."));
+  // The whole sentence shows, on as many lines as it takes.
+  QLabel* message = page->statusMessage();
+  EXPECT_EQ(message->text(), QStringLiteral("Explore a thought’s connections, then save the canvas as a workspace."));
+  const QRect room = message->contentsRect();
+  const QRect needed =
+      message->fontMetrics().boundingRect(room, int(Qt::TextWordWrap | Qt::AlignHCenter), message->text());
+  EXPECT_LE(needed.height(), room.height()) << "lines cut off below the first";
+  EXPECT_LE(needed.width(), room.width());
+  EXPECT_EQ(message->width(), 340) << "as wide as it may be on a page this wide";
+  EXPECT_NEAR(message->geometry().center().x(), message->parentWidget()->rect().center().x(), 2) << "centred";
+  // On a narrow page, as wide as the page lets it be.
+  page->resize(340, 600);
+  drainEvents();
+  ASSERT_LT(message->parentWidget()->width(), 340 + 60);
+  EXPECT_GE(message->width(), message->parentWidget()->width() - 60);
+  const QRect narrowRoom = message->contentsRect();
+  EXPECT_LE(message->fontMetrics()
+                .boundingRect(narrowRoom, int(Qt::TextWordWrap | Qt::AlignHCenter), message->text())
+                .height(),
+            narrowRoom.height());
   EXPECT_FALSE(page->newThoughtButton()->isVisible());
   EXPECT_EQ(preferences->value(QStringLiteral("libraryScope")).toString(), QStringLiteral("workspaces"));
 }

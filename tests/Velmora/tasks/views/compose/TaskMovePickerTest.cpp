@@ -4,9 +4,12 @@
 // closes, a refusal stays open until the user types, and a read-only
 // library disables every row.
 #include "TaskComposeFixture.h"
+#include "tests/support/DrawnText.h"
 
 #include "Velmora/controls/PaletteInput.h"
 #include "Velmora/controls/look/PopupPlacement.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/SymbolView.h"
 #include "Velmora/tasks/views/compose/TaskMovePicker.h"
 #include "Velmora/tasks/views/compose/TaskMoveRows.h"
 
@@ -15,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -53,8 +57,9 @@ TEST_F(TaskMovePickerTest, ItOpensInsideTheWindowBesideItsRowAndClosesOnAPressEl
     bool above;
   };
   // A row near the top opens it below; one near the bottom of the window
-  // (where "below" was off the screen) above.
-  for (const Case c : {Case{120, false}, Case{940, true}}) {
+  // (where "below" was off the screen) above; so does one lower than the
+  // middle, where the picker fits below only until its results arrive.
+  for (const Case c : {Case{120, false}, Case{940, true}, Case{700, true}}) {
     auto* row = new QWidget(window.get());
     row->setGeometry(0, c.rowTop, 900, 40);
     row->show();
@@ -65,6 +70,7 @@ TEST_F(TaskMovePickerTest, ItOpensInsideTheWindowBesideItsRowAndClosesOnAPressEl
     const QRect frame = picker->geometry();
     EXPECT_FALSE(picker->isWindow());
     EXPECT_TRUE(window->rect().adjusted(8, 8, -8, -8).contains(frame)) << c.rowTop;
+    EXPECT_EQ(frame.height(), picker->sizeHint().height()) << c.rowTop << ": the whole picker, not cut";
     if (c.above)
       EXPECT_LE(frame.bottom(), row->geometry().top()) << c.rowTop;
     else
@@ -97,6 +103,53 @@ TEST_F(TaskMovePickerTest, InAShortMainWindowItLeavesTheMenuBarUncovered) {
   EXPECT_EQ(picker->window(), &main);
   EXPECT_TRUE(PopupPlacement::bounds(main).contains(picker->geometry()))
       << picker->geometry().top() << " under the menu bar ending at " << content->geometry().top();
+}
+
+// The search line: the magnifying glass beside the field, on the inset
+// colour in a rectangle rounded by 8.
+TEST_F(TaskMovePickerTest, TheSearchLineHasTheGlassOnARoundedInset) {
+  open("A");
+  auto* line = picker->findChild<QWidget*>(QStringLiteral("task-move-search"));
+  auto* glass = picker->findChild<SymbolView*>(QStringLiteral("task-move-search-symbol"));
+  ASSERT_TRUE(line && glass);
+  EXPECT_EQ(glass->parentWidget(), line);
+  EXPECT_EQ(glass->name(), QStringLiteral("magnifyingglass"));
+  EXPECT_TRUE(hasSymbol(glass->name()));
+  EXPECT_LT(glass->geometry().right(), picker->input()->geometry().left()) << "before the field";
+  EXPECT_EQ(picker->input()->geometry().left() - glass->geometry().right() - 1, 8);
+  const QImage shot = line->grab().toImage();
+  const QColor inset = paletteColor(PaletteColor::inset, Appearance::light);
+  EXPECT_NE(shot.pixelColor(0, 0).rgb(), inset.rgb()) << "a rounded corner";
+  EXPECT_EQ(shot.pixelColor(8, 1).rgb(), inset.rgb());
+  EXPECT_EQ(shot.pixelColor(1, shot.height() / 2).rgb(), inset.rgb());
+}
+
+// A title longer than two lines shows two, the second ending in "…", and
+// rows are as wide as the list beside its scroll bar: no line is cut.
+TEST_F(TaskMovePickerTest, LongTitlesEndInAnEllipsisOnTheirSecondLine) {
+  Archive next = store().archive();
+  QString words;
+  for (int i = 0; i < 30; ++i) words += QStringLiteral("harbour%1 ").arg(i);
+  for (int i = 0; i < 12; ++i)
+    addThought(next.collection, QStringLiteral("%1 %2").arg(i).arg(words.trimmed()),
+               {Block::make(QStringLiteral("L%1").arg(i), BlockKind::paragraph, QStringLiteral("line"))}, Timestamp{2});
+  store().setArchive(std::move(next));
+  open("A");
+  ASSERT_TRUE(waitFor([&] { return picker->matches().size() > 12; }));
+  settle();
+  QListWidget* list = picker->list();
+  ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "more rows than the list's height";
+  for (int row = 0; row < list->count(); ++row)
+    EXPECT_LE(list->visualItemRect(list->item(row)).right(), list->viewport()->width() - 1) << row;
+  bool elided = false;
+  for (const DrawnText& text : drawnTexts(*list->viewport())) {
+    // Rows wholly in view only: the others are scrolled.
+    const QListWidgetItem* item = list->itemAt(text.ink.center().toPoint());
+    if (!item || !list->viewport()->rect().contains(list->visualItemRect(item))) continue;
+    EXPECT_FALSE(text.cut()) << text.text.toStdString();
+    elided = elided || text.text.endsWith(QChar(0x2026));
+  }
+  EXPECT_TRUE(elided) << "a long title ends in an ellipsis";
 }
 
 TEST_F(TaskMovePickerTest, AnEmptyQueryListsOtherThoughtsAndTypingFilters) {
