@@ -1,0 +1,107 @@
+// The program's start and end as a person meets them on a large library:
+// the About panel chosen while the library still opens. It ends with what
+// was typed on the way in the saved library, and a clean end.
+#include "JourneyFixture.h"
+
+#include "bench/support/LibraryGenerator.h"
+
+namespace velmora::testing {
+namespace {
+
+bool holdsThoughtWith(const Archive& saved, const QString& text) {
+  for (const auto& [id, thought] : saved.collection.thoughts) {
+    if (thought.trashed) continue;
+    for (const Block& block : content(saved.collection, ContentRef::thought(id)))
+      if (block.text == text) return true;
+  }
+  return false;
+}
+
+class LifeCycle : public Journey {
+protected:
+  // Whether a visible window of the display is titled `title`.
+  bool windowShowsTitled(const QString& title) {
+    return display
+        .run(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+              QStringLiteral("^%1$").arg(QRegularExpression::escape(title))})
+        .has_value();
+  }
+
+  bool showsFirstThought() {
+    return waitUntilShows(
+        QStringLiteral("Thought t:%1 \"[^\"]*\"").arg(QRegularExpression::escape(generatedThoughtID(0))));
+  }
+
+  // Ctrl+N, then `text` typed into the new thought once its editor has the
+  // keyboard; waits until the library holds it.
+  void writeNewThought(const QString& text) {
+    const std::optional<QString> before = shownThought();
+    listenFromNow();
+    ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
+    ASSERT_TRUE(waitUntilShows(
+        QStringLiteral("Thought t:(?!%1 )\\S+ \".*\"").arg(QRegularExpression::escape(before.value_or(QString())))))
+        << where() << describe();
+    ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+    ASSERT_TRUE(type(text));
+    ASSERT_TRUE(waitForSaved([&](const Archive& saved) { return holdsThoughtWith(saved, text); }))
+        << where() << describe();
+  }
+};
+
+// Once: the library's opening rebuilt the menus while About, chosen from
+// them with the keyboard, ran its own loop inside the menu's key handler; the
+// program aborted a few seconds later ("malloc(): unaligned fastbin chunk
+// detected"), or Ctrl+N and Ctrl+Q stopped working.
+TEST_F(LifeCycle, AboutChosenWhileTheLibraryOpens) {
+  useGeneratedLibrary(100000);
+  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 100,000 blocks")));
+  launchProgram();
+
+  ASSERT_TRUE(step(QStringLiteral("while it opens: Velmora menu, Down, Return")));
+  // At a quick person's pace: a library of this size opens within a second
+  // of the window showing.
+  listenFromNow();
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("alt"),
+                       QStringLiteral("Down"), QStringLiteral("Return")}));
+  ASSERT_TRUE(waitForWindowNamed(QStringLiteral("^About Velmora$"))) << where() << describe();
+  // A machine that opened the library before the keys came does not meet
+  // the fault, and says so.
+  const QString& heard = said();
+  const qsizetype chosen = heard.indexOf(QStringLiteral("menu item \"About Velmora\" active"));
+  const qsizetype shown = heard.indexOf(QStringLiteral("window shows "));
+  if (shown >= 0 && shown < chosen) skipStep(QStringLiteral("the library opened before About was chosen"));
+
+  ASSERT_TRUE(step(QStringLiteral("the library appears behind About")));
+  ASSERT_TRUE(showsFirstThought()) << where() << describe();
+  EXPECT_TRUE(windowShowsTitled(QStringLiteral("About Velmora"))) << where();
+
+  ASSERT_TRUE(step(QStringLiteral("About closes with Return")));
+  ASSERT_TRUE(focusWindowNamed(QStringLiteral("About Velmora")));
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitUntil([&] { return !windowShowsTitled(QStringLiteral("About Velmora")); })) << where() << describe();
+  ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("^Velmora$"), QStringLiteral("windowfocus"),
+                       QStringLiteral("--sync")}));
+
+  ASSERT_TRUE(step(QStringLiteral("the menus still open and close")));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("alt")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("menu bar item \"Velmora\" active"), slowed(5000))) << where() << describe();
+  ASSERT_TRUE(key(QStringLiteral("Down")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("menu item \"About Velmora\" active"), slowed(5000))) << where() << describe();
+  ASSERT_TRUE(keys({QStringLiteral("Escape"), QStringLiteral("Escape")}));
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N, and a line typed into the new thought")));
+  writeNewThought(QStringLiteral("Written after About closed"));
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N again, another line")));
+  writeNewThought(QStringLiteral("And a second thought"));
+  quitWithKeys();
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("Written after About closed")));
+  EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("And a second thought")));
+}
+
+} // namespace
+} // namespace velmora::testing
