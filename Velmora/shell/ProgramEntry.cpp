@@ -80,8 +80,11 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   // long work (the watching thread then keeps the changes and ends).
   termination.setUnanswered([latest = shell.latestLibrary(), &clock] { keepLatestAndExit(*latest, clock.now()); });
   QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, [&shell, &termination] {
-    termination.answered();
     shell.requestTermination();
+    // Saving may take its time; with nothing to save (the library still
+    // opening, or read-only) the process ends at once, and gets no longer
+    // than the answer itself.
+    termination.answered(shell.quitting() ? TerminationSignals::kEndWait : TerminationSignals::kAnswerWait);
   });
   QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &ShellApplication::bringForward);
   QObject::connect(&instance, &SingleInstance::callbackReceived, &shell, &ShellApplication::deliverSignInCallback);

@@ -480,7 +480,14 @@ ShellApplication::~ShellApplication() {
   reminderHost_.reset();
   notifications_.reset();
   store_.reset();
+  abandonOpening();
   waitForOpening();
+}
+
+void ShellApplication::abandonOpening() {
+  if (store_) return;
+  openingAbandoned_ = true;
+  openingReads_.request_stop();
 }
 
 bool ShellApplication::quitting() const {
@@ -490,7 +497,8 @@ bool ShellApplication::quitting() const {
 void ShellApplication::start() {
   // The library is read while the window is made; the opening goes on once
   // the window is there.
-  Pending<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
+  Pending<LibraryOpening> reading =
+      LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_, openingReads_.get_token());
   waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
 
   appearanceWatcher_ = new AppearanceWatcher(true, this);
@@ -514,7 +522,7 @@ void ShellApplication::start() {
   // The opening comes from the event loop, even after a read that finished
   // while the window was made.
   reading.then(this, [this](LibraryOpening opening) {
-    if (openingAbandoned_) return;
+    if (openingAbandoned_ || opening.abandoned) return;
     finishOpening(std::move(opening));
   });
 }
@@ -972,7 +980,7 @@ void ShellApplication::requestQuit() {
   ++closeGeneration_;
   closing_ = false;
   if (quit_->request(writable) == QuitSequence::Answer::now) {
-    openingAbandoned_ = true;
+    abandonOpening();
     endProcess();
   }
 }

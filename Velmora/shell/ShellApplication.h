@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace velmora {
 
@@ -224,6 +225,8 @@ private:
   LibraryPageActions libraryPageActions();
   void changeAppearance(AppearanceSettings appearance);
   void endProcess();
+  // The library isn't open yet and never will be: its reading stops.
+  void abandonOpening();
   // The quit sequence failed to save while terminating.
   void keepUnsavedAndEnd();
 
@@ -283,6 +286,9 @@ private:
   QuitSequence* quit_ = nullptr;
   AppearanceWatcher* appearanceWatcher_ = nullptr;
   bool openingAbandoned_ = false;
+  // Asked to stop when the opening is abandoned: the reading then ends
+  // within a batch of rows instead of reading the whole library for nothing.
+  std::stop_source openingReads_;
   // Waits for the reading thread, which uses disk_ and clock_.
   std::function<void()> waitForOpening_;
   bool closing_ = false;

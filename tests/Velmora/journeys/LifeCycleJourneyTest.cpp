@@ -1,9 +1,12 @@
 // The program's start and end as a person meets them on a large library:
-// the About panel chosen while the library still opens. It ends with what
-// was typed on the way in the saved library, and a clean end.
+// the About panel chosen while the library still opens, and SIGTERM while
+// the library opens. Each ends with what was typed on the way in the saved
+// library, or the file as it was, and a clean end.
 #include "JourneyFixture.h"
 
 #include "bench/support/LibraryGenerator.h"
+
+#include <QCryptographicHash>
 
 namespace velmora::testing {
 namespace {
@@ -46,6 +49,14 @@ protected:
     ASSERT_TRUE(type(text));
     ASSERT_TRUE(waitForSaved([&](const Archive& saved) { return holdsThoughtWith(saved, text); }))
         << where() << describe();
+  }
+
+  QByteArray libraryDigest() {
+    QFile file(libraryFile());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
   }
 };
 
@@ -101,6 +112,27 @@ TEST_F(LifeCycle, AboutChosenWhileTheLibraryOpens) {
   ASSERT_TRUE(saved);
   EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("Written after About closed")));
   EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("And a second thought")));
+}
+
+// Once: SIGTERM while a large library opened waited for the whole reading,
+// many seconds on a busy machine. The reading stops, nothing of the file is
+// written, and the program ends with status 0.
+TEST_F(LifeCycle, SigtermWhileTheLibraryOpens) {
+  useGeneratedLibrary(200000);
+  const QByteArray before = libraryDigest();
+  ASSERT_FALSE(before.isEmpty());
+  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 200,000 blocks")));
+  launchProgram(QStringLiteral("velmora.startup.info=true"));
+  endBy(QStringLiteral("SIGTERM while it opens"), [&] { program->terminate(); });
+  // A machine that read the whole library before the signal came has no
+  // reading to stop, and says so.
+  if (said().contains(QStringLiteral("window shows ")))
+    skipStep(QStringLiteral("the library opened before the signal came"));
+  else
+    EXPECT_TRUE(said().contains(QStringLiteral("the library's reading stopped before its end"))) << describe();
+  EXPECT_EQ(libraryDigest(), before) << "the library file changed";
+  for (const char* side : {"-journal", "-wal"})
+    EXPECT_FALSE(QFile::exists(libraryFile() + QString::fromLatin1(side))) << side;
 }
 
 } // namespace
