@@ -1040,6 +1040,13 @@ void ShellApplication::lastChanceSave() {
   store_->saving().flush();
 }
 
+void ShellApplication::endBeforeExit() {
+  lastChanceSave();
+  abandonOpening();
+  waitForOpening();
+  scripts_->stop();
+}
+
 void ShellApplication::endProcess() {
   // A chosen update is installed as the program ends, then the new program
   // starts. When installing fails on a quit the user asked for, the program

@@ -175,6 +175,10 @@ public:
   // The application is ending by a route that bypassed requestQuit(): write
   // what is pending, synchronously.
   void lastChanceSave();
+  // The process ends without coming back to the event loop (ExitGuard.h):
+  // what is pending is written, the opening abandoned, and the threads
+  // that may be at work (the library's reading, the scripts) stopped.
+  void endBeforeExit();
   // Blocks until the library's reading thread has ended (its result may
   // still be queued for the GUI thread).
   void waitForOpening() {

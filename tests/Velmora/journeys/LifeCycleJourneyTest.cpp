@@ -1,6 +1,6 @@
 // The program's start and end as a person meets them on a large library:
-// the About panel chosen while the library still opens, and SIGTERM while
-// the library opens. Each ends with what was typed on the way in the saved
+// the About panel chosen while the library still opens, the display going
+// away with code on the page, and SIGTERM while the library opens. Each ends with what was typed on the way in the saved
 // library, or the file as it was, and a clean end.
 #include "JourneyFixture.h"
 
@@ -112,6 +112,23 @@ TEST_F(LifeCycle, AboutChosenWhileTheLibraryOpens) {
   ASSERT_TRUE(saved);
   EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("Written after About closed")));
   EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("And a second thought")));
+}
+
+// Once: with code highlighted on the page, the display's loss ended the
+// program in a crash on its way out (the script engine's thread still ran
+// while exit() tore the engine's library down).
+TEST_F(LifeCycle, TheDisplayGoesAwayWithCodeOnThePage) {
+  useGeneratedLibrary(20000);
+  ASSERT_TRUE(step(QStringLiteral("the program opens the generated library; its code is highlighted")));
+  launchProgram(QStringLiteral("velmora.scripts.info=true"));
+  ASSERT_TRUE(showsFirstThought()) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("script engine made \\(usable\\)"))) << where() << describe();
+  ASSERT_TRUE(step(QStringLiteral("a new thought with a line")));
+  writeNewThought(QStringLiteral("Written before the display went away"));
+  endBy(QStringLiteral("the display goes away"), [&] { display.kill(); });
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("Written before the display went away")));
 }
 
 // Once: SIGTERM while a large library opened waited for the whole reading,
