@@ -90,6 +90,13 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
                      termination->answered(shell->quitting() ? TerminationSignals::kEndWait
                                                              : TerminationSignals::kAnswerWait);
                    });
+  // A copy that is ending takes no hand-over: a later launch waits for it.
+  QObject::connect(shell.get(), &ShellApplication::endingChanged, &instance, [&instance](bool ending) {
+    if (ending)
+      instance.refuseHandOvers();
+    else
+      instance.acceptHandOvers();
+  });
   QObject::connect(&instance, &SingleInstance::raiseRequested, shell.get(), &ShellApplication::bringForward);
   QObject::connect(&instance, &SingleInstance::callbackReceived, shell.get(), &ShellApplication::deliverSignInCallback);
   auto* app = qApp;

@@ -458,6 +458,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
           endProcess();
         else if (terminating_)
           keepUnsavedAndEnd();
+        noteEnding();
       },
       this);
 }
@@ -492,6 +493,16 @@ void ShellApplication::abandonOpening() {
 
 bool ShellApplication::quitting() const {
   return quit_->running();
+}
+
+bool ShellApplication::ending() const {
+  return ended_ || keepingUnsaved_ || quit_->running();
+}
+
+void ShellApplication::noteEnding() {
+  if (ending() == endingTold_) return;
+  endingTold_ = ending();
+  Q_EMIT endingChanged(endingTold_);
 }
 
 void ShellApplication::start() {
@@ -983,6 +994,7 @@ void ShellApplication::requestQuit() {
     abandonOpening();
     endProcess();
   }
+  noteEnding();
 }
 
 void ShellApplication::requestTermination() {
@@ -995,6 +1007,7 @@ void ShellApplication::requestTermination() {
 void ShellApplication::keepUnsavedAndEnd() {
   if (ended_ || keepingUnsaved_) return;
   keepingUnsaved_ = true;
+  noteEnding();
   writeRecoveryCopy(*disk_, store_->archiveIncludingViewports(), recoveryCopyFolders(store_->file()),
                     recoveryCopyName(clock_.now()), this, [this](std::expected<QString, QString> written) {
                       if (written)
@@ -1055,10 +1068,14 @@ void ShellApplication::endProcess() {
     std::expected<void, QString> installed = updates_->updater().installOnTermination();
     if (!installed) {
       updates_->installFailed(installed.error());
-      if (!terminating_) return;
+      if (!terminating_) {
+        noteEnding();
+        return;
+      }
     }
   }
   ended_ = true;
+  noteEnding();
   if (window_) window_->saveGeometryNow();
   // Starts the last write; the preferences' destructor waits for it.
   preferences_->flush();

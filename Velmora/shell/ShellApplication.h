@@ -171,6 +171,8 @@ public:
   bool quitting() const;
   // The process is ending: the event loop was told to exit.
   bool ended() const { return ended_; }
+  // A quit is under way or decided (the process may still be saving).
+  bool ending() const;
 
   // The application is ending by a route that bypassed requestQuit(): write
   // what is pending, synchronously.
@@ -196,6 +198,8 @@ Q_SIGNALS:
   // limit, hidden or minimised): work the first picture doesn't show goes
   // here.
   void rootViewPainted();
+  // ending() changed: a quit began, or was cancelled and the program stays.
+  void endingChanged(bool ending);
 
 private:
   // Once the first view is painted and its passes have run.
@@ -231,6 +235,8 @@ private:
   void endProcess();
   // The library isn't open yet and never will be: its reading stops.
   void abandonOpening();
+  // Tells of a change of ending().
+  void noteEnding();
   // The quit sequence failed to save while terminating.
   void keepUnsavedAndEnd();
 
@@ -302,6 +308,7 @@ private:
   bool terminating_ = false;
   // The recovery copy is being written; the process ends when it is.
   bool keepingUnsaved_ = false;
+  bool endingTold_ = false;
   // The allocator asked to return what the first passes freed.
   std::unique_ptr<DelayedCall> freedMemoryTrim_;
 };

@@ -1,7 +1,9 @@
 // The program's start and end as a person meets them on a large library:
 // the About panel chosen while the library still opens, the display going
-// away with code on the page, and SIGTERM while the library opens. Each ends with what was typed on the way in the saved
-// library, or the file as it was, and a clean end.
+// away with code on the page, Ctrl+Q while the library opens and a launch
+// right after it, and SIGTERM while the library opens. Each ends with what
+// was typed on the way in the saved library, or the file as it was, and a
+// clean end.
 #include "JourneyFixture.h"
 
 #include "bench/support/LibraryGenerator.h"
@@ -129,6 +131,34 @@ TEST_F(LifeCycle, TheDisplayGoesAwayWithCodeOnThePage) {
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
   EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("Written before the display went away")));
+}
+
+// Once: Ctrl+Q while the library opened hid the window at once, but the
+// process read on for seconds, and a launch meanwhile handed over to it and
+// ended without ever showing a window.
+TEST_F(LifeCycle, CtrlQWhileTheLibraryOpensThenALaunchAtOnce) {
+  useGeneratedLibrary(200000);
+  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 200,000 blocks; Ctrl+Q while it opens")));
+  launchProgram();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+q")));
+  // Started again at once: its window shows (a hand-over to the copy that
+  // is ending would end this one without a window).
+  auto first = std::move(program);
+  launchProgram();
+  ASSERT_TRUE(step(QStringLiteral("the program started again at once shows the library")));
+  ASSERT_TRUE(showsFirstThought()) << where() << describe();
+  EXPECT_TRUE(first->waitForEnd(journeyPatience())) << "the first copy never ended: " << first->report();
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit) << first->report();
+  EXPECT_EQ(first->exitCode(), 0) << first->report();
+  if (first->said().contains(QStringLiteral("window shows ")))
+    skipStep(QStringLiteral("the first copy opened the library before Ctrl+Q reached it"));
+
+  ASSERT_TRUE(step(QStringLiteral("a new thought with a line")));
+  writeNewThought(QStringLiteral("Written in the second launch"));
+  quitWithKeys();
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("Written in the second launch")));
 }
 
 // Once: SIGTERM while a large library opened waited for the whole reading,
