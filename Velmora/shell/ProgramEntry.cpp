@@ -20,6 +20,7 @@
 #include <QIcon>
 #include <QSessionManager>
 #include <QStyle>
+#include <QThread>
 
 #include <memory>
 #include <thread>
@@ -84,11 +85,12 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   QObject::connect(termination.get(), &TerminationSignals::quitRequested, shell.get(),
                    [shell = shell.get(), termination = termination.get()] {
                      shell->requestTermination();
-                     // Saving may take its time; with nothing to save (the
-                     // library still opening, or read-only) the process ends
-                     // at once, and gets no longer than the answer itself.
-                     termination->answered(shell->quitting() ? TerminationSignals::kEndWait
-                                                             : TerminationSignals::kAnswerWait);
+                     // Saving (or keeping a recovery copy) may take its time;
+                     // with nothing to save (the library still opening, or
+                     // read-only) the process ends at once, and gets no
+                     // longer than the answer itself.
+                     const bool saving = shell->ending() && !shell->ended();
+                     termination->answered(saving ? TerminationSignals::kEndWait : TerminationSignals::kAnswerWait);
                    });
   // A copy that is ending takes no hand-over: a later launch waits for it.
   QObject::connect(shell.get(), &ShellApplication::endingChanged, &instance, [&instance](bool ending) {
@@ -110,7 +112,9 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
                    Qt::SingleShotConnection);
   // Declared last, so the ordinary end disarms it before anything goes.
   ExitGuard guard([&] {
-    shell->endBeforeExit();
+    // The shell is the GUI thread's: an exit from another thread leaves it
+    // as it is.
+    if (QThread::currentThread() == shell->thread()) shell->endBeforeExit();
     termination.reset();
     if (fonts.joinable()) fonts.join();
   });
