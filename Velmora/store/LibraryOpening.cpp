@@ -77,6 +77,7 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
   opening.file = folder.filePath(QStringLiteral("collection.sqlite"));
   const QString legacy = folder.filePath(QStringLiteral("collection.json"));
   const auto givenUp = [&] {
+    qCInfo(openingLog, "the library's reading was given up before its end");
     opening.abandoned = true;
     opening.existed = QFileInfo::exists(opening.file);
     opening.archive = Archive{};
@@ -86,10 +87,7 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
 
   if (QFileInfo::exists(opening.file)) {
     auto read = disk.readForOpening(opening.file, abandoned);
-    if (!read && read.error().kind == StorageErrorKind::abandoned) {
-      qCInfo(openingLog, "the library's reading stopped before its end");
-      return givenUp();
-    }
+    if (!read && read.error().kind == StorageErrorKind::abandoned) return givenUp();
     if (!read) {
       fail(opening, read.error(), StorageActivity::opening, opening.file);
       return opening;

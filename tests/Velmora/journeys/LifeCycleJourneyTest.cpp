@@ -137,8 +137,8 @@ TEST_F(LifeCycle, TheDisplayGoesAwayWithCodeOnThePage) {
 // process read on for seconds, and a launch meanwhile handed over to it and
 // ended without ever showing a window.
 TEST_F(LifeCycle, CtrlQWhileTheLibraryOpensThenALaunchAtOnce) {
-  useGeneratedLibrary(200000);
-  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 200,000 blocks; Ctrl+Q while it opens")));
+  useGeneratedLibrary(400000);
+  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 400,000 blocks; Ctrl+Q while it opens")));
   launchProgram();
   ASSERT_TRUE(key(QStringLiteral("ctrl+q")));
   // Started again at once: its window shows (a hand-over to the copy that
@@ -165,18 +165,19 @@ TEST_F(LifeCycle, CtrlQWhileTheLibraryOpensThenALaunchAtOnce) {
 // many seconds on a busy machine. The reading stops, nothing of the file is
 // written, and the program ends with status 0.
 TEST_F(LifeCycle, SigtermWhileTheLibraryOpens) {
-  useGeneratedLibrary(200000);
+  useGeneratedLibrary(400000);
   const QByteArray before = libraryDigest();
   ASSERT_FALSE(before.isEmpty());
-  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 200,000 blocks")));
+  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 400,000 blocks")));
   launchProgram(QStringLiteral("velmora.startup.info=true"));
   endBy(QStringLiteral("SIGTERM while it opens"), [&] { program->terminate(); });
   // A machine that read the whole library before the signal came has no
-  // reading to stop, and says so.
-  if (said().contains(QStringLiteral("window shows ")))
+  // reading to stop (and saves what the opening repaired), and says so.
+  if (said().contains(QStringLiteral("window shows "))) {
     skipStep(QStringLiteral("the library opened before the signal came"));
-  else
-    EXPECT_TRUE(said().contains(QStringLiteral("the library's reading stopped before its end"))) << describe();
+    return;
+  }
+  EXPECT_TRUE(said().contains(QStringLiteral("the library's reading was given up before its end"))) << describe();
   EXPECT_EQ(libraryDigest(), before) << "the library file changed";
   for (const char* side : {"-journal", "-wal"})
     EXPECT_FALSE(QFile::exists(libraryFile() + QString::fromLatin1(side))) << side;
