@@ -67,23 +67,29 @@ protected:
 // program aborted a few seconds later ("malloc(): unaligned fastbin chunk
 // detected"), or Ctrl+N and Ctrl+Q stopped working.
 TEST_F(LifeCycle, AboutChosenWhileTheLibraryOpens) {
-  useGeneratedLibrary(100000);
-  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 100,000 blocks")));
+  useGeneratedLibrary(400000);
+  ASSERT_TRUE(step(QStringLiteral("the program starts on a library of 400,000 blocks")));
   launchProgram();
 
   ASSERT_TRUE(step(QStringLiteral("while it opens: Velmora menu, Down, Return")));
-  // At a quick person's pace: a library of this size opens within a second
-  // of the window showing.
+  // At a quick person's pace, while the library is still read.
   listenFromNow();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("alt"),
                        QStringLiteral("Down"), QStringLiteral("Return")}));
-  ASSERT_TRUE(waitForWindowNamed(QStringLiteral("^About Velmora$"))) << where() << describe();
   // A machine that opened the library before the keys came does not meet
-  // the fault, and says so.
-  const QString& heard = said();
-  const qsizetype chosen = heard.indexOf(QStringLiteral("menu item \"About Velmora\" active"));
-  const qsizetype shown = heard.indexOf(QStringLiteral("window shows "));
-  if (shown >= 0 && shown < chosen) skipStep(QStringLiteral("the library opened before About was chosen"));
+  // the fault (the keys then reach the writing), and says so.
+  const auto chosenFirst = [&] {
+    const qsizetype chosen = said().indexOf(QStringLiteral("menu item \"About Velmora\" active"));
+    const qsizetype shown = said().indexOf(QStringLiteral("window shows "));
+    return chosen >= 0 && (shown < 0 || chosen < shown);
+  };
+  ASSERT_TRUE(waitUntil([&] { return chosenFirst() || !windowShows().isEmpty(); })) << where() << describe();
+  if (!chosenFirst()) {
+    skipStep(QStringLiteral("the library opened before About was chosen"));
+    quitWithKeys();
+    return;
+  }
+  ASSERT_TRUE(waitForWindowNamed(QStringLiteral("^About Velmora$"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the library appears behind About")));
   ASSERT_TRUE(showsFirstThought()) << where() << describe();
