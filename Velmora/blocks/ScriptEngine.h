@@ -28,6 +28,10 @@ public:
   virtual void startBudget(std::chrono::steady_clock::time_point deadline) = 0;
   // It ended: whether the deadline passed meanwhile.
   virtual bool endBudget() = 0;
+  // The process is ending with this engine alive (a library called exit()):
+  // the owner ends it on its own thread and returns once it is gone, before
+  // SpiderMonkey shuts down. Called on the exiting thread.
+  virtual void endBeforeExit() = 0;
 };
 
 class ScriptEngine : public ScriptContext {

@@ -59,6 +59,7 @@ public:
   bool keepRunning() override { return !thread_.deadlinePassed_.load() && !thread_.runningIsStale(); }
   void startBudget(std::chrono::steady_clock::time_point deadline) override { thread_.startBudget(deadline); }
   bool endBudget() override { return thread_.endBudget(); }
+  void endBeforeExit() override { thread_.stop(); }
 
 private:
   ScriptThread& thread_;
@@ -76,6 +77,13 @@ ScriptThread::ScriptThread(std::size_t heapBytes)
 }
 
 ScriptThread::~ScriptThread() {
+  stop();
+  delete thread_;
+  delete watchdog_;
+}
+
+void ScriptThread::stop() {
+  if (isCurrent()) return;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -84,9 +92,7 @@ ScriptThread::~ScriptThread() {
   watchdogWake_.notify_all();
   interrupt();
   thread_->wait();
-  delete thread_;
   watchdog_->wait();
-  delete watchdog_;
 }
 
 void ScriptThread::post(Job job, Priority priority) {
@@ -166,8 +172,11 @@ void ScriptThread::work() {
         const MakeScriptEngine make = loadEngineModule();
         if (make) engine_.reset(make(*owner_, heapBytes_));
         if (!engine_) engine_ = std::make_unique<MissingScriptEngine>(*owner_);
-        std::lock_guard lock(mutex_);
-        if (engine_->usable()) interruptible_ = engine_.get();
+        {
+          std::lock_guard lock(mutex_);
+          if (engine_->usable()) interruptible_ = engine_.get();
+        }
+        qCInfo(scriptLog, "script engine made (%s)", engine_->usable() ? "usable" : "missing");
       }
       job.run(*engine_);
     }

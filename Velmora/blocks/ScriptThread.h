@@ -16,8 +16,11 @@
 //
 // Promise jobs a script queues run as soon as its evaluation ends.
 //
-// The destructor lets the queued jobs run with closing() true (they should
-// answer at once), then tears the engine down on its thread and joins it.
+// stop() and the destructor let the queued jobs run with closing() true (they
+// should answer at once), then tear the engine down on its thread and join
+// it; a job posted afterwards never runs. The process's exit stops every
+// script thread still running the same way before the engine's library
+// shuts down.
 // SpiderMonkey is initialised once per process and never shut down, so
 // several of these may exist one after another (tests) or side by side. It
 // lives in a module the thread loads at its first script (ScriptEngine.h);
@@ -101,6 +104,8 @@ public:
   void interrupt();
   // Whether the calling thread is the engine's.
   bool isCurrent() const;
+  // Ends the thread as the destructor does, once; any thread but its own.
+  void stop();
 
 private:
   class EngineOwner;

@@ -14,11 +14,12 @@
 #include <jsfriendapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace velmora {
 
@@ -31,12 +32,24 @@ JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOp
 
 // SpiderMonkey wants one initialisation per process before any context,
 // and no second one after a shutdown: it stays initialised for the run and
-// shuts down as the process exits (its helper threads would otherwise still
-// hold locks its static objects destroy), unless an engine is still alive.
-std::atomic<int> liveEngines = 0;
+// shuts down as the process exits, its helper threads with it (they would
+// otherwise still wait on locks its static objects destroy). An engine still
+// alive then (the process ends by exit() from a library, with its owner
+// still running) is ended first by its owner, on the engine's own thread.
+// Both live here, made when the module loads: they outlive the handler that
+// JS_Init's first success registers.
+std::mutex liveMutex;
+std::vector<ScriptEngineOwner*> liveOwners;
 
 void shutDownScriptEngine() {
-  if (liveEngines.load() == 0) JS_ShutDown();
+  std::vector<ScriptEngineOwner*> owners;
+  {
+    std::lock_guard lock(liveMutex);
+    owners = liveOwners;
+  }
+  for (ScriptEngineOwner* owner : owners) owner->endBeforeExit();
+  std::lock_guard lock(liveMutex);
+  if (liveOwners.empty()) JS_ShutDown();
 }
 
 bool initialiseScriptEngine() {
@@ -52,7 +65,10 @@ class SpiderMonkeyEngine final : public ScriptEngine {
 public:
   SpiderMonkeyEngine(ScriptEngineOwner& owner, std::size_t heapBytes) : owner_(owner) {
     if (!initialiseScriptEngine()) return;
-    ++liveEngines;
+    {
+      std::lock_guard lock(liveMutex);
+      liveOwners.push_back(&owner_);
+    }
     context_ = JS_NewContext(static_cast<uint32_t>(std::min<std::size_t>(heapBytes, UINT32_MAX)));
     if (!context_) return;
     JS_SetNativeStackQuota(context_, kScriptStack);
@@ -68,7 +84,10 @@ public:
   ~SpiderMonkeyEngine() override {
     globals_.clear();
     if (context_) JS_DestroyContext(context_);
-    if (initialiseScriptEngine()) --liveEngines;
+    if (initialiseScriptEngine()) {
+      std::lock_guard lock(liveMutex);
+      std::erase(liveOwners, &owner_);
+    }
   }
 
   bool usable() const override { return context_ != nullptr; }

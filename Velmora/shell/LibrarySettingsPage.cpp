@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -30,14 +31,18 @@ QString restoreTitle(BackupRestoreController::Phase phase) {
 
 } // namespace
 
-std::optional<QString> chooseBackupFolderWithDialog(QWidget* parent) {
-  QFileDialog dialog(parent);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Use for backups"));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().front();
+void chooseBackupFolderWithDialog(QWidget* parent, std::function<void(std::optional<QString>)> chosen) {
+  auto* dialog = new QFileDialog(parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Use for backups"));
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+    const QStringList files = dialog->selectedFiles();
+    chosen(result == QDialog::Accepted && !files.isEmpty() ? std::optional<QString>(files.front()) : std::nullopt);
+  });
+  dialog->open();
 }
 
 QString notionImportsFolder(const QString& libraryFile) {
@@ -124,17 +129,23 @@ void LibrarySettingsPage::refresh() {
 
 void LibrarySettingsPage::chooseBackupFolder() {
   if (!services_.chooseFolder) return;
-  const std::optional<QString> chosen = services_.chooseFolder(window());
-  if (!chosen || chosen->isEmpty()) return;
-  backupFolder_ = QDir::cleanPath(*chosen);
-  store_.preferences().setValue(preferenceKeys::backupFolder, backupFolder_);
-  // The library is written at once, and with it the day's backup goes to
-  // the new folder.
-  if (services_.flush)
-    services_.flush();
-  else
-    store_.saving().flushAsync();
-  refresh();
+  // The answer may come once this page was made again (a change of look):
+  // the folder is the library's, and the page shows it if it is still here.
+  services_.chooseFolder(window(), [page = QPointer<LibrarySettingsPage>(this), store = QPointer<AppStore>(&store_),
+                                    flush = services_.flush](std::optional<QString> chosen) {
+    if (!chosen || chosen->isEmpty() || !store) return;
+    const QString folder = QDir::cleanPath(*chosen);
+    store->preferences().setValue(preferenceKeys::backupFolder, folder);
+    // The library is written at once, and with it the day's backup goes to
+    // the new folder.
+    if (flush)
+      flush();
+    else
+      store->saving().flushAsync();
+    if (!page) return;
+    page->backupFolder_ = folder;
+    page->refresh();
+  });
 }
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -17,6 +18,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -113,51 +116,97 @@ MainMenu::~MainMenu() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
+namespace {
+
+// Makes `wanted` the widget's actions, in order, moving, adding and taking
+// out only what differs: an open menu keeps its place and its active item.
+// Nothing taken out is destroyed.
+void arrange(QWidget& widget, const std::vector<QAction*>& wanted) {
+  for (QAction* action : widget.actions())
+    if (std::ranges::find(wanted, action) == wanted.end()) widget.removeAction(action);
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const QList<QAction*> now = widget.actions();
+    if (qsizetype(i) < now.size() && now[qsizetype(i)] == wanted[i]) continue;
+    widget.insertAction(qsizetype(i) < now.size() ? now[qsizetype(i)] : nullptr, wanted[i]);
+  }
+}
+
+} // namespace
+
 void MainMenu::rebuild() {
   QMainWindow* window = host_.window();
   if (!window) return;
-  actions_.clear();
-  // One bar for the window's life, its menus made again: a new bar has no
-  // height until it is laid out, and the page under it would jump.
+  // One bar for the window's life: a new bar has no height until it is laid
+  // out, and the page under it would jump.
   QMenuBar* bar = bar_;
   if (!bar || window->menuWidget() != bar) {
     bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("main-menu"));
     traceActiveMenuBarItems(*bar);
-    // The window deletes a bar it replaces.
+    // The window deletes a bar it replaces, and with it what was made for it.
     window->setMenuBar(bar);
-  } else {
-    const QList<QMenu*> old = bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
-    bar->clear();
-    // A rebuild can come from one of these menus' own actions, so they go
-    // later; their shortcuts go now, or a key would find two actions.
-    for (QMenu* menu : old) {
-      for (QAction* action : menu->actions()) action->setShortcut(QKeySequence());
-      menu->deleteLater();
-    }
-  }
-  AppUpdates* updates = host_.updates();
-  for (const MenuSpec& spec : mainMenuTable(updates != nullptr)) {
-    QMenu* menu = bar->addMenu(spec.title);
-    connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
-    traceActiveMenuItems(*menu);
-    for (const MenuItemSpec& item : spec.items) {
-      if (!item.item) {
-        menu->addSeparator();
-        continue;
-      }
-      QAction* action = menu->addAction(item.title);
-      action->setShortcut(item.shortcut);
-      action->setMenuRole(QAction::NoRole);
-      const MenuCommand command = item.command;
-      const MenuTarget target = item.target;
-      connect(action, &QAction::triggered, this, [this, command, target] { trigger(command, target); });
-      actions_[command] = Entry{action, target};
-    }
+    menus_.clear();
+    items_.clear();
+    separators_.clear();
   }
   bar_ = bar;
-  if (updates) connect(updates, &AppUpdates::changed, this, &MainMenu::validate, Qt::UniqueConnection);
+  actions_.clear();
+  std::vector<QAction*> titles;
+  for (const MenuSpec& spec : mainMenuTable(host_.updates() != nullptr)) {
+    QMenu* menu = madeMenu(*bar, spec.title);
+    titles.push_back(menu->menuAction());
+    std::vector<QAction*> wanted;
+    std::size_t separators = 0;
+    std::vector<QAction*>& made = separators_[menu];
+    for (const MenuItemSpec& item : spec.items) {
+      if (!item.item) {
+        if (separators == made.size()) {
+          made.push_back(new QAction(menu));
+          made.back()->setSeparator(true);
+        }
+        wanted.push_back(made[separators++]);
+        continue;
+      }
+      QAction* action = madeItem(*menu, item);
+      wanted.push_back(action);
+      actions_[item.command] = Entry{action, item.target};
+    }
+    arrange(*menu, wanted);
+  }
+  arrange(*bar, titles);
+  // An item out of the table keeps no shortcut: a key finds only the items
+  // shown.
+  for (const auto& [command, action] : items_)
+    if (!actions_.contains(command)) action->setShortcut(QKeySequence());
+  if (AppUpdates* updates = host_.updates())
+    connect(updates, &AppUpdates::changed, this, &MainMenu::validate, Qt::UniqueConnection);
   validate();
+}
+
+QMenu* MainMenu::madeMenu(QMenuBar& bar, const QString& title) {
+  if (auto found = menus_.find(title); found != menus_.end()) return found->second;
+  auto* menu = new QMenu(title, &bar);
+  connect(menu, &QMenu::aboutToShow, this, &MainMenu::validate);
+  traceActiveMenuItems(*menu);
+  menus_[title] = menu;
+  return menu;
+}
+
+QAction* MainMenu::madeItem(QMenu& menu, const MenuItemSpec& item) {
+  QAction*& action = items_[item.command];
+  if (!action) {
+    action = new QAction(item.title, &menu);
+    action->setMenuRole(QAction::NoRole);
+    connect(action, &QAction::triggered, this, [this, command = item.command] { trigger(command); });
+  }
+  if (action->shortcut() != item.shortcut) action->setShortcut(item.shortcut);
+  return action;
+}
+
+QMenu* MainMenu::menu(const QString& title) const {
+  const auto found = menus_.find(title);
+  return found == menus_.end() || !bar_ || !bar_->actions().contains(found->second->menuAction()) ? nullptr
+                                                                                                  : found->second;
 }
 
 void MainMenu::observe(AppStore& store) {
@@ -233,9 +282,33 @@ bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void MainMenu::trigger(MenuCommand command, MenuTarget target) {
+QMessageBox* MainMenu::aboutPanel() const {
+  return about_;
+}
+
+void MainMenu::showAbout(QWidget* window) {
+  if (about_) {
+    about_->raise();
+    about_->activateWindow();
+    return;
+  }
+  // Over the window and answered by its closing, never a loop of its own:
+  // whatever runs meanwhile (the library's opening, its rebuild of these
+  // menus) finds no menu or item still inside a handler.
+  about_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Velmora"),
+                           QStringLiteral("Velmora %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok,
+                           window);
+  about_->setAttribute(Qt::WA_DeleteOnClose);
+  const QIcon icon = about_->windowIcon();
+  about_->setIconPixmap(icon.pixmap(icon.actualSize(QSize(64, 64))));
+  about_->open();
+}
+
+void MainMenu::trigger(MenuCommand command) {
+  const auto entry = actions_.find(command);
+  if (entry == actions_.end()) return;
   QMainWindow* window = host_.window();
-  switch (target) {
+  switch (entry->second.target) {
   case MenuTarget::delegate: performMenuCommand(host_, command); break;
   case MenuTarget::focus: performFocusCommand(command); break;
   case MenuTarget::window:
@@ -263,8 +336,7 @@ void MainMenu::trigger(MenuCommand command, MenuTarget target) {
     if (command == C::quit)
       host_.quit();
     else if (command == C::about)
-      QMessageBox::about(window, QStringLiteral("About Velmora"),
-                         QStringLiteral("Velmora %1").arg(QCoreApplication::applicationVersion()));
+      showAbout(window);
     break;
   }
   validate();

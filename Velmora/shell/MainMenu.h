@@ -1,7 +1,10 @@
 #pragma once
-// The main window's menu bar, built from the menu table: rebuild() replaces
-// the whole bar (at launch, once the library is open, and once the updater
-// exists). Items of the application's own commands run performMenuCommand()
+// The main window's menu bar, built from the menu table: rebuild() brings the
+// bar in line with the table (at launch, and once the library is open and the
+// updater exists). It does so in place: a menu or item made once stays for
+// the bar's life, added, moved or taken out as the table says, and never
+// destroyed, because a rebuild can come while one of them is open or running
+// its key handler. Items of the application's own commands run performMenuCommand()
 // and are validated by validateMenuItem(); the other items go to the widget
 // that has the keyboard (the editor's text view through
 // EditorCommandTarget, a text field through its own slots), to the window,
@@ -13,6 +16,10 @@
 // The store's changes (every keystroke makes one) are followed once they
 // pause for kLibraryValidationMs, never on a key's way to the screen: what a
 // person reaches (an opened menu, a shortcut) is validated anyway.
+//
+// No item runs a loop of its own: "About Velmora" opens over the window and
+// returns at once, so the menu that chose it is done before anything else
+// (the library's opening among them) runs.
 
 #include "Velmora/shell/MenuTable.h"
 
@@ -21,9 +28,13 @@
 #include <QTimer>
 
 #include <map>
+#include <vector>
+
+#include <QMenuBar>
 
 class QAction;
-#include <QMenuBar>
+class QMenu;
+class QMessageBox;
 
 namespace velmora {
 
@@ -37,7 +48,8 @@ public:
   explicit MainMenu(MenuHost& host, QObject* parent = nullptr);
   ~MainMenu() override;
 
-  // Builds a new bar and installs it on the host's window.
+  // Makes the bar the table says (the first time installing it on the
+  // host's window), keeping every menu and item already made.
   void rebuild();
   // Enables and titles every item from the current state.
   void validate();
@@ -51,13 +63,21 @@ public:
   QMenuBar* bar() const { return bar_; }
   // The item of a command in the current bar; null when it has none.
   QAction* action(MenuCommand command) const;
+  // The menu titled `title` in the current bar; null when it has none.
+  QMenu* menu(const QString& title) const;
+  // The "About Velmora" panel while it shows.
+  QMessageBox* aboutPanel() const;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void trigger(MenuCommand command, MenuTarget target);
+  void trigger(MenuCommand command);
   bool enabledFor(MenuTarget target, MenuCommand command, const MenuState& state) const;
+  // The menu titled `title` and the item of `item`, made the first time.
+  QMenu* madeMenu(QMenuBar& bar, const QString& title);
+  QAction* madeItem(QMenu& menu, const MenuItemSpec& item);
+  void showAbout(QWidget* window);
 
   MenuHost& host_;
   QPointer<QMenuBar> bar_;
@@ -65,7 +85,13 @@ private:
     QAction* action;
     MenuTarget target;
   };
+  // The items of the current table.
   std::map<MenuCommand, Entry> actions_;
+  // Every menu, item and separator made for the bar, in or out of it now.
+  std::map<QString, QMenu*> menus_;
+  std::map<MenuCommand, QAction*> items_;
+  std::map<QMenu*, std::vector<QAction*>> separators_;
+  QPointer<QMessageBox> about_;
   QPointer<AppStore> observed_;
   // Coalesces the validations the store's changes ask for.
   QTimer libraryValidation_;

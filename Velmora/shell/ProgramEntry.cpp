@@ -1,5 +1,6 @@
 #include "Velmora/shell/ProgramEntry.h"
 
+#include "Velmora/shell/ExitGuard.h"
 #include "Velmora/shell/ProgramStyle.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/ShellApplication.h"
@@ -19,7 +20,9 @@
 #include <QIcon>
 #include <QSessionManager>
 #include <QStyle>
+#include <QThread>
 
+#include <memory>
 #include <thread>
 
 namespace velmora {
@@ -72,29 +75,51 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   // The one place the system's clock and timers are chosen.
   SystemClock clock;
   QtDelayedCalls delays;
-  ShellApplication shell(
+  auto shell = std::make_unique<ShellApplication>(
       ShellEnvironment{clock, delays, std::move(model), std::move(sync), fetchLinkPreviews, fetchPrivateLinkPreviews});
-  TerminationSignals termination;
+  auto termination = std::make_unique<TerminationSignals>();
   // A signal or the session ending is not a question the user can answer:
   // it never waits on a save that keeps failing, nor on a window busy with
   // long work (the watching thread then keeps the changes and ends).
-  termination.setUnanswered([latest = shell.latestLibrary(), &clock] { keepLatestAndExit(*latest, clock.now()); });
-  QObject::connect(&termination, &TerminationSignals::quitRequested, &shell, [&shell, &termination] {
-    termination.answered();
-    shell.requestTermination();
+  termination->setUnanswered([latest = shell->latestLibrary(), &clock] { keepLatestAndExit(*latest, clock.now()); });
+  QObject::connect(termination.get(), &TerminationSignals::quitRequested, shell.get(),
+                   [shell = shell.get(), termination = termination.get()] {
+                     shell->requestTermination();
+                     // Saving (or keeping a recovery copy) may take its time;
+                     // with nothing to save (the library still opening, or
+                     // read-only) the process ends at once, and gets no
+                     // longer than the answer itself.
+                     const bool saving = shell->ending() && !shell->ended();
+                     termination->answered(saving ? TerminationSignals::kEndWait : TerminationSignals::kAnswerWait);
+                   });
+  // A copy that is ending takes no hand-over: a later launch waits for it.
+  QObject::connect(shell.get(), &ShellApplication::endingChanged, &instance, [&instance](bool ending) {
+    if (ending)
+      instance.refuseHandOvers();
+    else
+      instance.acceptHandOvers();
   });
-  QObject::connect(&instance, &SingleInstance::raiseRequested, &shell, &ShellApplication::bringForward);
-  QObject::connect(&instance, &SingleInstance::callbackReceived, &shell, &ShellApplication::deliverSignInCallback);
+  QObject::connect(&instance, &SingleInstance::raiseRequested, shell.get(), &ShellApplication::bringForward);
+  QObject::connect(&instance, &SingleInstance::callbackReceived, shell.get(), &ShellApplication::deliverSignInCallback);
   auto* app = qApp;
-  QObject::connect(app, &QGuiApplication::commitDataRequest, &shell,
-                   [&shell](QSessionManager&) { shell.requestTermination(); });
-  QObject::connect(app, &QCoreApplication::aboutToQuit, &shell, &ShellApplication::lastChanceSave);
+  QObject::connect(app, &QGuiApplication::commitDataRequest, shell.get(),
+                   [shell = shell.get()](QSessionManager&) { shell->requestTermination(); });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, shell.get(), &ShellApplication::lastChanceSave);
   // The program's icon is the desktop's to show beside the window, not part of
   // its first picture: loading Qt's SVG icon engine and drawing the icon
   // wait until the window has painted.
-  QObject::connect(&shell, &ShellApplication::rootViewPainted, &shell, &setProgramIcon, Qt::SingleShotConnection);
-  shell.start();
-  if (started) started(shell);
+  QObject::connect(shell.get(), &ShellApplication::rootViewPainted, shell.get(), &setProgramIcon,
+                   Qt::SingleShotConnection);
+  // Declared last, so the ordinary end disarms it before anything goes.
+  ExitGuard guard([&] {
+    // The shell is the GUI thread's: an exit from another thread leaves it
+    // as it is.
+    if (QThread::currentThread() == shell->thread()) shell->endBeforeExit();
+    termination.reset();
+    if (fonts.joinable()) fonts.join();
+  });
+  shell->start();
+  if (started) started(*shell);
   return QApplication::exec();
 }
 

@@ -19,11 +19,14 @@ class AppUpdates;
 class BackupRestoreController;
 class SettingsRegistry;
 
-// Asks for a folder; none when the user cancelled.
-using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
+// Asks for a folder and gives it to `chosen`, at once or later; none when
+// the user cancelled.
+using FolderChooser = std::function<void(QWidget* parent, std::function<void(std::optional<QString>)> chosen)>;
 // The file dialog (ours, not the desktop's, so it behaves the same
-// everywhere): folders only, new folders allowed, "Use for backups".
-std::optional<QString> chooseBackupFolderWithDialog(QWidget* parent);
+// everywhere): folders only, new folders allowed, "Use for backups". It
+// opens over the window and answers when it closes, never running a loop of
+// its own: the settings page that asked may be made again meanwhile.
+void chooseBackupFolderWithDialog(QWidget* parent, std::function<void(std::optional<QString>)> chosen);
 
 struct SettingsServices {
   BackupRestoreController* backupRestore = nullptr;

@@ -463,6 +463,7 @@ ShellApplication::ShellApplication(ShellEnvironment environment, std::optional<Q
           endProcess();
         else if (terminating_)
           keepUnsavedAndEnd();
+        noteEnding();
       },
       this);
 }
@@ -485,17 +486,35 @@ ShellApplication::~ShellApplication() {
   reminderHost_.reset();
   notifications_.reset();
   store_.reset();
+  abandonOpening();
   waitForOpening();
+}
+
+void ShellApplication::abandonOpening() {
+  if (store_) return;
+  openingAbandoned_ = true;
+  openingReads_.request_stop();
 }
 
 bool ShellApplication::quitting() const {
   return quit_->running();
 }
 
+bool ShellApplication::ending() const {
+  return ended_ || keepingUnsaved_ || quit_->running();
+}
+
+void ShellApplication::noteEnding() {
+  if (ending() == endingTold_) return;
+  endingTold_ = ending();
+  Q_EMIT endingChanged(endingTold_);
+}
+
 void ShellApplication::start() {
   // The library is read while the window is made; the opening goes on once
   // the window is there.
-  Pending<LibraryOpening> reading = LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_);
+  Pending<LibraryOpening> reading =
+      LibraryOpening::readInBackground(libraryFolder_, *disk_, clock_, openingReads_.get_token());
   waitForOpening_ = [reading]() mutable { reading.waitForFinished(); };
 
   appearanceWatcher_ = new AppearanceWatcher(true, this);
@@ -521,7 +540,7 @@ void ShellApplication::start() {
   // The opening comes from the event loop, even after a read that finished
   // while the window was made.
   reading.then(this, [this](LibraryOpening opening) {
-    if (openingAbandoned_) return;
+    if (openingAbandoned_ || opening.abandoned) return;
     finishOpening(std::move(opening));
   });
 }
@@ -980,9 +999,10 @@ void ShellApplication::requestQuit() {
   ++closeGeneration_;
   closing_ = false;
   if (quit_->request(writable) == QuitSequence::Answer::now) {
-    openingAbandoned_ = true;
+    abandonOpening();
     endProcess();
   }
+  noteEnding();
 }
 
 void ShellApplication::requestTermination() {
@@ -995,6 +1015,7 @@ void ShellApplication::requestTermination() {
 void ShellApplication::keepUnsavedAndEnd() {
   if (ended_ || keepingUnsaved_) return;
   keepingUnsaved_ = true;
+  noteEnding();
   writeRecoveryCopy(*disk_, store_->archiveIncludingViewports(), recoveryCopyFolders(store_->file()),
                     recoveryCopyName(clock_.now()), this, [this](std::expected<QString, QString> written) {
                       if (written)
@@ -1040,6 +1061,13 @@ void ShellApplication::lastChanceSave() {
   store_->saving().flush();
 }
 
+void ShellApplication::endBeforeExit() {
+  lastChanceSave();
+  abandonOpening();
+  waitForOpening();
+  scripts_->stop();
+}
+
 void ShellApplication::endProcess() {
   // A chosen update is installed as the program ends, then the new program
   // starts. When installing fails on a quit the user asked for, the program
@@ -1048,10 +1076,14 @@ void ShellApplication::endProcess() {
     std::expected<void, QString> installed = updates_->updater().installOnTermination();
     if (!installed) {
       updates_->installFailed(installed.error());
-      if (!terminating_) return;
+      if (!terminating_) {
+        noteEnding();
+        return;
+      }
     }
   }
   ended_ = true;
+  noteEnding();
   if (window_) window_->saveGeometryNow();
   // Starts the last write; the preferences' destructor waits for it.
   preferences_->flush();

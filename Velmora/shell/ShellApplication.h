@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace velmora {
 
@@ -170,10 +171,16 @@ public:
   bool quitting() const;
   // The process is ending: the event loop was told to exit.
   bool ended() const { return ended_; }
+  // A quit is under way or decided (the process may still be saving).
+  bool ending() const;
 
   // The application is ending by a route that bypassed requestQuit(): write
   // what is pending, synchronously.
   void lastChanceSave();
+  // The process ends without coming back to the event loop (ExitGuard.h):
+  // what is pending is written, the opening abandoned, and the threads
+  // that may be at work (the library's reading, the scripts) stopped.
+  void endBeforeExit();
   // Blocks until the library's reading thread has ended (its result may
   // still be queued for the GUI thread).
   void waitForOpening() {
@@ -191,6 +198,8 @@ Q_SIGNALS:
   // limit, hidden or minimised): work the first picture doesn't show goes
   // here.
   void rootViewPainted();
+  // ending() changed: a quit began, or was cancelled and the program stays.
+  void endingChanged(bool ending);
 
 private:
   // Once the first view is painted and its passes have run.
@@ -224,6 +233,10 @@ private:
   LibraryPageActions libraryPageActions();
   void changeAppearance(AppearanceSettings appearance);
   void endProcess();
+  // The library isn't open yet and never will be: its reading stops.
+  void abandonOpening();
+  // Tells of a change of ending().
+  void noteEnding();
   // The quit sequence failed to save while terminating.
   void keepUnsavedAndEnd();
 
@@ -283,6 +296,9 @@ private:
   QuitSequence* quit_ = nullptr;
   AppearanceWatcher* appearanceWatcher_ = nullptr;
   bool openingAbandoned_ = false;
+  // Asked to stop when the opening is abandoned: the reading then ends
+  // within a batch of rows instead of reading the whole library for nothing.
+  std::stop_source openingReads_;
   // Waits for the reading thread, which uses disk_ and clock_.
   std::function<void()> waitForOpening_;
   bool closing_ = false;
@@ -292,6 +308,7 @@ private:
   bool terminating_ = false;
   // The recovery copy is being written; the process ends when it is.
   bool keepingUnsaved_ = false;
+  bool endingTold_ = false;
   // The allocator asked to return what the first passes freed.
   std::unique_ptr<DelayedCall> freedMemoryTrim_;
 };

@@ -11,6 +11,14 @@
 // process is gone) names the one instance that may listen. Two launches at
 // the same instant therefore never both start a server: the one without the
 // lock waits until the other listens and hands over to it.
+//
+// A hand-over counts once the running copy says it took it ("ok"). A copy
+// that is ending (its quit under way) takes none: it stops listening and
+// drops the launches connected to it, keeping the guard until its process
+// ends, so a later launch waits for it and then opens the library itself.
+// A launch that waited kHandOverWait for a holder that neither answers nor
+// ends opens the library itself too (read-only while the other holds it)
+// rather than showing nothing.
 
 #include <QObject>
 #include <QString>
@@ -28,20 +36,29 @@ namespace velmora {
 class SingleInstance final : public QObject {
   Q_OBJECT
 public:
-  // How long a later launch waits for the first one to start listening.
+  // How long a later launch waits for the first one to listen and answer,
+  // or end.
   static constexpr std::chrono::milliseconds kHandOverWait{10000};
 
   // The socket name for a library folder (per user, per folder).
   static QString serverName(const QString& libraryFolder);
 
-  explicit SingleInstance(QString libraryFolder, QObject* parent = nullptr);
+  // `handOverWait`: kHandOverWait but in tests.
+  explicit SingleInstance(QString libraryFolder, std::chrono::milliseconds handOverWait = kHandOverWait,
+                          QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // True when another instance holds the guard; it was asked to raise its
-  // window and given `callback` (or, when it never answered, this launch
-  // gives up), and the caller ends. Otherwise this instance holds the guard
-  // and listens.
+  // True when another instance took the hand-over: it was asked to raise its
+  // window and given `callback`, and the caller ends. Otherwise this launch
+  // goes on to open the library: holding the guard and listening, or (after
+  // waiting for a holder that never answered nor ended) without them.
   bool handOverToRunning(const std::optional<QUrl>& callback = std::nullopt);
+
+  // The program is ending: later launches wait for it to end instead of
+  // handing over to it; and the quit was cancelled: they hand over again.
+  void refuseHandOvers();
+  void acceptHandOvers();
+  bool listening() const;
 
 Q_SIGNALS:
   void raiseRequested();
@@ -49,13 +66,17 @@ Q_SIGNALS:
   void callbackReceived(const QUrl& url);
 
 private:
-  bool askRunningToRaise(const std::optional<QUrl>& callback) const;
+  enum class Answer { taken, refused, none };
+  Answer askRunningToRaise(const std::optional<QUrl>& callback, std::chrono::milliseconds patience) const;
   void readLine(const QByteArray& line);
   void listen();
+  void takeClients();
 
   QString name_;
+  std::chrono::milliseconds handOverWait_;
   std::unique_ptr<QLockFile> guard_;
   QLocalServer* server_ = nullptr;
+  bool refusing_ = false;
 };
 
 } // namespace velmora

@@ -95,7 +95,7 @@ void TerminationSignals::watch() {
     if (answered_ && !answeredSeen) {
       // Taken: the sequence may save and deliver, but ends in time.
       answeredSeen = true;
-      deadline = Steady::now() + kEndWait;
+      deadline = Steady::now() + endWait_.load();
     }
     if (Steady::now() < *deadline) continue;
     if (unanswered_) unanswered_();

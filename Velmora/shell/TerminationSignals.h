@@ -6,8 +6,10 @@
 //
 // The request never depends on the GUI thread being free: when the GUI thread
 // hasn't taken it (answered()) within kAnswerWait, busy with long work, or the
-// process still runs kEndWait after it did, `unanswered` runs on the watching
-// thread. It must end the process (keeping what can't be saved first).
+// process still runs the end wait it gave when it did (kEndWait while a save
+// may be under way, less when nothing is left to save), `unanswered` runs on
+// the watching thread. It must end the process (keeping what can't be saved
+// first).
 //
 // At most one instance may exist (the C signal handler needs the pipe's
 // write end in a process-wide variable); creating a second one fails.
@@ -35,8 +37,12 @@ public:
 
   // Set before a signal can come; runs on the watching thread.
   void setUnanswered(std::function<void()> unanswered) { unanswered_ = std::move(unanswered); }
-  // The GUI thread has taken the request. Any thread.
-  void answered() { answered_ = true; }
+  // The GUI thread has taken the request, and the process ends within
+  // `endWait` from now. Any thread.
+  void answered(std::chrono::milliseconds endWait = kEndWait) {
+    endWait_ = endWait;
+    answered_ = true;
+  }
 
 Q_SIGNALS:
   void quitRequested();
@@ -47,6 +53,7 @@ private:
   int fds_[2] = {-1, -1};
   std::function<void()> unanswered_;
   std::atomic<bool> answered_{false};
+  std::atomic<std::chrono::milliseconds> endWait_{kEndWait};
   std::thread watcher_;
 };
 

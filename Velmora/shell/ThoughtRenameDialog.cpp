@@ -54,11 +54,17 @@ void requestRenameThought(AppStore& store, QWidget* window, const QString& thoug
   // The editors and the library agree before the dialog takes over.
   store.commitOpenEditors();
   QPointer<QWidget> focus = QApplication::focusWidget();
-  ThoughtRenameDialog dialog(thought->title, window);
-  const bool accepted = dialog.exec() == QDialog::Accepted;
-  const QString name = dialog.field()->text();
-  if (accepted) renameThought(store, thoughtID, name);
-  if (focus) focus->setFocus();
+  // Over the window and answered by its closing, never a loop of its own:
+  // the menu, row or button that asked may go meanwhile (a rebuilt
+  // sidebar, a new look), and nothing of theirs is still running when it
+  // answers. The store outlives the window, and so the dialog.
+  auto* dialog = new ThoughtRenameDialog(thought->title, window);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QDialog::finished, &store, [&store, dialog, thoughtID, focus](int result) {
+    if (result == QDialog::Accepted) renameThought(store, thoughtID, dialog->field()->text());
+    if (focus) focus->setFocus();
+  });
+  dialog->open();
 }
 
 } // namespace velmora

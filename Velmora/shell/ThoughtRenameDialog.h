@@ -1,10 +1,11 @@
 #pragma once
 // The modal "Rename thought" dialog: a field holding the thought's stored
 // name, "Rename" enabled only while the text, trimmed, is not empty and on
-// one line, and "Cancel". requestRenameThought() runs it for a thought and
-// renames it as one undoable step; it does nothing while the library is
-// read-only or for a missing or trashed thought. Editors finish their
-// input-method text first, and the keyboard goes back where it was after.
+// one line, and "Cancel". requestRenameThought() opens it over the window for
+// a thought and returns at once; "Rename" renames the thought as one
+// undoable step. It does nothing while the library is read-only or for a
+// missing or trashed thought. Editors finish their input-method text first,
+// and the keyboard goes back where it was after.
 
 #include <QDialog>
 

@@ -8,10 +8,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThread>
 
 namespace velmora {
+
+namespace {
+// Off unless asked for ("velmora.startup.info=true" in QT_LOGGING_RULES).
+Q_LOGGING_CATEGORY(openingLog, "velmora.startup", QtWarningMsg)
+} // namespace
 
 QString LibraryOpening::defaultFolder() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Orvane"));
@@ -64,14 +70,24 @@ QString longParagraphsSplitNotice(int split) {
       .arg(contentSize::kLongestParagraph);
 }
 
-LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, LibraryDisk& disk, const Clock& clock) {
+LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, LibraryDisk& disk, const Clock& clock,
+                                    std::stop_token abandoned) {
   const QDir folder(directory.value_or(defaultFolder()));
   LibraryOpening opening;
   opening.file = folder.filePath(QStringLiteral("collection.sqlite"));
   const QString legacy = folder.filePath(QStringLiteral("collection.json"));
+  const auto givenUp = [&] {
+    qCInfo(openingLog, "the library's reading was given up before its end");
+    opening.abandoned = true;
+    opening.existed = QFileInfo::exists(opening.file);
+    opening.archive = Archive{};
+    return std::move(opening);
+  };
+  if (abandoned.stop_requested()) return givenUp();
 
   if (QFileInfo::exists(opening.file)) {
-    auto read = disk.readForOpening(opening.file);
+    auto read = disk.readForOpening(opening.file, abandoned);
+    if (!read && read.error().kind == StorageErrorKind::abandoned) return givenUp();
     if (!read) {
       fail(opening, read.error(), StorageActivity::opening, opening.file);
       return opening;
@@ -102,6 +118,7 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
       opening.notice = viewStateResetNotice(QStringList(read->defaultedRecords.begin(), read->defaultedRecords.end()));
       opening.repaired = true;
     }
+    if (abandoned.stop_requested()) return givenUp();
     return opened(std::move(opening), clock);
   }
 
@@ -130,11 +147,12 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
 }
 
 Pending<LibraryOpening> LibraryOpening::readInBackground(std::optional<QString> directory, LibraryDisk& disk,
-                                                         const Clock& clock) {
+                                                         const Clock& clock, std::stop_token abandoned) {
   Promise<LibraryOpening> promise;
   Pending<LibraryOpening> future = promise.pending();
-  QThread* thread = QThread::create([promise = std::move(promise), directory = std::move(directory), &disk,
-                                     &clock]() mutable { promise.fulfil(read(directory, disk, clock)); });
+  QThread* thread = QThread::create(
+      [promise = std::move(promise), directory = std::move(directory), &disk, &clock,
+       abandoned = std::move(abandoned)]() mutable { promise.fulfil(read(directory, disk, clock, abandoned)); });
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   thread->start(QThread::HighPriority);
   return future;

@@ -30,6 +30,11 @@
 //
 // readInBackground(): the same on a thread of its own; the future finishes
 // on that thread (attach continuations with a context object).
+//
+// Either can be abandoned (the program ends while its library opens): once
+// `abandoned` asks to stop, the reading stops within a batch of rows, nothing
+// is written, moved or set aside, and the opening that comes back holds an
+// empty library with `abandoned` set, to be dropped.
 
 #include "core/foundation/Pending.h"
 #include "core/foundation/Timestamp.h"
@@ -38,6 +43,7 @@
 #include <QString>
 
 #include <optional>
+#include <stop_token>
 
 namespace velmora {
 
@@ -56,12 +62,15 @@ struct LibraryOpening {
   std::optional<QString> errorDetail;
   std::optional<QString> notice;
   bool repaired = false;
+  // The reading was given up before it ended.
+  bool abandoned = false;
 
   static QString defaultFolder();
-  static LibraryOpening read(const std::optional<QString>& directory, LibraryDisk& disk, const Clock& clock);
+  static LibraryOpening read(const std::optional<QString>& directory, LibraryDisk& disk, const Clock& clock,
+                             std::stop_token abandoned = {});
   // `disk` and `clock` must outlive the reading.
   static Pending<LibraryOpening> readInBackground(std::optional<QString> directory, LibraryDisk& disk,
-                                                  const Clock& clock);
+                                                  const Clock& clock, std::stop_token abandoned = {});
 };
 
 } // namespace velmora

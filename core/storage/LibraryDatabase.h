@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -69,8 +70,10 @@ public:
   // library's table fails with notALibrary. A view-state record ("meta/session",
   // "meta/presentation") that can't be decoded takes its default instead of
   // failing the read; defaultedRecords() then names it, and no snapshot is
-  // kept, so the next write stores every row again.
-  StorageResult<Archive> read(TaskQueue& decoders);
+  // kept, so the next write stores every row again. Once `abandoned` asks
+  // to stop, the read stops within a batch of rows and fails as abandoned,
+  // keeping nothing.
+  StorageResult<Archive> read(TaskQueue& decoders, std::stop_token abandoned = {});
   const std::vector<QString>& defaultedRecords() const { return defaultedRecords_; }
   // read() of a damaged file: every record that can be read. A row that
   // doesn't decode is left out; a stretch of unreadable pages is passed over.
@@ -80,7 +83,7 @@ public:
   // "section/id …" for the stretch after that row ("/ …" at the start). Fails
   // as read() does otherwise, and with the corrupt-file error when nothing
   // could be read. Never keeps a snapshot.
-  StorageResult<Archive> readWhatCanBeRead(TaskQueue& decoders);
+  StorageResult<Archive> readWhatCanBeRead(TaskQueue& decoders, std::stop_token abandoned = {});
   const std::vector<QString>& damagedRecords() const { return damagedRecords_; }
 
   // Whether the connection can only read (a write-protected file).
@@ -121,7 +124,7 @@ public:
 
 private:
   LibraryDatabase(QString path, sqlite3* database, std::optional<std::uint64_t> inode);
-  StorageResult<Archive> readRows(TaskQueue& decoders, bool salvaging);
+  StorageResult<Archive> readRows(TaskQueue& decoders, bool salvaging, std::stop_token abandoned);
 
   QString path_;
   sqlite3* database_ = nullptr;

@@ -321,7 +321,7 @@ std::optional<LibraryDatabase::Statement> resumeScan(LibraryDatabase& database,
 // view-state records that fell back to their defaults. With `damaged`, what
 // can't be read is named there and passed over.
 StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoders, std::vector<QString>& defaulted,
-                                   std::vector<QString>* damaged) {
+                                   std::vector<QString>* damaged, const std::stop_token& abandoned) {
   const bool salvaging = damaged != nullptr;
   auto select = database.statement(schema::kSelectAll);
   if (!select) {
@@ -391,6 +391,8 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
     result = sqlite3_step(statement);
     if (rows.size() < std::size_t(schema::kBatchRows) && rows.valueBytes() <= schema::kBatchBytes) continue;
 
+    // Given up between batches: what is in flight ends first.
+    if (abandoned.stop_requested()) return drain(StorageError::abandoned());
     startBatch();
     if (inFlight.size() < limit) continue;
     auto accepted = inFlight.front().get();
@@ -406,6 +408,7 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
     inFlight.pop_front();
     if (!accepted) return drain(std::move(accepted.error()));
   }
+  if (abandoned.stop_requested()) return std::unexpected(StorageError::abandoned());
   defaulted = std::move(assembly.state.defaulted);
   std::sort(defaulted.begin(), defaulted.end());
   if (salvaging) {
@@ -424,15 +427,15 @@ StorageResult<Archive> readRecords(LibraryDatabase& database, TaskQueue& decoder
 
 } // namespace
 
-StorageResult<Archive> LibraryDatabase::read(TaskQueue& decoders) {
-  return readRows(decoders, false);
+StorageResult<Archive> LibraryDatabase::read(TaskQueue& decoders, std::stop_token abandoned) {
+  return readRows(decoders, false, std::move(abandoned));
 }
 
-StorageResult<Archive> LibraryDatabase::readWhatCanBeRead(TaskQueue& decoders) {
-  return readRows(decoders, true);
+StorageResult<Archive> LibraryDatabase::readWhatCanBeRead(TaskQueue& decoders, std::stop_token abandoned) {
+  return readRows(decoders, true, std::move(abandoned));
 }
 
-StorageResult<Archive> LibraryDatabase::readRows(TaskQueue& decoders, bool salvaging) {
+StorageResult<Archive> LibraryDatabase::readRows(TaskQueue& decoders, bool salvaging, std::stop_token abandoned) {
   if (auto begun = execute("BEGIN"); !begun) return std::unexpected(begun.error());
   auto fail = [&](StorageError error) -> StorageResult<Archive> {
     sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -442,7 +445,7 @@ StorageResult<Archive> LibraryDatabase::readRows(TaskQueue& decoders, bool salva
   if (!seen) return fail(seen.error());
   defaultedRecords_.clear();
   damagedRecords_.clear();
-  auto archive = readRecords(*this, decoders, defaultedRecords_, salvaging ? &damagedRecords_ : nullptr);
+  auto archive = readRecords(*this, decoders, defaultedRecords_, salvaging ? &damagedRecords_ : nullptr, abandoned);
   if (!archive) return fail(archive.error());
   // Damage met on the way may have ended the read transaction already; what
   // was read stands.

@@ -62,6 +62,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -125,8 +126,10 @@ public:
     // open read-only; nothing writes over it but a restore.
     std::vector<QString> damagedRecords;
   };
-  // Defined in LibraryOpeningRead.cpp. Fails like read() otherwise.
-  StorageResult<OpeningRead> readForOpening(const QString& file);
+  // Defined in LibraryOpeningRead.cpp. Fails like read() otherwise. Once
+  // `abandoned` asks to stop, the read stops and fails as abandoned, and
+  // nothing is done to the file (no salvage, nothing set aside).
+  StorageResult<OpeningRead> readForOpening(const QString& file, std::stop_token abandoned = {});
   // Takes the lock of an existing library folder (removing leftovers); a
   // folder that does not exist is left alone. Defined there too.
   StorageResult<void> claimFolder(const QString& folder);

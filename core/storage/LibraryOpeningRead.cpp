@@ -42,10 +42,12 @@ std::optional<StorageError> writeProtection(const LibraryDatabase& database, con
 
 // The archive of a file whose read failed, from what can be read of it, when
 // the failure was damage. Fails with the first read's error otherwise.
-StorageResult<Archive> readDamaged(LibraryDatabase& database, TaskQueue& decoders, const StorageError& failure) {
+StorageResult<Archive> readDamaged(LibraryDatabase& database, TaskQueue& decoders, const StorageError& failure,
+                                   const std::stop_token& abandoned) {
   const StorageFailure kind = classify(failure);
   if (kind != StorageFailure::damaged && kind != StorageFailure::unsavableRecord) return std::unexpected(failure);
-  auto salvaged = database.readWhatCanBeRead(decoders);
+  auto salvaged = database.readWhatCanBeRead(decoders, abandoned);
+  if (!salvaged && salvaged.error().kind == StorageErrorKind::abandoned) return salvaged;
   if (!salvaged) return std::unexpected(failure);
   return salvaged;
 }
@@ -59,8 +61,10 @@ StorageResult<void> LibraryDisk::claimFolder(const QString& folder) {
   });
 }
 
-StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QString& file) {
+StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QString& file, std::stop_token abandoned) {
   return writer_.run([&]() -> StorageResult<OpeningRead> {
+    // Given up while it waited for the queue.
+    if (abandoned.stop_requested()) return std::unexpected(StorageError::abandoned());
     const QString path = QFileInfo(file).absoluteFilePath();
     OpeningRead result;
     // A folder another instance holds is read too, through a connection of
@@ -79,8 +83,9 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
       // may write through it while the folder isn't ours.
       auto database = LibraryDatabase::open(path, false);
       if (!database) return std::unexpected(database.error());
-      auto archive = (*database)->read(decoders_);
-      if (!archive) archive = readDamaged(**database, decoders_, archive.error());
+      auto archive = (*database)->read(decoders_, abandoned);
+      if (!archive && archive.error().kind != StorageErrorKind::abandoned)
+        archive = readDamaged(**database, decoders_, archive.error(), abandoned);
       if (!archive) return std::unexpected(archive.error());
       result.archive = std::move(*archive);
       result.defaultedRecords = (*database)->defaultedRecords();
@@ -94,12 +99,14 @@ StorageResult<LibraryDisk::OpeningRead> LibraryDisk::readForOpening(const QStrin
       noteRead(path, false);
       return std::unexpected(database.error());
     }
-    auto archive = (*database)->read(decoders_);
+    auto archive = (*database)->read(decoders_, abandoned);
+    // Given up: the file is as it was, and nothing is concluded from the read.
+    if (!archive && archive.error().kind == StorageErrorKind::abandoned) return std::unexpected(archive.error());
     if (!archive) {
       auto empty = (*database)->holdsNoLibrary();
       if (!empty || !*empty) {
         noteRead(path, false);
-        auto salvaged = readDamaged(**database, decoders_, archive.error());
+        auto salvaged = readDamaged(**database, decoders_, archive.error(), abandoned);
         if (!salvaged) return std::unexpected(salvaged.error());
         // Shown, never written over: the store opens it read-only.
         result.archive = std::move(*salvaged);

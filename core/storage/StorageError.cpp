@@ -60,6 +60,10 @@ StorageError StorageError::notALibrary(QString engineMessage) {
   return {StorageErrorKind::notALibrary, 0, std::move(engineMessage), {}, {}};
 }
 
+StorageError StorageError::abandoned() {
+  return {StorageErrorKind::abandoned, 0, QStringLiteral("The reading was given up."), {}, {}};
+}
+
 StorageError StorageError::about(QString sectionName, QString id) && {
   section = std::move(sectionName);
   recordID = std::move(id);

@@ -16,6 +16,8 @@
 //   file, or a foreign schema); carries SQLite's words.
 // - unreadableFile: an ordinary write to a library file whose last read in
 //   this process failed; only the damaged-file replacement may replace it.
+// - abandoned: a read given up on its caller's request (the program ending
+//   while its library opens); says nothing about the file.
 
 #include "core/foundation/JsonError.h"
 #include "core/foundation/RawStrings.h"
@@ -36,7 +38,8 @@ enum class StorageErrorKind {
   posix,
   libraryInUse,
   unreadableFile,
-  notALibrary
+  notALibrary,
+  abandoned
 };
 
 template <>
@@ -50,7 +53,8 @@ struct RawStrings<StorageErrorKind> {
       {StorageErrorKind::posix, "posix"},
       {StorageErrorKind::libraryInUse, "libraryInUse"},
       {StorageErrorKind::unreadableFile, "unreadableFile"},
-      {StorageErrorKind::notALibrary, "notALibrary"}};
+      {StorageErrorKind::notALibrary, "notALibrary"},
+      {StorageErrorKind::abandoned, "abandoned"}};
 };
 
 struct StorageError {
@@ -75,6 +79,7 @@ struct StorageError {
   static StorageError libraryInUse(const QString& folder);
   static StorageError unreadableFile();
   static StorageError notALibrary(QString engineMessage);
+  static StorageError abandoned();
   // The same error, naming the record it concerns.
   StorageError about(QString section, QString recordID) &&;
 

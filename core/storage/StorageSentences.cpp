@@ -181,6 +181,7 @@ StorageFailure classify(const StorageError& error) {
   case StorageErrorKind::posix: return fromErrno(error.code);
   case StorageErrorKind::libraryInUse: return StorageFailure::inUse;
   case StorageErrorKind::notALibrary: return StorageFailure::notALibrary;
+  case StorageErrorKind::abandoned: return StorageFailure::other;
   }
   return StorageFailure::other;
 }

@@ -423,8 +423,12 @@ std::vector<std::pair<QString, bool>> LibrarySidebar::menuItems(const SidebarIte
 }
 
 void LibrarySidebar::showMenu(const SidebarItem& item, const QPoint& at) {
-  QMenu menu(this);
-  traceActiveMenuItems(menu);
+  // Shown without a loop of its own: any change of the library makes the
+  // rows again (the one that asked among them), and none of them is still
+  // in its handler while the menu is open. The menu goes once it closes.
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  traceActiveMenuItems(*menu);
   const std::vector<std::pair<QString, bool>> items = menuItems(item);
   const ContentRef ref = ContentRef::thought(item.id);
   const QString id = item.id;
@@ -450,12 +454,12 @@ void LibrarySidebar::showMenu(const SidebarItem& item, const QPoint& at) {
             }};
   }
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i + 1 == items.size()) menu.addSeparator();
-    QAction* action = menu.addAction(items[i].first);
+    if (i + 1 == items.size()) menu->addSeparator();
+    QAction* action = menu->addAction(items[i].first);
     action->setEnabled(items[i].second);
     connect(action, &QAction::triggered, this, runs[i]);
   }
-  menu.exec(at);
+  menu->popup(at);
 }
 
 } // namespace velmora

@@ -219,6 +219,15 @@ protected:
     expectCleanEnd();
   }
 
+  // The program ends by `cause` (its display going away, a signal) as the
+  // step `name`, with status 0.
+  void endBy(const QString& name, const std::function<void()>& cause) {
+    ASSERT_TRUE(step(name));
+    running_ = false;
+    cause();
+    expectCleanEnd();
+  }
+
   // ---- steps ----
 
   // Starts the next step, first checking the one before it. Prints the step

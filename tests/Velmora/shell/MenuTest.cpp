@@ -28,8 +28,11 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <functional>
 
@@ -459,19 +462,41 @@ TEST_F(MenuAtWork, RebuildingKeepsTheBarAndAnUpdaterAddsItsItem) {
   std::unique_ptr<AppUpdates> updates = AppUpdates::make(environment);
   ASSERT_NE(updates, nullptr);
   host.updates_ = updates.get();
+  QPointer<QAction> about = m.action(C::about);
+  QPointer<QAction> settings = m.action(C::settings);
   m.rebuild();
   // The window keeps its bar (a new one would take its height away for a
-  // moment, and the page would jump); the old menus go later.
+  // moment, and the page would jump), and the bar its menus and items: a
+  // rebuild can come while one of them is open.
   EXPECT_EQ(m.bar(), first.data());
   EXPECT_EQ(window().menuBar(), first.data());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(firstMenu.isNull());
+  ASSERT_TRUE(firstMenu);
+  EXPECT_EQ(m.menu(QStringLiteral("Velmora")), firstMenu.data());
+  EXPECT_EQ(m.action(C::about), about.data());
+  EXPECT_EQ(m.action(C::settings), settings.data());
   ASSERT_NE(m.action(C::checkForUpdates), nullptr);
   EXPECT_EQ(m.action(C::checkForUpdates)->text(), QStringLiteral("Check for Updates…"));
+  const auto titles = [](const QMenu& shown) {
+    QStringList items;
+    for (const QAction* action : shown.actions())
+      items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return items;
+  };
+  EXPECT_EQ(titles(*firstMenu), (QStringList{"About Velmora", "Check for Updates…", "-", "Settings…", "-",
+                                             "Hide Velmora", "Quit Velmora"}));
   // Not started: it can't check, before and after a store exists.
   EXPECT_FALSE(m.action(C::checkForUpdates)->isEnabled());
   host.updates_ = nullptr;
+  QPointer<QAction> check = m.action(C::checkForUpdates);
   m.rebuild();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(m.action(C::checkForUpdates), nullptr);
+  EXPECT_TRUE(check) << "an item taken out is kept";
+  EXPECT_EQ(titles(*firstMenu), (QStringList{"About Velmora", "-", "Settings…", "-", "Hide Velmora", "Quit Velmora"}));
+  QStringList menus;
+  for (const QAction* action : first->actions()) menus << action->text();
+  EXPECT_EQ(menus, (QStringList{"Velmora", "File", "Edit", "Format", "View", "Window"}));
 }
 
 TEST_F(MenuAtWork, UndoCarriesTheStoresLabelAndCtrlZReachesTheStore) {
@@ -759,6 +784,73 @@ TEST(MenuInTheProgram, NewTaskOnTheTasksScreenOpensTheComposer) {
   EXPECT_TRUE(list->composing());
   EXPECT_EQ(list->state().page, TaskListPage::all);
   EXPECT_NE(list->captureToken(), token);
+}
+
+// The library's opening finishes while "About Velmora", chosen from the
+// Velmora menu with the keyboard, is open: the key handler that chose it has
+// long returned, the menu and its items are the same objects, and once About
+// closes Ctrl+N and Ctrl+Q work.
+TEST(MenuInTheProgram, TheLibraryOpensWhileAboutIsOpen) {
+  testing::widgetApplication();
+  QTemporaryDir home;
+  QCoreApplication::setOrganizationName(QStringLiteral("VelmoraMenuTest"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+  testing::ManualTime time;
+  ShellApplication shell(time.environment(), home.filePath(QStringLiteral("library")));
+  // The opening comes from the event loop: until it runs, the window shows
+  // "Opening your library…".
+  shell.start();
+  ASSERT_EQ(shell.store(), nullptr);
+  QPointer<QMenu> application = shell.menu()->menu(QStringLiteral("Velmora"));
+  QPointer<QAction> about = shell.menu()->action(C::about);
+  ASSERT_TRUE(application && about);
+  application->popup(QPoint(10, 10));
+  application->setActiveAction(about);
+
+  // A panel running a loop of its own would let the opening finish inside
+  // the menu's key handler; this closes it then, so the test ends to say so.
+  bool closedInsideTheKeyHandler = false;
+  QObject watch;
+  QTimer watchdog;
+  watchdog.setInterval(20);
+  QObject::connect(&watchdog, &QTimer::timeout, &watch, [&] {
+    if (!shell.store()) return;
+    if (auto* panel = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      closedInsideTheKeyHandler = true;
+      panel->done(0);
+    }
+  });
+  watchdog.start();
+  QTest::keyClick(application.data(), Qt::Key_Return);
+  watchdog.stop();
+  ASSERT_FALSE(closedInsideTheKeyHandler) << "About ran a loop of its own inside the menu's key handler";
+  QPointer<QMessageBox> panel = shell.menu()->aboutPanel();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->windowTitle(), QStringLiteral("About Velmora"));
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }, 60000)) << "the library never opened";
+  testing::deliverQueued();
+  ASSERT_TRUE(application) << "the opening destroyed the open menu";
+  ASSERT_TRUE(about) << "the opening destroyed the item that ran";
+  EXPECT_EQ(shell.menu()->menu(QStringLiteral("Velmora")), application.data());
+  EXPECT_EQ(shell.menu()->action(C::about), about.data());
+  EXPECT_TRUE(panel && panel->isVisible()) << "About stays open over the opened library";
+
+  // Return answers its one button, and the window is the person's again.
+  QTest::keyClick(panel.data(), Qt::Key_Return);
+  ASSERT_TRUE(testing::spinUntil([&] { return panel.isNull(); }));
+  shell.window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(shell.window()));
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.window()->menuBar()->isVisible(); }));
+  QCoreApplication::processEvents();
+  const auto thoughts = shell.store()->archive().collection.thoughts.size();
+  QTest::keyClick(shell.window(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_TRUE(testing::spinUntil([&] { return shell.store()->archive().collection.thoughts.size() == thoughts + 1; }))
+      << "Ctrl+N made no thought";
+  QTest::keyClick(shell.window(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(testing::spinUntil([&] { return shell.ended(); }, 60000)) << "Ctrl+Q did not end the program";
 }
 
 } // namespace

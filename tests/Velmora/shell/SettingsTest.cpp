@@ -13,7 +13,9 @@
 #include "core/foundation/Pending.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -67,7 +69,12 @@ protected:
     SettingsServices services;
     services.backupRestore = restore.get();
     services.registry = &registry;
-    services.chooseFolder = [this](QWidget*) { return chosenFolder; };
+    services.chooseFolder = [this](QWidget*, std::function<void(std::optional<QString>)> chosen) {
+      if (holdChoice)
+        heldChoice = std::move(chosen);
+      else
+        chosen(chosenFolder);
+    };
     services.flush = [this] { ++flushes; };
     services.openFolder = [this](const QString& opened) { openedFolders << opened; };
     view = std::make_unique<SettingsView>(*store, std::move(services), AppearanceSettings{});
@@ -90,6 +97,9 @@ protected:
   std::shared_ptr<Promise<std::expected<Archive, QString>>> reading;
   std::unique_ptr<SettingsView> view;
   std::optional<QString> chosenFolder;
+  // The folder dialog answers only when the test says.
+  bool holdChoice = false;
+  std::function<void(std::optional<QString>)> heldChoice;
   int flushes = 0;
   QStringList openedFolders;
 };
@@ -216,6 +226,54 @@ TEST_F(SettingsScreen, AChosenBackupFolderIsShownStoredAndFlushedOnce) {
   view.reset();
   open(SettingsPage::library);
   EXPECT_EQ(view->libraryPage()->backupFolder(), chosen);
+}
+
+// The folder dialog answers when it closes: the screen made again meanwhile
+// (a change of look) doesn't lose the choice, and the new screen shows it.
+TEST_F(SettingsScreen, ABackupFolderChosenAfterTheScreenWasMadeAgainIsKept) {
+  open(SettingsPage::library);
+  holdChoice = true;
+  view->libraryPage()->backupButton()->click();
+  ASSERT_TRUE(heldChoice) << "the dialog was never asked";
+  view.reset();
+  const QString chosen = folder.filePath(QStringLiteral("Backups of mine"));
+  heldChoice(chosen);
+  EXPECT_EQ(flushes, 1);
+  EXPECT_EQ(preferences->value(preferenceKeys::backupFolder).toString(), chosen);
+  holdChoice = false;
+  open(SettingsPage::library);
+  EXPECT_EQ(view->libraryPage()->backupFolder(), chosen);
+}
+
+// The backup folder's dialog opens over the window and returns at once; it
+// answers when it closes.
+TEST(BackupFolderDialog, OpensOverTheWindowAndAnswersWhenItCloses) {
+  testing::widgetApplication();
+  QTemporaryDir chosenParent;
+  QWidget window;
+  window.show();
+  std::vector<std::optional<QString>> answers;
+  for (bool accept : {false, true}) {
+    chooseBackupFolderWithDialog(&window, [&](std::optional<QString> chosen) { answers.push_back(chosen); });
+    auto* dialog = window.findChild<QFileDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(answers.size(), accept ? 1u : 0u) << "answered before it closed";
+    QPointer<QFileDialog> open = dialog;
+    if (accept) {
+      dialog->setDirectory(chosenParent.path());
+      dialog->selectFile(chosenParent.path());
+      static_cast<QDialog*>(dialog)->accept();
+    } else {
+      dialog->reject();
+    }
+    ASSERT_TRUE(testing::spinUntil([&] { return open.isNull(); })) << "the closed dialog stays";
+  }
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0], std::nullopt);
+  ASSERT_TRUE(answers[1].has_value());
+  EXPECT_EQ(QDir(*answers[1]).canonicalPath(), QDir(chosenParent.path()).canonicalPath());
 }
 
 TEST_F(SettingsScreen, TheNotionEntryAndPreviousImportsOnlyOnceTheFolderExists) {

@@ -375,11 +375,40 @@ TEST_F(ShellApplicationTest, TerminationAsksNothingAndKeepsTheGatheredWorkspace)
   EXPECT_TRUE(kept->curated);
 }
 
+// A later launch waits for a copy that is ending instead of handing over to
+// it: the shell says when a quit begins, and when a cancelled one leaves it
+// running.
+TEST_F(ShellApplicationTest, SaysWhenItIsEndingAndWhenACancelledQuitLeavesItRunning) {
+  writeGatheredWorkspace();
+  std::optional<ShellApplication> running(std::in_place, time.environment(), library());
+  ShellApplication& shell = *running;
+  std::vector<bool> told;
+  QObject::connect(&shell, &ShellApplication::endingChanged, &shell, [&](bool ending) { told.push_back(ending); });
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  EXPECT_FALSE(shell.ending());
+
+  answerKeepQuestion(QStringLiteral("Cancel"));
+  shell.requestQuit();
+  ASSERT_TRUE(testing::spinUntil([&] { return !shell.quitting(); }));
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(shell.ending());
+
+  answerKeepQuestion(QStringLiteral("Don\u2019t save"));
+  shell.requestQuit();
+  EXPECT_TRUE(shell.ending());
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.ended(); }));
+  EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(ShellApplicationTest, QuittingWhileTheLibraryIsReadCreatesNoStore) {
   ShellApplication shell(time.environment(), library());
   shell.start();
+  bool toldEnding = false;
+  QObject::connect(&shell, &ShellApplication::endingChanged, &shell, [&](bool ending) { toldEnding = ending; });
   shell.requestQuit();
   EXPECT_FALSE(shell.quitting()) << "nothing to save yet: it ends at once";
+  EXPECT_TRUE(toldEnding);
   // The reading finishes, and its result is dropped.
   shell.waitForOpening();
   QCoreApplication::processEvents();

@@ -93,6 +93,13 @@ public:
 
   const QString& name() const { return name_; }
 
+  // The server goes away at once, as a display does when its session dies:
+  // every client loses its connection.
+  void kill() {
+    server_.kill();
+    server_.waitForFinished(5000);
+  }
+
   // Runs an X tool against this display; its output, or none when it failed.
   std::optional<QByteArray> run(const QString& tool, const QStringList& arguments, int ms = 20000) const {
     QProcess process;

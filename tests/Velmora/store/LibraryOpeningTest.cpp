@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <stop_token>
+
 namespace velmora::testing {
 namespace {
 
@@ -165,6 +167,44 @@ TEST(LibraryOpening, ReadingInTheBackgroundDeliversOnTheGuiThread) {
       });
   await(done);
   EXPECT_TRUE(delivered);
+}
+
+// An opening given up (the program ends while it reads) comes back empty and
+// marked abandoned, whatever the folder holds, and leaves the folder as it
+// was: no new library claimed, no older JSON library migrated.
+TEST(LibraryOpening, AnOpeningGivenUpComesBackAbandonedAndLeavesTheFolderAlone) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"a library", "collection.sqlite"},
+      {"an older JSON library", "collection.json"},
+      {"an empty folder", nullptr},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    if (c.file) {
+      const QString path = QDir(dir.path()).filePath(QString::fromLatin1(c.file));
+      const Archive stored = sampleArchive(Timestamp{10}, QStringLiteral("Kept"));
+      LibraryDisk writer;
+      ASSERT_TRUE(
+          (path.endsWith(u".json") ? LibraryDisk::writeJSON(stored, path) : writer.write(stored, path)).has_value())
+          << c.name;
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    std::stop_source ending;
+    ending.request_stop();
+    LibraryDisk disk;
+    ManualClock clock;
+    QObject context;
+    std::optional<LibraryOpening> opened;
+    await(LibraryOpening::readInBackground(dir.path(), disk, clock, ending.get_token())
+              .then(&context, [&](LibraryOpening opening) { opened = std::move(opening); }));
+    ASSERT_TRUE(opened) << c.name;
+    EXPECT_TRUE(opened->abandoned) << c.name;
+    EXPECT_EQ(opened->archive, Archive{}) << c.name;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before) << c.name;
+  }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stop_token>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -353,6 +354,29 @@ TEST_F(LibraryDatabaseTest, ReadsAcrossManyBatches) {
   auto read = open(false)->read(pool);
   ASSERT_FALSE(read.has_value());
   EXPECT_TRUE(read.error().message.contains(QStringLiteral("blocks/B02500"))) << read.error().message.toStdString();
+}
+
+// A read given up (the program ending while its library opens) stops at the
+// end of a batch of rows, fails as abandoned and keeps no snapshot; the
+// connection reads whole afterwards.
+TEST_F(LibraryDatabaseTest, AReadGivenUpStopsWithinABatchAndKeepsNothing) {
+  Archive archive = minimalArchive();
+  for (int i = 0; i < 3000; ++i) {
+    const QString id = QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'));
+    archive.collection.blocks.set(id, paragraph(id, QString(20, QLatin1Char('x'))));
+  }
+  ASSERT_TRUE(open()->write(archive).has_value());
+  auto db = open(false);
+  std::stop_source ending;
+  ending.request_stop();
+  for (bool salvaging : {false, true}) {
+    auto read =
+        salvaging ? db->readWhatCanBeRead(decoders, ending.get_token()) : db->read(decoders, ending.get_token());
+    ASSERT_FALSE(read.has_value()) << salvaging;
+    EXPECT_EQ(read.error().kind, StorageErrorKind::abandoned) << salvaging;
+    EXPECT_FALSE(db->previous().has_value()) << salvaging;
+  }
+  EXPECT_EQ(db->read(decoders).value(), archive);
 }
 
 // The journeys read the saved library in a process that has started many

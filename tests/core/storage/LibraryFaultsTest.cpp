@@ -20,6 +20,7 @@
 #include <QUuid>
 
 #include <future>
+#include <stop_token>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -275,6 +276,38 @@ TEST_F(LibraryFaultsTest, AFileWithSomethingInItIsNeverSetAside) {
     EXPECT_TRUE(entries(folder.path()).filter(QStringLiteral("unreadable")).isEmpty()) << c.name;
     // Nothing but the replacement may overwrite it.
     EXPECT_EQ(disk.write(fullArchive(), path).error().kind, StorageErrorKind::unreadableFile) << c.name;
+  }
+}
+
+// An opening given up (the program ends while it reads) does nothing to the
+// file whatever it holds: nothing set aside, nothing salvaged, and the file
+// may still be written by a later opening.
+TEST_F(LibraryFaultsTest, AnOpeningGivenUpLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> make;
+  } cases[] = {
+      {"a library", [](const QString& path) { ASSERT_TRUE(LibraryDisk().write(fullArchive(), path).has_value()); }},
+      {"the table without rows", emptyTable},
+      {"bytes that are no database",
+       [](const QString& path) { put(path, QByteArray("not a database").repeated(300)); }},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("collection.sqlite"));
+    c.make(path);
+    const QByteArray original = contents(path);
+    const QStringList before = entries(folder.path());
+    std::stop_source ending;
+    ending.request_stop();
+    {
+      LibraryDisk disk;
+      auto read = disk.readForOpening(path, ending.get_token());
+      ASSERT_FALSE(read.has_value()) << c.name;
+      EXPECT_EQ(read.error().kind, StorageErrorKind::abandoned) << c.name;
+    }
+    EXPECT_EQ(contents(path), original) << c.name;
+    EXPECT_EQ(entries(folder.path()), before) << c.name;
   }
 }
 

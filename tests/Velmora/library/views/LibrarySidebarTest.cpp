@@ -15,7 +15,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +353,54 @@ TEST_F(LibrarySidebarTest, TheUpdateButtonHeadsTheFooterWhileTheSidebarShowsAndA
 
   sidebar->setUpdates(nullptr);
   EXPECT_EQ(sidebar->updateButton(), nullptr);
+}
+
+// A row's menu opens without a loop of its own: the library changing while
+// it is open makes the rows again (the one that asked among them), and the
+// menu still chooses, then goes.
+TEST_F(LibrarySidebarTest, ARowsMenuOutlivesItsRowAndStillChooses) {
+  build(3, 0);
+  std::vector<QString> renamed;
+  SidebarActions actions;
+  actions.renameThought = [&](const QString& id) { renamed.push_back(id); };
+  sidebar->setActions(actions);
+  sidebar->show();
+  const SidebarSectionContent& section = sidebar->sections().at(0);
+  const QString id = section.items.at(0).id;
+  QPointer<ControlButton> row = sidebar->itemRow(section.id, id);
+  ASSERT_TRUE(row);
+
+  // A menu running a loop of its own is closed from inside it, and the test
+  // says so.
+  bool closedInside = false;
+  QObject watch;
+  QTimer watchdog;
+  watchdog.setInterval(20);
+  QObject::connect(&watchdog, &QTimer::timeout, &watch, [&] {
+    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      closedInside = true;
+      open->close();
+    }
+  });
+  watchdog.start();
+  Q_EMIT row->customContextMenuRequested(QPoint(4, 4));
+  watchdog.stop();
+  ASSERT_FALSE(closedInside) << "the row's menu ran a loop of its own inside the row's handler";
+  QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(menu);
+
+  ASSERT_TRUE(renameThought(*store, id, QStringLiteral("Renamed meanwhile")));
+  testing::deliverQueued();
+  EXPECT_TRUE(row.isNull()) << "the rows were made again";
+  ASSERT_TRUE(menu);
+  QAction* rename = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == QStringLiteral("Rename…")) rename = action;
+  ASSERT_NE(rename, nullptr);
+  menu->setActiveAction(rename);
+  QTest::keyClick(menu.data(), Qt::Key_Return);
+  EXPECT_EQ(renamed, std::vector<QString>{id});
+  EXPECT_TRUE(testing::spinUntil([&] { return menu.isNull(); })) << "the closed menu stays";
 }
 
 TEST(ThoughtRenameDialog, RenameIsEnabledOnlyForAOneLineName) {
