@@ -135,6 +135,8 @@ Q_SIGNALS:
 
 private:
   void indexDays();
+  // The history page shows, once the place left may be left.
+  void show(AppStore& store);
 
   const Clock& clock_;
   const ZoneSource& zone_;

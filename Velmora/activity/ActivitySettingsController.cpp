@@ -3,6 +3,8 @@
 #include "Velmora/store/ActivityRecording.h"
 #include "Velmora/store/AppStore.h"
 
+#include <QPointer>
+
 namespace velmora {
 
 ActivitySettingsState activitySettingsState(const Archive& archive, bool readOnly, bool hasSyncController) {
@@ -45,11 +47,15 @@ void ActivitySettingsController::setIncludeOpened(bool include) {
 void ActivitySettingsController::requestClear() {
   if (confirmingClear_ || store_.readOnly()) return;
   confirmingClear_ = true;
-  const bool confirmed = presenter_.confirm(ClearHistoryAlert{});
-  confirmingClear_ = false;
-  if (!confirmed) return;
-  clearActivity(store_);
-  Q_EMIT changed();
+  // The settings page may be made again, or closed, before the answer: the
+  // history is the library's, and is cleared all the same.
+  presenter_.confirm(ClearHistoryAlert{}, [self = QPointer<ActivitySettingsController>(this),
+                                           store = QPointer<AppStore>(&store_)](bool confirmed) {
+    if (self) self->confirmingClear_ = false;
+    if (!confirmed || !store || store->readOnly()) return;
+    clearActivity(*store);
+    if (self) Q_EMIT self->changed();
+  });
 }
 
 } // namespace velmora

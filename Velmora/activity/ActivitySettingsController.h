@@ -43,7 +43,7 @@ public:
   ActivitySettingsState state() const;
   void setRecording(bool on);
   void setIncludeOpened(bool include);
-  // Asks "Clear history?" and clears only when confirmed.
+  // Asks "Clear history?" and returns; clears once it is confirmed.
   void requestClear();
   // True while the confirmation is open.
   bool confirmingClear() const { return confirmingClear_; }

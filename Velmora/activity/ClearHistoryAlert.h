@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace velmora {
 
 struct ClearHistoryAlert {
@@ -21,8 +23,9 @@ struct ClearHistoryAlert {
 class ClearHistoryPresenter {
 public:
   virtual ~ClearHistoryPresenter() = default;
-  // True when the user chose the clearing button; modal.
-  virtual bool confirm(const ClearHistoryAlert& alert) = 0;
+  // Shows the alert and returns; `answered` is told, once it is answered,
+  // whether the user chose the clearing button.
+  virtual void confirm(const ClearHistoryAlert& alert, std::function<void(bool confirmed)> answered) = 0;
 };
 
 } // namespace velmora

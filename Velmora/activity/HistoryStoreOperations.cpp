@@ -9,6 +9,8 @@
 
 #include "core/model/Availability.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace velmora {
@@ -54,9 +56,17 @@ void ActivitySession::browse(AppStore& store) {
   std::optional<OpeningContext> context = opening();
   if (!historyOnScreen(store) && context) {
     NavigationLocation place = navigationLocation(store);
-    if (context->ensureCanLeave && !context->ensureCanLeave()) return;
-    recordNavigation(store, context->navigation, std::move(place));
+    whenMayLeave(*context, [session = QPointer<ActivitySession>(this), &store, &navigation = context->navigation,
+                            place = std::move(place)]() mutable {
+      recordNavigation(store, navigation, std::move(place));
+      if (session) session->show(store);
+    });
+    return;
   }
+  show(store);
+}
+
+void ActivitySession::show(AppStore& store) {
   store.updateInterface([](InterfaceState& ui) {
     ui.showSettings = false;
     ui.showSearch = false;

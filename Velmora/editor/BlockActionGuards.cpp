@@ -33,4 +33,16 @@ bool BlockEditorCoordinator::canApplyConfirmedEdit(const std::vector<Block>& sho
   return false;
 }
 
+void BlockEditorCoordinator::whenConfirmed(const RemovalAlert& alert,
+                                           std::function<void(BlockEditorCoordinator&)> confirmed) {
+  if (!confirmations_ || !textView_) return;
+  // The editor may be gone, or show other writing, once the answer comes.
+  confirmations_->confirm(alert, [view = QPointer<BlockTextView>(textView_), shown = lastBlocks_, ref = ref_,
+                                  confirmed = std::move(confirmed)](bool yes) {
+    BlockEditorCoordinator* editor = view ? view->owner() : nullptr;
+    if (!yes || !editor || !editor->canApplyConfirmedEdit(shown, ref)) return;
+    confirmed(*editor);
+  });
+}
+
 } // namespace velmora

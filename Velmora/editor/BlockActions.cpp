@@ -191,20 +191,10 @@ RemovalAlert trashBlocksAlert(std::size_t count) {
   return alert;
 }
 
-void trashBlocks(BlockEditorCoordinator& editor, const std::vector<QString>& ids, bool confirming) {
-  if (!mayChangeBlocks(editor, true)) return;
-  const std::vector<QString> expanded = WritingStructure::expandedSelection(ids, editor.lastBlocks());
-  const std::optional<WritingSelection> before = editor.captureWritingSelection();
-  if (expanded.empty()) return;
-  if (confirming) {
-    const std::vector<Block> shown = editor.lastBlocks();
-    const ContentRef shownRef = editor.ref();
-    RemovalAlertPresenter* presenter = editor.confirmations();
-    if (!presenter || !presenter->confirm(trashBlocksAlert(expanded.size()))) return;
-    // The writing may have changed while the question was open.
-    if (!editor.canApplyConfirmedEdit(shown, shownRef)) return;
-  }
+namespace {
 
+void trashExpanded(BlockEditorCoordinator& editor, const std::vector<QString>& expanded,
+                   const std::optional<WritingSelection>& before) {
   AppStore& store = editor.store();
   Archive next = store.archive();
   const Timestamp now = store.clock().now();
@@ -212,6 +202,23 @@ void trashBlocks(BlockEditorCoordinator& editor, const std::vector<QString>& ids
   // Workspaces showing what went lay their cards out again.
   arrangeWorkspacesAroundUnavailableCards(next.collection);
   commitLibraryChange(editor, std::move(next), kTrashLabel, before);
+}
+
+} // namespace
+
+void trashBlocks(BlockEditorCoordinator& editor, const std::vector<QString>& ids, bool confirming) {
+  if (!mayChangeBlocks(editor, true)) return;
+  const std::vector<QString> expanded = WritingStructure::expandedSelection(ids, editor.lastBlocks());
+  const std::optional<WritingSelection> before = editor.captureWritingSelection();
+  if (expanded.empty()) return;
+  if (!confirming) {
+    trashExpanded(editor, expanded, before);
+    return;
+  }
+  // Once answered, only when the writing is still what was shown.
+  editor.whenConfirmed(trashBlocksAlert(expanded.size()), [expanded, before](BlockEditorCoordinator& confirmed) {
+    trashExpanded(confirmed, expanded, before);
+  });
 }
 
 } // namespace velmora::BlockActions

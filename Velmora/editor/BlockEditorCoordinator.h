@@ -99,7 +99,7 @@ public:
 
   // Where block actions ask before they act (moving blocks to the Trash,
   // turning tasks into text); without one every such question is answered
-  // "Cancel".
+  // "Cancel". The question opens and the action goes on once it is answered.
   RemovalAlertPresenter* confirmations() const { return confirmations_; }
   void setConfirmations(RemovalAlertPresenter* presenter) { confirmations_ = presenter; }
   EditorNeighbours& neighbours() const { return neighbours_; }
@@ -116,6 +116,10 @@ public:
   // change it. Otherwise false, with the notice that the writing changed
   // (nothing said while the store is read-only or the view is gone).
   bool canApplyConfirmedEdit(const std::vector<Block>& shown, const ContentRef& ref);
+  // Asks `alert` through the confirmations and returns; once confirmed, runs
+  // `confirmed` on the editor of the same text view, only when it may still
+  // apply the edit (above). Without confirmations nothing runs.
+  void whenConfirmed(const RemovalAlert& alert, std::function<void(BlockEditorCoordinator&)> confirmed);
 
   // ---- showing other writing ----
   // The reference changed in place: the folds of the new writing are read.

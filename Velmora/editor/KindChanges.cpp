@@ -58,16 +58,6 @@ void changeKind(Block& block, BlockKind target, const std::optional<QString>& la
   if (target != BlockKind::callout) block.setCalloutIcon(std::nullopt);
 }
 
-// Asks, when there is someone to ask; afterwards the writing must still be
-// what was shown.
-bool confirmed(BlockEditorCoordinator& editor, const RemovalAlert& alert) {
-  const std::vector<Block> shown = editor.lastBlocks();
-  const ContentRef ref = editor.ref();
-  RemovalAlertPresenter* presenter = editor.confirmations();
-  if (!presenter || !presenter->confirm(alert)) return false;
-  return editor.canApplyConfirmedEdit(shown, ref);
-}
-
 std::vector<Block> settled(const BlockEditorCoordinator& editor, std::vector<Block> blocks) {
   if (!editor.collapsedBlocks().isEmpty())
     blocks = WritingStructure::retainingFoldedContent(std::move(blocks), editor.lastBlocks(), editor.collapsedBlocks());
@@ -109,25 +99,15 @@ RemovalAlert changeTaskBlocksAlert() {
   return alert;
 }
 
-void convert(BlockEditorCoordinator& editor, BlockKind target, const std::optional<QString>& consumingPrefix) {
-  BlockTextView* view = editor.textView();
-  if (editor.taskEditing || !view || !editor.canEditBlockControls()) return;
-  const std::optional<QString> id = editor.currentID();
-  if (!id) return;
-  const std::optional<std::size_t> index = indexOf(editor.lastBlocks(), *id);
-  if (!index) return;
-  AppStore& store = editor.store();
-  const Block& shown = editor.lastBlocks()[*index];
+namespace {
 
-  if (target != BlockKind::todo && shown.task) {
-    if (shown.task->standalone) {
-      store.updateInterface([](InterfaceState& ui) { ui.notice = kStandaloneTaskNotice; });
-      return;
-    }
-    if (isPlanned(shown) && !confirmed(editor, taskToTextAlert())) return;
-  }
+// The block at `index`, `id`, of the writing shown becomes `target`.
+void convertShown(BlockEditorCoordinator& editor, BlockKind target, const std::optional<QString>& consumingPrefix,
+                  const QString& id, std::size_t index) {
+  BlockTextView* view = editor.textView();
+  AppStore& store = editor.store();
   std::vector<Block> blocks = editor.lastBlocks();
-  Block& block = blocks[*index];
+  Block& block = blocks[index];
   qsizetype p = 0;
   if (consumingPrefix) {
     if (!block.text.startsWith(*consumingPrefix)) return;
@@ -162,10 +142,10 @@ void convert(BlockEditorCoordinator& editor, BlockKind target, const std::option
     block.text.clear();
     block.marks.clear();
     // A table is never the last block: typing goes on below it.
-    if (*index + 1 == blocks.size()) blocks.push_back(Block::make(newIdentifier(), BlockKind::paragraph, QString()));
+    if (index + 1 == blocks.size()) blocks.push_back(Block::make(newIdentifier(), BlockKind::paragraph, QString()));
   }
 
-  const std::optional<TextRange> range = editor.range(*id);
+  const std::optional<TextRange> range = editor.range(id);
   const qsizetype start = range ? range->location : 0;
   const qsizetype caret =
       target == BlockKind::table ? start : std::max<qsizetype>(start, editor.selectedRange().location - p);
@@ -180,12 +160,64 @@ void convert(BlockEditorCoordinator& editor, BlockKind target, const std::option
   }
   if (target == BlockKind::code) trimConvertedCodeSelection(editor);
   editor.synchronizeTypingAttributes();
-  if (target == BlockKind::table) TableCommands::selectTableCell(editor, *id, 0, 0);
+  if (target == BlockKind::table) TableCommands::selectTableCell(editor, id, 0, 0);
   if (rendered)
     editor.persist(editor.lastBlocks(), previous, changeLabel(target), false,
                    WritingEditSelections{before, editor.captureWritingSelection()});
-  if (isEmbedded(target) && target != BlockKind::contents) configureWritingElement(editor, *id);
+  if (isEmbedded(target) && target != BlockKind::contents) configureWritingElement(editor, id);
 }
+
+} // namespace
+
+void convert(BlockEditorCoordinator& editor, BlockKind target, const std::optional<QString>& consumingPrefix) {
+  BlockTextView* view = editor.textView();
+  if (editor.taskEditing || !view || !editor.canEditBlockControls()) return;
+  const std::optional<QString> id = editor.currentID();
+  if (!id) return;
+  const std::optional<std::size_t> index = indexOf(editor.lastBlocks(), *id);
+  if (!index) return;
+  const Block& shown = editor.lastBlocks()[*index];
+
+  if (target != BlockKind::todo && shown.task) {
+    if (shown.task->standalone) {
+      editor.store().updateInterface([](InterfaceState& ui) { ui.notice = kStandaloneTaskNotice; });
+      return;
+    }
+    if (isPlanned(shown)) {
+      // Once answered, on the writing as it was shown.
+      editor.whenConfirmed(taskToTextAlert(),
+                           [target, consumingPrefix, id = *id, index = *index](BlockEditorCoordinator& confirmed) {
+                             convertShown(confirmed, target, consumingPrefix, id, index);
+                           });
+      return;
+    }
+  }
+  convertShown(editor, target, consumingPrefix, *id, *index);
+}
+
+namespace {
+
+void turnShownInto(BlockEditorCoordinator& editor, BlockKind target, const QSet<QString>& chosen) {
+  const std::optional<WritingSelection> before = editor.captureWritingSelection();
+  const std::optional<QString> language = codeLanguage(editor.store());
+  std::vector<Block> blocks = editor.lastBlocks();
+  bool changed = false;
+  for (Block& block : blocks) {
+    if (!chosen.contains(block.id) || block.kind == target) continue;
+    changeKind(block, target, language);
+    changed = true;
+  }
+  if (!changed) return;
+  const std::vector<Block> previous = editor.lastBlocks();
+  const bool rendered = editor.render(settled(editor, std::move(blocks)), true, {}, true);
+  if (target == BlockKind::code) trimConvertedCodeSelection(editor);
+  editor.synchronizeTypingAttributes();
+  if (rendered)
+    editor.persist(editor.lastBlocks(), previous, changeLabel(target), false,
+                   WritingEditSelections{before, editor.captureWritingSelection()});
+}
+
+} // namespace
 
 void turnInto(BlockEditorCoordinator& editor, BlockKind target, const std::vector<QString>& ids) {
   BlockTextView* view = editor.textView();
@@ -206,25 +238,14 @@ void turnInto(BlockEditorCoordinator& editor, BlockKind target, const std::vecto
     planned = planned || isPlanned(block);
   }
   if (found.size() != chosen.size()) return;
-  if (target != BlockKind::todo && planned && !confirmed(editor, changeTaskBlocksAlert())) return;
-
-  const std::optional<WritingSelection> before = editor.captureWritingSelection();
-  const std::optional<QString> language = codeLanguage(editor.store());
-  std::vector<Block> blocks = editor.lastBlocks();
-  bool changed = false;
-  for (Block& block : blocks) {
-    if (!chosen.contains(block.id) || block.kind == target) continue;
-    changeKind(block, target, language);
-    changed = true;
+  if (target != BlockKind::todo && planned) {
+    // Once answered, on the writing as it was shown.
+    editor.whenConfirmed(changeTaskBlocksAlert(), [target, chosen](BlockEditorCoordinator& confirmed) {
+      turnShownInto(confirmed, target, chosen);
+    });
+    return;
   }
-  if (!changed) return;
-  const std::vector<Block> previous = editor.lastBlocks();
-  const bool rendered = editor.render(settled(editor, std::move(blocks)), true, {}, true);
-  if (target == BlockKind::code) trimConvertedCodeSelection(editor);
-  editor.synchronizeTypingAttributes();
-  if (rendered)
-    editor.persist(editor.lastBlocks(), previous, changeLabel(target), false,
-                   WritingEditSelections{before, editor.captureWritingSelection()});
+  turnShownInto(editor, target, chosen);
 }
 
 void toggleCheck(BlockEditorCoordinator& editor, const QString& id) {

@@ -1,10 +1,12 @@
 #pragma once
 // How the import sheet asks the user for an export: the shell answers with
-// its file dialog, tests answer on their own. Modal; none when the user
-// cancelled or the dialog gave no location.
+// its file dialog, tests answer on their own. The picker returns at once and
+// answers when it closes; none when the user cancelled or the dialog gave no
+// location.
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -19,8 +21,8 @@ inline const QString button = QStringLiteral("Review export");
 class ExportPicker {
 public:
   virtual ~ExportPicker() = default;
-  // A ZIP archive or a folder, one item.
-  virtual std::optional<QString> pickExport() = 0;
+  // Gives a ZIP archive or a folder, one item.
+  virtual void pickExport(std::function<void(std::optional<QString>)> picked) = 0;
 };
 
 } // namespace velmora

@@ -93,7 +93,9 @@ void NotionImportController::setSelected(QSet<QString> selected) {
 
 void NotionImportController::choose() {
   if (committing_) return;
-  if (std::optional<QString> chosen = setup_.picker.pickExport(); chosen && !chosen->isEmpty()) prepare(*chosen);
+  setup_.picker.pickExport([self = QPointer<NotionImportController>(this)](std::optional<QString> chosen) {
+    if (self && chosen && !chosen->isEmpty()) self->prepare(*chosen);
+  });
 }
 
 void NotionImportController::prepare(const QString& source) {

@@ -2,6 +2,8 @@
 
 #include "core/foundation/Pending.h"
 
+#include <QPointer>
+
 namespace velmora {
 
 Pending<void> QuitSteps::suspendSync() {
@@ -36,13 +38,19 @@ QuitSequence::Answer QuitSequence::request(bool writableStore) {
 Pending<bool> QuitSequence::prepareForTermination() {
   auto promise = std::make_shared<velmora::Promise<bool>>();
   Pending<bool> future = promise->pending();
-  if (!steps_.commitForLeaving()) {
+  steps_.commitForLeaving([self = QPointer<QuitSequence>(this), promise](bool leave) {
+    if (self) self->afterCommit(promise, leave);
+  });
+  return future;
+}
+
+void QuitSequence::afterCommit(const Promise& promise, bool leave) {
+  if (!leave) {
     finish(promise, false, false);
-    return future;
+    return;
   }
   steps_.stopBackgroundWork();
   steps_.suspendSync().then(this, [this, promise] { afterSuspend(promise); });
-  return future;
 }
 
 void QuitSequence::afterSuspend(const Promise& promise) {

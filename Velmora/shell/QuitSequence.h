@@ -11,8 +11,8 @@
 // resumes, focus comes back) and the process stays up. Further requests
 // while the sequence runs only answer "later".
 //
-// Everything runs on the GUI thread; the steps' futures are awaited with
-// continuations on this object.
+// Everything runs on the GUI thread; the steps' futures and the leave
+// question's answer are awaited with continuations on this object.
 
 #include "core/foundation/Pending.h"
 
@@ -30,8 +30,9 @@ class QuitSteps {
 public:
   virtual ~QuitSteps() = default;
   // Ends input-method composition and editing and asks to keep a gathered,
-  // unsaved workspace; false (Cancel) refuses the leaving.
-  virtual bool commitForLeaving() = 0;
+  // unsaved workspace; tells `answered` whether leaving goes on (false, for
+  // Cancel, refuses it), at once or once the question is answered.
+  virtual void commitForLeaving(std::function<void(bool leave)> answered) = 0;
   // Once leaving is committed: the whole-library work that follows opening
   // or an edit (reminder passes, the references settling, the search
   // catalogue) is told to stop at once, so the steps below and the
@@ -76,6 +77,7 @@ public:
 
 private:
   using Promise = std::shared_ptr<velmora::Promise<bool>>;
+  void afterCommit(const Promise& promise, bool leave);
   void afterSuspend(const Promise& promise);
   void afterFirstSave(const Promise& promise, bool saved);
   void settle(const Promise& promise, bool saved);

@@ -86,7 +86,7 @@ RootView::RootView(AppStore& store, AppearanceSettings appearance, ScreenSession
       store_(store),
       appearance_(appearance),
       sessions_(sessions),
-      removalPresenter_(std::make_unique<DialogRemovalAlertPresenter>()) {
+      removalPresenter_(std::make_unique<DialogRemovalAlertPresenter>(this)) {
   setMinimumSize(760, 508);
   setTextColor(this, primaryText(appearance_.appearance));
 

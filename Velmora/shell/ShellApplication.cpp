@@ -129,9 +129,12 @@ class ShellApplication::Steps final : public QuitSteps {
 public:
   explicit Steps(ShellApplication& shell) : shell_(shell) {}
 
-  bool commitForLeaving() override {
+  void commitForLeaving(std::function<void(bool)> answered) override {
     // A close or quit asked for while the workspace question is open is refused.
-    if (asking_) return false;
+    if (shell_.askingToLeave_) {
+      answered(false);
+      return;
+    }
     // The focused view gives up the keyboard first, ending its editing.
     if (QWidget* focus = QApplication::focusWidget()) {
       focused_ = focus;
@@ -140,15 +143,17 @@ public:
     shell_.store_->commitOpenEditors();
     // A termination signal or logout can't wait for an answer: a gathered
     // workspace stays in the library as it is, to be asked about next time.
-    if (shell_.terminating_) return true;
-    asking_ = true;
-    const bool leave = ensureCanLeave(*shell_.store_, *shell_.keepWorkspacePresenter_);
-    asking_ = false;
-    // The keyboard went wherever the closed question left it; the view the
-    // user left takes it back.
-    if (!leave)
-      if (QWidget* focus = QApplication::focusWidget(); focus && focus != focused_) focus->clearFocus();
-    return leave;
+    if (shell_.terminating_) {
+      answered(true);
+      return;
+    }
+    shell_.askToLeave([this, answered = std::move(answered)](bool leave) {
+      // The keyboard went wherever the closed question left it; the view the
+      // user left takes it back.
+      if (!leave)
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus != focused_) focus->clearFocus();
+      answered(leave);
+    });
   }
   Pending<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
   void stopBackgroundWork() override {
@@ -186,6 +191,9 @@ public:
     // An update that was installing is ready again, to be tried once more.
     if (AppUpdates* updates = shell_.updates_.get(); updates && updates->phase().is(AppUpdatePhase::Kind::installing))
       updates->driver().restoreReadyAfterCancelledTermination();
+    // Refused while the workspace question is open: its answer gives the
+    // keyboard back.
+    if (shell_.askingToLeave_) return;
     if (focused_ && focused_->isVisible() && !QApplication::focusWidget()) focused_->setFocus();
     focused_.clear();
   }
@@ -193,7 +201,6 @@ public:
 private:
   ShellApplication& shell_;
   QPointer<QWidget> focused_;
-  bool asking_ = false;
   bool stopped_ = false;
 };
 
@@ -376,9 +383,7 @@ public:
   }
   void traverse(bool forward) override {
     if (!shell_.store_ || !shell_.navigation_) return;
-    traverseNavigation(
-        *shell_.store_, *shell_.navigation_, forward,
-        [this] { return ensureCanLeave(*shell_.store_, *shell_.keepWorkspacePresenter_); }, shell_.editorFocus_.get());
+    traverseNavigation(*shell_.store_, *shell_.navigation_, forward, shell_.leaveCheck(), shell_.editorFocus_.get());
   }
   void explore(const ContentRef& ref) override {
     if (std::optional<OpeningContext> context = shell_.openingContext())
@@ -768,7 +773,27 @@ void ShellApplication::changeAppearance(AppearanceSettings appearance) {
 
 std::optional<OpeningContext> ShellApplication::openingContext() {
   if (!store_ || !navigation_) return std::nullopt;
-  return OpeningContext{*navigation_, [this] { return ensureCanLeave(*store_, *keepWorkspacePresenter_); }};
+  return OpeningContext{*navigation_, leaveCheck()};
+}
+
+void ShellApplication::askToLeave(std::function<void(bool leave)> answered) {
+  if (!store_ || askingToLeave_) {
+    answered(false);
+    return;
+  }
+  askingToLeave_ = true;
+  ensureCanLeave(*store_, *keepWorkspacePresenter_, [this, answered = std::move(answered)](bool leave) {
+    askingToLeave_ = false;
+    answered(leave);
+  });
+}
+
+LeaveCheck ShellApplication::leaveCheck() {
+  return [this](std::function<void()> leave) {
+    askToLeave([leave = std::move(leave)](bool may) {
+      if (may) leave();
+    });
+  };
 }
 
 LibraryPageActions ShellApplication::libraryPageActions() {
@@ -896,9 +921,7 @@ void ShellApplication::connectRootView() {
   toolbar->setNavigation(navigation_.get());
   ToolbarActions actions;
   actions.traverse = [this](bool forward) {
-    traverseNavigation(
-        *store_, *navigation_, forward, [this] { return ensureCanLeave(*store_, *keepWorkspacePresenter_); },
-        editorFocus_.get());
+    traverseNavigation(*store_, *navigation_, forward, leaveCheck(), editorFocus_.get());
   };
   actions.openWorkspace = [this](const QString& workspaceID) {
     if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
@@ -918,8 +941,7 @@ void ShellApplication::connectRootView() {
     if (std::optional<OpeningContext> context = openingContext()) startWorkspace(*store_, *context, centre);
   };
   actions.trashWorkspace = [this](const QString& workspaceID) {
-    DialogRemovalAlertPresenter alerts;
-    requestTrashWorkspace(*store_, alerts, workspaceID);
+    requestTrashWorkspace(*store_, *removalPresenter_, workspaceID);
   };
   actions.explore = [this](const ContentRef& ref) {
     if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
@@ -976,18 +998,11 @@ CanvasActions ShellApplication::canvasActions() {
   actions.removeConnection = [this](const Connection& connection) {
     std::optional<OpeningContext> context = openingContext();
     if (!context) return;
-    DialogRemovalAlertPresenter alerts;
-    ConnectionPrompts prompts{alerts, *context};
+    ConnectionPrompts prompts{*removalPresenter_, *context};
     requestRemoveConnection(*store_, prompts, connection);
   };
-  actions.removeCard = [this](const ContentRef& ref) {
-    DialogRemovalAlertPresenter alerts;
-    removeCard(*store_, alerts, ref);
-  };
-  actions.trash = [this](const ContentRef& ref) {
-    DialogRemovalAlertPresenter alerts;
-    requestTrashWriting(*store_, alerts, ref);
-  };
+  actions.removeCard = [this](const ContentRef& ref) { removeCard(*store_, *removalPresenter_, ref); };
+  actions.trash = [this](const ContentRef& ref) { requestTrashWriting(*store_, *removalPresenter_, ref); };
   return actions;
 }
 
@@ -1033,19 +1048,23 @@ void ShellApplication::keepUnsavedAndEnd() {
 bool ShellApplication::requestClose() {
   if (!store_ || (store_->readOnly() && !store_->saving().held())) return true;
   if (closing_ || quit_->running()) return false;
-  if (!steps_->commitForLeaving()) {
-    steps_->restoreAfterCancel();
-    return false;
-  }
-  closing_ = true;
-  const int generation = ++closeGeneration_;
-  store_->saving().finishPendingSave().then(this, [this, generation](bool saved) {
-    if (generation != closeGeneration_) return;
-    closing_ = false;
-    if (saved && window_)
-      window_->approveClose();
-    else
+  // The window closes once the workspace question is answered and the
+  // library saved.
+  steps_->commitForLeaving([this](bool leave) {
+    if (!leave) {
       steps_->restoreAfterCancel();
+      return;
+    }
+    closing_ = true;
+    const int generation = ++closeGeneration_;
+    store_->saving().finishPendingSave().then(this, [this, generation](bool saved) {
+      if (generation != closeGeneration_) return;
+      closing_ = false;
+      if (saved && window_)
+        window_->approveClose();
+      else
+        steps_->restoreAfterCancel();
+    });
   });
   return false;
 }

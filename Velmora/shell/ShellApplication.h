@@ -28,6 +28,7 @@
 #include "Velmora/shell/ModelServiceSetup.h"
 #include "Velmora/shell/SettingsRegistry.h"
 #include "Velmora/shell/SyncServiceSetup.h"
+#include "Velmora/store/LeaveCheck.h"
 
 #include <QObject>
 #include <QString>
@@ -223,10 +224,14 @@ private:
   // when the clock, the zone or the computer's sleep moved time, and opening
   // the writing of a clicked reminder.
   void configureReminders();
-  // The Back stack and the leave check, once the store exists.
   // What the workspace canvas asks of the window.
   CanvasActions canvasActions();
+  // The Back stack and the leave check, once the store exists.
   std::optional<OpeningContext> openingContext();
+  // Asks whether the place shown may be left (the workspace question), one
+  // question at a time: a departure asked for while it is open is refused.
+  void askToLeave(std::function<void(bool leave)> answered);
+  LeaveCheck leaveCheck();
   // Gives the root view what its buttons do beyond the store's setters.
   void connectRootView();
   // What the Library page's rows and empty state do.
@@ -303,6 +308,8 @@ private:
   std::function<void()> waitForOpening_;
   bool closing_ = false;
   int closeGeneration_ = 0;
+  // The workspace question is open.
+  bool askingToLeave_ = false;
   bool ended_ = false;
   std::function<void()> endEventLoop_;
   bool terminating_ = false;

@@ -117,8 +117,14 @@ void BackupRestoreController::choose() {
   if (phase_ != Phase::idle || !store_) return;
   error_.reset();
   setPhase(Phase::choosing);
-  const std::optional<QString> file = presenter_.chooseFile();
-  if (!file) {
+  presenter_.chooseFile([self = QPointer<BackupRestoreController>(this)](std::optional<QString> file) {
+    if (self) self->read(file);
+  });
+}
+
+void BackupRestoreController::read(const std::optional<QString>& file) {
+  if (phase_ != Phase::choosing) return;
+  if (!file || !store_) {
     setPhase(Phase::idle);
     return;
   }
@@ -135,8 +141,16 @@ void BackupRestoreController::choose() {
 void BackupRestoreController::confirmAndRestore(const QString& id, const QString& file, Archive archive) {
   if (!store_) return close(id);
   setPhase(Phase::confirming);
-  if (!presenter_.confirm(QFileInfo(file).fileName(), store_->archive().sync.has_value(), store_->readOnly()))
-    return close(id);
+  presenter_.confirm(
+      QFileInfo(file).fileName(), store_->archive().sync.has_value(), store_->readOnly(),
+      [self = QPointer<BackupRestoreController>(this), id, file, archive = std::move(archive)](bool confirmed) mutable {
+        if (!self || self->operationID_ != id) return;
+        if (!confirmed || !self->store_) return self->close(id);
+        self->restore(id, file, std::move(archive));
+      });
+}
+
+void BackupRestoreController::restore(const QString& id, const QString& file, Archive archive) {
   setPhase(Phase::restoring);
   const WritingAssetStore destination = attachmentsBeside(store_->file());
   const WritingAssetStore source = attachmentsBeside(file);

@@ -50,14 +50,15 @@ class LibraryDisk;
 class NavigationHistory;
 class SyncCaptureSeam;
 
-// The modal questions of a restore; the shell shows them, tests answer them.
+// The questions of a restore; the shell shows them, tests answer them. Each
+// returns at once and answers when the question closes.
 class RestorePresenter {
 public:
   virtual ~RestorePresenter() = default;
-  // The chosen backup file, or none when the panel was dismissed.
-  virtual std::optional<QString> chooseFile() = 0;
-  // True only when the user chose "Restore backup".
-  virtual bool confirm(const QString& filename, bool synced, bool recovery) = 0;
+  // Gives the chosen backup file, or none when the panel was dismissed.
+  virtual void chooseFile(std::function<void(std::optional<QString>)> chosen) = 0;
+  // Tells whether the user chose "Restore backup".
+  virtual void confirm(const QString& filename, bool synced, bool recovery, std::function<void(bool)> answered) = 0;
 };
 
 QString restoreConfirmationDetail(const QString& filename, bool synced, bool recovery);
@@ -98,7 +99,9 @@ private:
   void setPhase(Phase phase);
   void fail(const QString& id, const QString& description);
   void close(const QString& id);
+  void read(const std::optional<QString>& file);
   void confirmAndRestore(const QString& id, const QString& file, Archive archive);
+  void restore(const QString& id, const QString& file, Archive archive);
   void commit(const QString& id, Archive archive, int missingAttachments);
   void install(const QString& id, const Archive& prepared, std::shared_ptr<SyncCaptureSeam> capture,
                int missingAttachments);

@@ -6,6 +6,8 @@
 #include "core/model/Availability.h"
 #include "core/model/ReadableText.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace velmora {
@@ -162,17 +164,10 @@ RemovalAlert cardRemovalAlert(const Collection& library, const ContentRef& ref) 
   return alert;
 }
 
-void removeCard(AppStore& store, RemovalAlertPresenter& alerts, const ContentRef& ref) {
-  if (store.readOnly() || !store.archive().session.workspaceID) return;
-  const std::optional<Workspace> workspace = store.workspace();
-  if (!workspace) return;
-  const Card* shown = cardShowing(*workspace, ref);
-  if (!shown) return;
-  const QString workspaceID = workspace->id;
-  const Card remembered = *shown;
+namespace {
 
-  if (!alerts.confirm(cardRemovalAlert(store.archive().collection, ref))) return;
-  if (store.readOnly()) return;
+// Once confirmed: the card goes only when it is still the one asked about.
+void removeConfirmedCard(AppStore& store, const ContentRef& ref, const QString& workspaceID, const Card& remembered) {
   const std::optional<Workspace> now = store.workspace();
   const Card* current = now && now->id == workspaceID ? cardShowing(*now, ref) : nullptr;
   if (!current || !(*current == remembered)) {
@@ -201,6 +196,24 @@ void removeCard(AppStore& store, RemovalAlertPresenter& alerts, const ContentRef
       }
   }
   store.selectCard(replacement);
+}
+
+} // namespace
+
+void removeCard(AppStore& store, RemovalAlertPresenter& alerts, const ContentRef& ref) {
+  if (store.readOnly() || !store.archive().session.workspaceID) return;
+  const std::optional<Workspace> workspace = store.workspace();
+  if (!workspace) return;
+  const Card* shown = cardShowing(*workspace, ref);
+  if (!shown) return;
+  const QString workspaceID = workspace->id;
+  const Card remembered = *shown;
+
+  alerts.confirm(cardRemovalAlert(store.archive().collection, ref),
+                 [store = QPointer<AppStore>(&store), ref, workspaceID, remembered](bool confirmed) {
+                   if (!confirmed || !store || store->readOnly()) return;
+                   removeConfirmedCard(*store, ref, workspaceID, remembered);
+                 });
 }
 
 MeasuredCards measuredCanvasCards(const AppStore& store, const QString& workspaceID) {

@@ -63,21 +63,20 @@ void showWriting(AppStore& store, const ContentRef& ref) {
 
 } // namespace
 
-void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request) {
-  if (!isAvailable(store.archive().collection, ref)) return;
-  if (isStandaloneTask(store.archive().collection, ref)) {
-    openStandaloneTask(store, context, ref.rawID, request.recordHistory);
-    return;
-  }
+void whenMayLeave(const OpeningContext& context, std::function<void()> leave) {
+  if (context.ensureCanLeave)
+    context.ensureCanLeave(std::move(leave));
+  else
+    leave();
+}
 
-  NavigationLocation left = navigationLocation(store);
-  store.stabilizeSidebar();
-  if (!request.withinWorkspace) {
-    if (context.ensureCanLeave && !context.ensureCanLeave()) return;
-    assignSession(store, [](AppSession& session) { session.workspaceID.reset(); });
-  }
+namespace {
+
+// Once the place left may be left (or stays, within the workspace).
+void showOpened(AppStore& store, NavigationHistory& navigation, const ContentRef& ref, OpenRequest request,
+                NavigationLocation left) {
   if (request.recordHistory && !showsWriting(left, ref, store.archive().session.workspaceID))
-    recordNavigation(store, context.navigation, std::move(left));
+    recordNavigation(store, navigation, std::move(left));
 
   rememberSidebarThought(store, ref);
   showWriting(store, ref);
@@ -100,31 +99,61 @@ void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenR
   if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->scheduleNaming(std::chrono::nanoseconds(0));
 }
 
+} // namespace
+
+void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request) {
+  if (!isAvailable(store.archive().collection, ref)) return;
+  if (isStandaloneTask(store.archive().collection, ref)) {
+    openStandaloneTask(store, context, ref.rawID, request.recordHistory);
+    return;
+  }
+
+  NavigationLocation left = navigationLocation(store);
+  store.stabilizeSidebar();
+  if (request.withinWorkspace) {
+    showOpened(store, context.navigation, ref, request, std::move(left));
+    return;
+  }
+  whenMayLeave(context, [&store, &navigation = context.navigation, ref, request, left = std::move(left)]() mutable {
+    // The writing may have gone while the leave question was open.
+    if (!isAvailable(store.archive().collection, ref)) return;
+    assignSession(store, [](AppSession& session) { session.workspaceID.reset(); });
+    showOpened(store, navigation, ref, request, std::move(left));
+  });
+}
+
 void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory) {
   const Collection& library = store.archive().collection;
   const ContentRef ref = ContentRef::block(blockID);
   const Block* block = library.blocks.find(blockID);
   if (!block || !isStandaloneTask(library, ref) || !isAvailable(library, ref)) return;
-  const TaskListPage page = block->checked ? TaskListPage::completed : TaskListPage::all;
 
   NavigationLocation left = navigationLocation(store);
-  if (context.ensureCanLeave && !context.ensureCanLeave()) return;
-  if (recordHistory) recordNavigation(store, context.navigation, std::move(left));
+  whenMayLeave(context,
+               [&store, &navigation = context.navigation, blockID, recordHistory, left = std::move(left)]() mutable {
+                 // The task may have gone or changed while the leave question was open.
+                 const Collection& now = store.archive().collection;
+                 const ContentRef task = ContentRef::block(blockID);
+                 const Block* found = now.blocks.find(blockID);
+                 if (!found || !isStandaloneTask(now, task) || !isAvailable(now, task)) return;
+                 const TaskListPage page = found->checked ? TaskListPage::completed : TaskListPage::all;
+                 if (recordHistory) recordNavigation(store, navigation, std::move(left));
 
-  TaskListSeam& tasks = store.taskSession();
-  tasks.leaveList();
-  tasks.setScope(std::nullopt);
-  tasks.setPage(page);
-  tasks.revealTask(blockID);
-  store.updateInterface([](InterfaceState& ui) {
-    ui.showSettings = false;
-    ui.showSearch = false;
-    ui.showTrash = false;
-    ui.browserDestination.reset();
-    ui.browsingTasks = true;
-  });
-  if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->cancel();
-  tasks.renewFocusToken();
+                 TaskListSeam& tasks = store.taskSession();
+                 tasks.leaveList();
+                 tasks.setScope(std::nullopt);
+                 tasks.setPage(page);
+                 tasks.revealTask(blockID);
+                 store.updateInterface([](InterfaceState& ui) {
+                   ui.showSettings = false;
+                   ui.showSearch = false;
+                   ui.showTrash = false;
+                   ui.browserDestination.reset();
+                   ui.browsingTasks = true;
+                 });
+                 if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->cancel();
+                 tasks.renewFocusToken();
+               });
 }
 
 void openPassage(AppStore& store, OpeningContext& context, const QString& blockID, const ContentRef& writing,
@@ -135,6 +164,8 @@ void openPassage(AppStore& store, OpeningContext& context, const QString& blockI
     // Back returns to the earlier reading place in the same writing.
     recordNavigation(store, context.navigation, navigationLocation(store));
   } else {
+    // Within the open workspace, or leaving none: nothing is asked, and the
+    // writing shows before this goes on.
     open(store, context, writing, OpenRequest{store.workspace().has_value(), true, EditorFocusIntent::reading});
   }
 

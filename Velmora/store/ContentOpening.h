@@ -3,12 +3,14 @@
 // standalone task. These decide whether the step goes on the Back stack,
 // which pages close, what the editor is asked to reveal and how it takes
 // focus, and what is remembered (sidebar order, opened date). Every guard
-// fails silently. They run on the GUI thread and never wait, except for the
-// leave question.
+// fails silently. They run on the GUI thread and never wait: where leaving
+// is asked about first, the step goes on once the question is answered,
+// checking again that what it opens is still there.
 //
 // Standalone tasks open on the task screen (through the task list seam),
 // never in the editor.
 
+#include "Velmora/store/LeaveCheck.h"
 #include "Velmora/store/StoreSeams.h"
 
 #include "core/model/ContentRef.h"
@@ -23,11 +25,15 @@ class AppStore;
 class NavigationHistory;
 
 // What the shell owns that opening uses: the Back stack and the leave check
-// (an empty check lets every departure through).
+// (an empty check lets every departure through). The check runs what
+// follows it only while the store is still there.
 struct OpeningContext {
   NavigationHistory& navigation;
-  std::function<bool()> ensureCanLeave;
+  LeaveCheck ensureCanLeave;
 };
+
+// Runs `leave` through the context's check, or at once without one.
+void whenMayLeave(const OpeningContext& context, std::function<void()> leave);
 
 // Shows the writing in the editor. `withinWorkspace` keeps the open workspace
 // (and selects the writing's card there); otherwise leaving is checked first.

@@ -29,44 +29,48 @@ void explore(AppStore& store, OpeningContext& context, const ContentRef& ref) {
     return;
   }
   const QString id = chosen->id;
-  openWorkspace(store, context, id);
-  // Only when the workspace did open (the leave check may have refused).
-  const AppSession& session = store.archive().session;
-  if (session.workspaceID != id || !session.onCanvas) return;
-  store.selectCard(ref);
-  rememberSidebarThought(store, ref);
+  // Only once the workspace did open (never when the user stays).
+  openWorkspace(store, context, id, [&store, id, ref] {
+    const AppSession& session = store.archive().session;
+    if (session.workspaceID != id || !session.onCanvas) return;
+    store.selectCard(ref);
+    rememberSidebarThought(store, ref);
+  });
 }
 
 void startWorkspace(AppStore& store, OpeningContext& context, const ContentRef& ref) {
   if (store.readOnly() || !isAvailable(store.archive().collection, ref)) return;
 
   NavigationLocation left = navigationLocation(store);
-  if (context.ensureCanLeave && !context.ensureCanLeave()) return;
-  // The leave question may have found the library read-only meanwhile.
-  if (store.readOnly() || !isAvailable(store.archive().collection, ref)) return;
-  store.stabilizeSidebar();
-  recordNavigation(store, context.navigation, std::move(left));
+  whenMayLeave(context, [&store, &navigation = context.navigation, ref, left = std::move(left)]() mutable {
+    // The library may have become read-only, or the writing gone, while the
+    // leave question was open.
+    if (store.readOnly() || !isAvailable(store.archive().collection, ref)) return;
+    store.stabilizeSidebar();
+    recordNavigation(store, navigation, std::move(left));
 
-  store.updateInterface([](InterfaceState& ui) { ui.uncoverContent(); });
-  rememberSidebarThought(store, ref);
+    store.updateInterface([](InterfaceState& ui) { ui.uncoverContent(); });
+    rememberSidebarThought(store, ref);
 
-  Workspace workspace = exploration(store.archive().collection, ref, store.clock().now());
-  const QString unique = availableWorkspaceTitle(store.archive().collection, workspace.title);
-  if (unique != workspace.title) {
-    workspace.title = unique;
-    workspace.manualTitle = true;
-  }
-  const QString id = workspace.id;
-  // Three steps, so each reaches the observers as it happens: the workspace
-  // exists, it is the session's, its canvas shows.
-  assign(store, [&](Archive& next) { next.collection.workspaces.set(id, std::move(workspace)); });
-  assign(store, [&](Archive& next) { next.session.workspaceID = id; });
-  assign(store, [&](Archive& next) { next.session.onCanvas = true; });
+    Workspace workspace = exploration(store.archive().collection, ref, store.clock().now());
+    const QString unique = availableWorkspaceTitle(store.archive().collection, workspace.title);
+    if (unique != workspace.title) {
+      workspace.title = unique;
+      workspace.manualTitle = true;
+    }
+    const QString id = workspace.id;
+    // Three steps, so each reaches the observers as it happens: the workspace
+    // exists, it is the session's, its canvas shows.
+    assign(store, [&](Archive& next) { next.collection.workspaces.set(id, std::move(workspace)); });
+    assign(store, [&](Archive& next) { next.session.workspaceID = id; });
+    assign(store, [&](Archive& next) { next.session.onCanvas = true; });
 
-  store.selectCard(ref);
-  store.saving().schedule();
-  if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->scheduleNaming(std::chrono::nanoseconds(0));
-  if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->schedule();
+    store.selectCard(ref);
+    store.saving().schedule();
+    if (IntelligenceSeam* intelligence = store.intelligence())
+      intelligence->scheduleNaming(std::chrono::nanoseconds(0));
+    if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->schedule();
+  });
 }
 
 } // namespace velmora

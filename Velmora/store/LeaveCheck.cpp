@@ -4,6 +4,8 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WorkspaceSaving.h"
 
+#include <QPointer>
+
 namespace velmora {
 
 namespace {
@@ -20,19 +22,27 @@ void discardWorkspace(AppStore& store, const QString& workspaceID) {
 
 } // namespace
 
-bool ensureCanLeave(AppStore& store, KeepWorkspacePresenter& presenter) {
-  if (store.readOnly()) return true;
-  const std::optional<Workspace> workspace = store.workspace();
-  if (!workspace || workspace->saved || !workspace->curated) return true;
-
-  const KeepWorkspaceAnswer answer = presenter.ask(workspace->title);
-  if (answer.choice == KeepWorkspaceAnswer::Choice::cancel) return false;
-  if (store.readOnly()) return true;
-  if (answer.choice == KeepWorkspaceAnswer::Choice::save)
-    keepWorkspace(store, answer.title);
-  else
-    discardWorkspace(store, workspace->id);
-  return true;
+void ensureCanLeave(AppStore& store, KeepWorkspacePresenter& presenter, std::function<void(bool leave)> answered) {
+  const std::optional<Workspace> workspace = store.readOnly() ? std::nullopt : store.workspace();
+  if (!workspace || workspace->saved || !workspace->curated) {
+    answered(true);
+    return;
+  }
+  presenter.ask(workspace->title, [store = QPointer<AppStore>(&store), workspaceID = workspace->id,
+                                   answered = std::move(answered)](const KeepWorkspaceAnswer& answer) {
+    if (!store) return;
+    if (answer.choice == KeepWorkspaceAnswer::Choice::cancel) {
+      answered(false);
+      return;
+    }
+    if (!store->readOnly()) {
+      if (answer.choice == KeepWorkspaceAnswer::Choice::save)
+        keepWorkspace(*store, answer.title);
+      else
+        discardWorkspace(*store, workspaceID);
+    }
+    answered(true);
+  });
 }
 
 } // namespace velmora

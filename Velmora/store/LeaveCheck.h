@@ -5,14 +5,23 @@
 // removes it with its own undo history, "Cancel" stays. A read-only library,
 // or no such workspace open, leaves without asking.
 //
-// The question is modal: ensureCanLeave() returns once it is answered, and
-// the caller goes on or stops at once. GUI thread only.
+// The question opens over the window and the check returns at once; the
+// departure goes on once it is answered, from the answer, or at once when
+// nothing needs asking. GUI thread only.
 
 #include <QString>
+
+#include <functional>
 
 namespace velmora {
 
 class AppStore;
+
+// Asks whether the place shown may be left, then runs `leave` when it may:
+// at once when nothing needs asking, once answered otherwise; never when
+// the user stays. Whatever `leave` changes it checks again, as the library
+// may have changed while the question was open.
+using LeaveCheck = std::function<void(std::function<void()> leave)>;
 
 struct KeepWorkspaceAnswer {
   enum class Choice { save, discard, cancel };
@@ -21,14 +30,17 @@ struct KeepWorkspaceAnswer {
   QString title;
 };
 
-// Asks to keep the workspace titled `title`; tests answer it.
+// Asks to keep the workspace titled `title` and gives the answer when the
+// question closes; tests answer it.
 class KeepWorkspacePresenter {
 public:
   virtual ~KeepWorkspacePresenter() = default;
-  virtual KeepWorkspaceAnswer ask(const QString& title) = 0;
+  virtual void ask(const QString& title, std::function<void(KeepWorkspaceAnswer)> answered) = 0;
 };
 
-// True when the caller may leave the current view.
-bool ensureCanLeave(AppStore& store, KeepWorkspacePresenter& presenter);
+// Tells `answered` whether the caller may leave the current view: at once
+// when nothing needs asking, otherwise once the question is answered, and
+// then only while the store is still there.
+void ensureCanLeave(AppStore& store, KeepWorkspacePresenter& presenter, std::function<void(bool leave)> answered);
 
 } // namespace velmora

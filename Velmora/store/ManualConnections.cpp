@@ -11,6 +11,8 @@
 #include "core/model/Explorations.h"
 #include "core/model/ReadableText.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace velmora {
@@ -54,8 +56,10 @@ void requestRemoveConnection(AppStore& store, ConnectionPrompts& prompts, const 
   if (!stored) return;
   if (stored->isManual()) {
     if (store.readOnly()) return;
-    if (prompts.alerts.confirm(connectionRemovalAlert(store.archive().collection, connection)))
-      disconnectConnection(store, connection);
+    prompts.alerts.confirm(connectionRemovalAlert(store.archive().collection, connection),
+                           [store = QPointer<AppStore>(&store), connection](bool confirmed) {
+                             if (confirmed && store) disconnectConnection(*store, connection);
+                           });
     return;
   }
   if (!stored->referenceBlocks) return;

@@ -116,18 +116,25 @@ bool canGoForward(const AppStore& store, const NavigationHistory& history) {
   return history.canTraverse(true, [&](const NavigationLocation& place) { return isNavigable(store, place); });
 }
 
-void traverseNavigation(AppStore& store, NavigationHistory& history, bool forward,
-                        const std::function<bool()>& ensureCanLeave, EditorFocusMemory* focus) {
-  const auto navigable = [&](const NavigationLocation& place) { return isNavigable(store, place); };
+void traverseNavigation(AppStore& store, NavigationHistory& history, bool forward, const LeaveCheck& ensureCanLeave,
+                        EditorFocusMemory* focus) {
+  const auto navigable = [&store](const NavigationLocation& place) { return isNavigable(store, place); };
   const auto& source = forward ? history.forward() : history.back();
   const auto target = std::find_if(source.rbegin(), source.rend(), navigable);
   if (target == source.rend()) return;
   const std::optional<QString> targetWorkspace = target->session.workspaceID;
 
   NavigationLocation current = navigationLocation(store);
-  if (targetWorkspace != store.archive().session.workspaceID && ensureCanLeave && !ensureCanLeave()) return;
-  if (std::optional<NavigationLocation> place = history.traverse(forward, navigable, std::move(current)))
-    restoreNavigation(store, *place, focus);
+  // The place to go is found again once leaving is answered: the library
+  // may have changed while the question was open.
+  auto go = [&store, &history, forward, focus, navigable, current = std::move(current)]() mutable {
+    if (std::optional<NavigationLocation> place = history.traverse(forward, navigable, std::move(current)))
+      restoreNavigation(store, *place, focus);
+  };
+  if (targetWorkspace != store.archive().session.workspaceID && ensureCanLeave)
+    ensureCanLeave(std::move(go));
+  else
+    go();
 }
 
 void restoreNavigation(AppStore& store, const NavigationLocation& place, EditorFocusMemory* focus) {

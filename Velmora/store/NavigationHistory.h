@@ -8,6 +8,7 @@
 // places on an AppStore (GUI thread only); traversal skips places whose
 // content is gone and drops them for good when it passes over them.
 
+#include "Velmora/store/LeaveCheck.h"
 #include "Velmora/store/NavigationSnapshots.h"
 
 #ifndef Q_MOC_RUN
@@ -79,11 +80,12 @@ bool isNavigable(const AppStore& store, const NavigationLocation& place);
 bool canGoBack(const AppStore& store, const NavigationHistory& history);
 bool canGoForward(const AppStore& store, const NavigationHistory& history);
 // Goes back (forward false) or forward. `ensureCanLeave` is asked when the
-// target is in another workspace; a refusal leaves both stacks as they were.
-// With `focus`, showing the settings or the search palette remembers the
-// editor focus and hiding the palette gives it back.
+// target is in another workspace, and the step is taken once it answers; a
+// refusal leaves both stacks as they were. With `focus`, showing the
+// settings or the search palette remembers the editor focus and hiding the
+// palette gives it back.
 void traverseNavigation(AppStore& store, NavigationHistory& history, bool forward,
-                        const std::function<bool()>& ensureCanLeave = {}, EditorFocusMemory* focus = nullptr);
+                        const LeaveCheck& ensureCanLeave = {}, EditorFocusMemory* focus = nullptr);
 void restoreNavigation(AppStore& store, const NavigationLocation& place, EditorFocusMemory* focus = nullptr);
 
 } // namespace velmora

@@ -36,23 +36,11 @@ void prepareWritingCreation(AppStore& store) {
   });
 }
 
-void newThought(AppStore& store, OpeningContext& context, bool onCanvas, std::optional<QPointF> at) {
-  if (store.readOnly()) return;
+namespace {
 
-  std::optional<Workspace> workspace;
-  NavigationLocation left = navigationLocation(store);
-  if (onCanvas) {
-    const InterfaceState& ui = store.interface();
-    if (ui.showSettings) return;
-    workspace = store.workspace();
-    if (!store.archive().session.onCanvas || !workspace || ui.browserDestination || ui.browsingTasks) return;
-  } else {
-    if (context.ensureCanLeave && !context.ensureCanLeave()) return;
-    Archive next = store.archive();
-    next.session.workspaceID.reset();
-    store.setArchive(std::move(next));
-  }
-
+// Makes the thought, on the workspace's canvas when one is given, and opens it.
+void makeThought(AppStore& store, OpeningContext& context, std::optional<Workspace> workspace,
+                 std::optional<QPointF> at, NavigationLocation left) {
   std::optional<QPointF> position;
   if (workspace) {
     position = creationPoint(store, *workspace, at);
@@ -92,6 +80,31 @@ void newThought(AppStore& store, OpeningContext& context, bool onCanvas, std::op
   }
   open(store, context, created, OpenRequest{false, false, EditorFocusIntent::editing});
   store.renewEditorFocusToken();
+}
+
+} // namespace
+
+void newThought(AppStore& store, OpeningContext& context, bool onCanvas, std::optional<QPointF> at) {
+  if (store.readOnly()) return;
+
+  NavigationLocation left = navigationLocation(store);
+  if (onCanvas) {
+    const InterfaceState& ui = store.interface();
+    if (ui.showSettings) return;
+    std::optional<Workspace> workspace = store.workspace();
+    if (!store.archive().session.onCanvas || !workspace || ui.browserDestination || ui.browsingTasks) return;
+    makeThought(store, context, std::move(workspace), at, std::move(left));
+    return;
+  }
+  // The context is the caller's for this call only: the answer keeps a copy.
+  whenMayLeave(context, [&store, context, left = std::move(left)]() mutable {
+    if (store.readOnly()) return;
+    Archive next = store.archive();
+    next.session.workspaceID.reset();
+    store.setArchive(std::move(next));
+    // Opening it asks nothing more: no workspace is open now.
+    makeThought(store, context, std::nullopt, std::nullopt, std::move(left));
+  });
 }
 
 } // namespace velmora

@@ -8,12 +8,14 @@ namespace velmora {
 
 namespace {
 
-// Records the place left; false when the user would rather stay.
-bool leaveForPage(AppStore& store, OpeningContext& context) {
+// Records the place left and runs `then`, once the place may be left.
+void leaveForPage(AppStore& store, OpeningContext& context, std::function<void()> then) {
   NavigationLocation left = navigationLocation(store);
-  if (context.ensureCanLeave && !context.ensureCanLeave()) return false;
-  recordNavigation(store, context.navigation, std::move(left));
-  return true;
+  whenMayLeave(context,
+               [&store, &navigation = context.navigation, left = std::move(left), then = std::move(then)]() mutable {
+                 recordNavigation(store, navigation, std::move(left));
+                 then();
+               });
 }
 
 void closeOverlays(InterfaceState& ui) {
@@ -22,15 +24,7 @@ void closeOverlays(InterfaceState& ui) {
   ui.showTrash = false;
 }
 
-} // namespace
-
-void browseTasks(AppStore& store, OpeningContext& context, const std::optional<QString>& workspaceID) {
-  const InterfaceState& ui = store.interface();
-  if (!ui.browsingTasks || ui.showSettings) {
-    if (!leaveForPage(store, context)) return;
-    // Completed rows kept listed belong to the visit that ends here.
-    store.taskSession().leaveList();
-  }
+void showTasks(AppStore& store, const std::optional<QString>& workspaceID) {
   if (workspaceID) store.taskSession().setScope(workspaceID);
   store.updateInterface([](InterfaceState& state) {
     closeOverlays(state);
@@ -40,11 +34,7 @@ void browseTasks(AppStore& store, OpeningContext& context, const std::optional<Q
   if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->cancel();
 }
 
-void browseLibrary(AppStore& store, OpeningContext& context, std::optional<SearchScope> scope) {
-  const InterfaceState& ui = store.interface();
-  if (!ui.browsingLibrary() || ui.showSettings) {
-    if (!leaveForPage(store, context)) return;
-  }
+void showLibrary(AppStore& store, std::optional<SearchScope> scope) {
   if (scope && *scope != SearchScope::all) store.librarySession().setScope(*scope);
   store.updateInterface([](InterfaceState& state) {
     closeOverlays(state);
@@ -52,6 +42,30 @@ void browseLibrary(AppStore& store, OpeningContext& context, std::optional<Searc
     state.browserDestination = BrowserDestination::library;
   });
   if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->cancel();
+}
+
+} // namespace
+
+void browseTasks(AppStore& store, OpeningContext& context, const std::optional<QString>& workspaceID) {
+  const InterfaceState& ui = store.interface();
+  if (ui.browsingTasks && !ui.showSettings) {
+    showTasks(store, workspaceID);
+    return;
+  }
+  leaveForPage(store, context, [&store, workspaceID] {
+    // Completed rows kept listed belong to the visit that ends here.
+    store.taskSession().leaveList();
+    showTasks(store, workspaceID);
+  });
+}
+
+void browseLibrary(AppStore& store, OpeningContext& context, std::optional<SearchScope> scope) {
+  const InterfaceState& ui = store.interface();
+  if (ui.browsingLibrary() && !ui.showSettings) {
+    showLibrary(store, scope);
+    return;
+  }
+  leaveForPage(store, context, [&store, scope] { showLibrary(store, scope); });
 }
 
 } // namespace velmora

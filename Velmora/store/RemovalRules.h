@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <set>
 
 namespace velmora {
@@ -39,11 +40,15 @@ struct RemovalAlert {
 
 RemovalAlert workspaceRemovalAlert(const Workspace& workspace, bool permanent);
 
-// Runs a removal alert; true only when the destructive button was chosen.
+// Shows a removal alert and returns; `answered` is told, once the alert is
+// answered (at once, or later while the alert was open), whether the
+// destructive button was chosen. An alert that closes unanswered (its
+// presenter gone) tells nothing, so whoever asked checks that what it asked
+// about is still there.
 class RemovalAlertPresenter {
 public:
   virtual ~RemovalAlertPresenter() = default;
-  virtual bool confirm(const RemovalAlert& alert) = 0;
+  virtual void confirm(const RemovalAlert& alert, std::function<void(bool confirmed)> answered) = 0;
 };
 
 } // namespace velmora

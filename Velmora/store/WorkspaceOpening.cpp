@@ -15,17 +15,10 @@ bool showsCanvas(const NavigationLocation& place, const QString& workspaceID) {
          !place.activity && !place.tasks && !place.settings && !place.trash;
 }
 
-} // namespace
-
-void openWorkspace(AppStore& store, OpeningContext& context, const QString& workspaceID) {
-  const Workspace* stored = store.archive().collection.workspaces.find(workspaceID);
-  if (!stored || stored->trashed) return;
-
-  NavigationLocation left = navigationLocation(store);
-  store.stabilizeSidebar();
-  // Reopening the open workspace never asks.
-  if (store.archive().session.workspaceID != workspaceID && context.ensureCanLeave && !context.ensureCanLeave()) return;
-  if (!showsCanvas(left, workspaceID)) recordNavigation(store, context.navigation, std::move(left));
+// Once the place left may be left.
+void showWorkspace(AppStore& store, NavigationHistory& navigation, const QString& workspaceID,
+                   NavigationLocation left) {
+  if (!showsCanvas(left, workspaceID)) recordNavigation(store, navigation, std::move(left));
 
   store.updateInterface([](InterfaceState& ui) {
     ui.editorReveal.reset();
@@ -54,6 +47,34 @@ void openWorkspace(AppStore& store, OpeningContext& context, const QString& work
   });
   store.saving().schedule();
   if (IntelligenceSeam* intelligence = store.intelligence()) intelligence->scheduleNaming(std::chrono::nanoseconds(0));
+}
+
+bool opens(const AppStore& store, const QString& workspaceID) {
+  const Workspace* stored = store.archive().collection.workspaces.find(workspaceID);
+  return stored && !stored->trashed;
+}
+
+} // namespace
+
+void openWorkspace(AppStore& store, OpeningContext& context, const QString& workspaceID, std::function<void()> opened) {
+  if (!opens(store, workspaceID)) return;
+
+  NavigationLocation left = navigationLocation(store);
+  store.stabilizeSidebar();
+  const auto show = [&store, &navigation = context.navigation, workspaceID,
+                     opened = std::move(opened)](NavigationLocation place) {
+    showWorkspace(store, navigation, workspaceID, std::move(place));
+    if (opened) opened();
+  };
+  // Reopening the open workspace never asks.
+  if (store.archive().session.workspaceID == workspaceID) {
+    show(std::move(left));
+    return;
+  }
+  whenMayLeave(context, [&store, workspaceID, show, left = std::move(left)]() mutable {
+    // The workspace may have gone while the leave question was open.
+    if (opens(store, workspaceID)) show(std::move(left));
+  });
 }
 
 } // namespace velmora

@@ -10,10 +10,15 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace velmora {
 
 class AppStore;
 
-void openWorkspace(AppStore& store, OpeningContext& context, const QString& workspaceID);
+// `opened` runs once the workspace shows: at once, or once the leave
+// question is answered (never when the user stays).
+void openWorkspace(AppStore& store, OpeningContext& context, const QString& workspaceID,
+                   std::function<void()> opened = {});
 
 } // namespace velmora

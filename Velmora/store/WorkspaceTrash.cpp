@@ -6,6 +6,8 @@
 
 #include "core/model/Availability.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace velmora {
@@ -65,15 +67,20 @@ Archive::Histories withoutWorkspaceSteps(const Archive::Histories& histories, co
   return kept;
 }
 
-// Runs a confirmation and answers whether the workspace is still the one
-// asked about; a changed workspace is reported.
-bool confirmUnchanged(AppStore& store, RemovalAlertPresenter& presenter, const Workspace& asked, bool permanent) {
-  if (!presenter.confirm(workspaceRemovalAlert(asked, permanent))) return false;
-  if (store.readOnly()) return false;
-  const Workspace* now = find(store, asked.id);
-  if (now && *now == asked) return true;
-  store.updateInterface([](InterfaceState& ui) { ui.notice = kWorkspaceChangedText; });
-  return false;
+// Asks, then runs `confirmed` when the workspace is still the one asked
+// about; a changed workspace is reported.
+void confirmUnchanged(AppStore& store, RemovalAlertPresenter& presenter, const Workspace& asked, bool permanent,
+                      std::function<void(AppStore&)> confirmed) {
+  presenter.confirm(workspaceRemovalAlert(asked, permanent),
+                    [store = QPointer<AppStore>(&store), asked, confirmed = std::move(confirmed)](bool yes) {
+                      if (!yes || !store || store->readOnly()) return;
+                      const Workspace* now = find(*store, asked.id);
+                      if (now && *now == asked) {
+                        confirmed(*store);
+                        return;
+                      }
+                      store->updateInterface([](InterfaceState& ui) { ui.notice = kWorkspaceChangedText; });
+                    });
 }
 
 } // namespace
@@ -81,8 +88,8 @@ bool confirmUnchanged(AppStore& store, RemovalAlertPresenter& presenter, const W
 void requestTrashWorkspace(AppStore& store, RemovalAlertPresenter& presenter, const QString& workspaceID) {
   const Workspace* stored = find(store, workspaceID);
   if (!canTrash(store, stored)) return;
-  const Workspace asked = *stored;
-  if (confirmUnchanged(store, presenter, asked, false)) trashWorkspace(store, workspaceID);
+  confirmUnchanged(store, presenter, *stored, false,
+                   [workspaceID](AppStore& confirmed) { trashWorkspace(confirmed, workspaceID); });
 }
 
 void trashWorkspace(AppStore& store, const QString& workspaceID) {
@@ -139,8 +146,8 @@ void restoreWorkspace(AppStore& store, const QString& workspaceID) {
 void requestPermanentlyDeleteWorkspace(AppStore& store, RemovalAlertPresenter& presenter, const QString& workspaceID) {
   const Workspace* stored = find(store, workspaceID);
   if (!inTrash(store, stored)) return;
-  const Workspace asked = *stored;
-  if (confirmUnchanged(store, presenter, asked, true)) permanentlyDeleteWorkspace(store, workspaceID);
+  confirmUnchanged(store, presenter, *stored, true,
+                   [workspaceID](AppStore& confirmed) { permanentlyDeleteWorkspace(confirmed, workspaceID); });
 }
 
 void permanentlyDeleteWorkspace(AppStore& store, const QString& workspaceID) {

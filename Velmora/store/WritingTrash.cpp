@@ -11,6 +11,8 @@
 #include "core/model/Availability.h"
 #include "core/model/Trash.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace velmora {
@@ -22,16 +24,19 @@ std::optional<WritingRemovalScope> scopeNow(const AppStore& store, const Content
   return writingRemovalScope(store.archive().collection, ref, permanent);
 }
 
-// Asks, then answers whether the writing may go: the library unchanged since
-// the scope was taken (the scope is a function of it), or a scope computed
-// again that equals it.
-bool confirmed(AppStore& store, RemovalAlertPresenter& presenter, const RemovalAlert& alert,
-               const WritingRemovalScope& scope, bool permanent) {
+// Asks, then runs `confirmed` when the writing may go: the library unchanged
+// since the scope was taken (the scope is a function of it), or a scope
+// computed again that equals it.
+void whenConfirmed(AppStore& store, RemovalAlertPresenter& presenter, const RemovalAlert& alert,
+                   const WritingRemovalScope& scope, bool permanent,
+                   std::function<void(AppStore&, const WritingRemovalScope&)> confirmed) {
   const std::int64_t asked = store.revisions().collection;
-  if (!presenter.confirm(alert)) return false;
-  if (store.readOnly()) return false;
-  if (store.revisions().collection == asked) return true;
-  return canConfirmWritingRemoval(store, scope, permanent);
+  presenter.confirm(
+      alert, [store = QPointer<AppStore>(&store), asked, scope, permanent, confirmed = std::move(confirmed)](bool yes) {
+        if (!yes || !store || store->readOnly()) return;
+        if (store->revisions().collection == asked || canConfirmWritingRemoval(*store, scope, permanent))
+          confirmed(*store, scope);
+      });
 }
 
 // Whether trashing the scope takes away the writing in focus.
@@ -108,8 +113,7 @@ bool canConfirmWritingRemoval(AppStore& store, const WritingRemovalScope& scope,
 void requestTrashWriting(AppStore& store, RemovalAlertPresenter& presenter, const ContentRef& ref) {
   const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, false);
   if (!scope) return;
-  if (confirmed(store, presenter, moveToTrashAlert(store.archive().collection, *scope), *scope, false))
-    trashScope(store, *scope);
+  whenConfirmed(store, presenter, moveToTrashAlert(store.archive().collection, *scope), *scope, false, trashScope);
 }
 
 void trashWriting(AppStore& store, const ContentRef& ref) {
@@ -133,8 +137,7 @@ bool restoreWriting(AppStore& store, const ContentRef& ref) {
 void requestPermanentlyDeleteWriting(AppStore& store, RemovalAlertPresenter& presenter, const ContentRef& ref) {
   const std::optional<WritingRemovalScope> scope = scopeNow(store, ref, true);
   if (!scope) return;
-  if (confirmed(store, presenter, permanentDeletionAlert(store.archive().collection, *scope), *scope, true))
-    eraseScope(store, *scope);
+  whenConfirmed(store, presenter, permanentDeletionAlert(store.archive().collection, *scope), *scope, true, eraseScope);
 }
 
 void permanentlyDeleteWriting(AppStore& store, const ContentRef& ref) {

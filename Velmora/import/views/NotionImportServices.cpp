@@ -48,7 +48,12 @@ public:
     if (auto* name = findChild<QLineEdit*>()) connect(name, &QLineEdit::textChanged, this, keepLabel);
   }
 
-  std::optional<QString> chosen() const { return chosen_; }
+  // Once accepted: the folder, or the file the dialog accepted.
+  std::optional<QString> chosen() const {
+    if (chosen_) return chosen_;
+    const QStringList selected = selectedFiles();
+    return selected.isEmpty() ? std::nullopt : std::optional<QString>(selected.front());
+  }
 
   void accept() override {
     const QStringList selected = selectedFiles();
@@ -58,7 +63,6 @@ public:
       return;
     }
     QFileDialog::accept();
-    if (result() == QDialog::Accepted && !selected.isEmpty()) chosen_ = selectedFiles().value(0);
   }
 
 protected:
@@ -77,12 +81,16 @@ class FileDialogExportPicker final : public ExportPicker {
 public:
   explicit FileDialogExportPicker(QWidget* parent) : parent_(parent) {}
 
-  std::optional<QString> pickExport() override {
-    ExportDialog dialog(parent_);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    std::optional<QString> chosen = dialog.chosen();
-    if (!chosen || chosen->isEmpty()) return std::nullopt;
-    return chosen;
+  // Over the sheet, without a loop of its own: the sheet may close
+  // meanwhile, and the dialog with it, unanswered.
+  void pickExport(std::function<void(std::optional<QString>)> picked) override {
+    auto* dialog = new ExportDialog(parent_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, picked = std::move(picked)](int result) {
+      const std::optional<QString> chosen = result == QDialog::Accepted ? dialog->chosen() : std::nullopt;
+      picked(chosen && !chosen->isEmpty() ? chosen : std::nullopt);
+    });
+    dialog->open();
   }
 
 private:

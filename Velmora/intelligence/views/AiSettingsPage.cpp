@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/WindowQuestion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,18 +63,17 @@ bool aiNeedsUnlock(const ModelConnectionState& state) {
          (state.credential == CredentialState::failed && state.keyringFailure.kind == KeyringFailure::Kind::error);
 }
 
-bool askToDisconnect(QWidget* parent) {
-  QMessageBox alert(parent);
-  alert.setText(QStringLiteral("Disconnect AI?"));
-  alert.setInformativeText(QStringLiteral("This removes the API key from this computer. Search by meaning and new "
-                                          "suggestions will be unavailable until you reconnect. Your writing stays "
-                                          "here."));
-  QPushButton* cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-  QPushButton* disconnect = alert.addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
-  alert.setDefaultButton(cancel);
-  alert.setEscapeButton(cancel);
-  alert.exec();
-  return alert.clickedButton() == disconnect;
+void askToDisconnect(QWidget* parent, std::function<void(bool)> answered) {
+  auto* alert = new QMessageBox(parent);
+  alert->setText(QStringLiteral("Disconnect AI?"));
+  alert->setInformativeText(QStringLiteral("This removes the API key from this computer. Search by meaning and new "
+                                           "suggestions will be unavailable until you reconnect. Your writing stays "
+                                           "here."));
+  QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* disconnect = alert->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
+  alert->setDefaultButton(cancel);
+  alert->setEscapeButton(cancel);
+  askOverWindow(alert, disconnect, std::move(answered));
 }
 
 AiSettingsPage::AiSettingsPage(ModelConnectionSeam& connection, Appearance appearance, DisconnectConfirmation confirm,
@@ -97,7 +97,11 @@ AiSettingsPage::AiSettingsPage(ModelConnectionSeam& connection, Appearance appea
                                          statusAction_);
   disconnect_->setAccessibleName(QStringLiteral("Disconnect AI"));
   connect(disconnect_, &ControlButton::clicked, this, [this] {
-    if (connection_ && confirm_ && confirm_(this)) connection_->disconnectKey();
+    if (!connection_ || !confirm_) return;
+    // The page may be made again, or closed, while the question is open.
+    confirm_(this, [self = QPointer<AiSettingsPage>(this)](bool confirmed) {
+      if (confirmed && self && self->connection_) self->connection_->disconnectKey();
+    });
   });
   actionRow->addWidget(busy_, 0, Qt::AlignVCenter);
   actionRow->addWidget(disconnect_);

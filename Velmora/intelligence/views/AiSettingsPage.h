@@ -36,9 +36,10 @@ bool aiBusy(const ModelConnectionState& state);
 // read it (not when no keyring runs, nor when its item holds no key).
 bool aiNeedsUnlock(const ModelConnectionState& state);
 
-// The alert "Disconnect AI?"; true when "Disconnect" was chosen.
-using DisconnectConfirmation = std::function<bool(QWidget* parent)>;
-bool askToDisconnect(QWidget* parent);
+// The alert "Disconnect AI?", opened over the window; `answered` is told,
+// once it closes, whether "Disconnect" was chosen.
+using DisconnectConfirmation = std::function<void(QWidget* parent, std::function<void(bool)> answered)>;
+void askToDisconnect(QWidget* parent, std::function<void(bool)> answered);
 
 class AiSettingsPage final : public QWidget {
   Q_OBJECT

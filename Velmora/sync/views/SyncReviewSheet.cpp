@@ -3,6 +3,7 @@
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/WindowQuestion.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/store/AppStore.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -63,19 +65,18 @@ private:
   bool selected_ = false;
 };
 
-bool askToKeepDeletion(QWidget* parent) {
-  QMessageBox box(parent);
-  box.setIcon(QMessageBox::Warning);
-  box.setText(QStringLiteral("Keep the deleted version?"));
-  box.setInformativeText(QStringLiteral("This discards the other saved versions of this passage. Choose a writing "
-                                        "version to preserve the text instead."));
-  QPushButton* keep = box.addButton(QStringLiteral("Keep deletion"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+void askToKeepDeletion(QWidget* parent, std::function<void(bool)> answered) {
+  auto* box = new QMessageBox(parent);
+  box->setIcon(QMessageBox::Warning);
+  box->setText(QStringLiteral("Keep the deleted version?"));
+  box->setInformativeText(QStringLiteral("This discards the other saved versions of this passage. Choose a writing "
+                                         "version to preserve the text instead."));
+  QPushButton* keep = box->addButton(QStringLiteral("Keep deletion"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   // The first button answers Return, as the question's first choice.
-  box.setDefaultButton(keep);
-  box.setEscapeButton(cancel);
-  box.exec();
-  return box.clickedButton() == keep;
+  box->setDefaultButton(keep);
+  box->setEscapeButton(cancel);
+  askOverWindow(box, keep, std::move(answered));
 }
 
 QString thoughtTitle(const Collection& library, const Thought& thought) {
@@ -355,16 +356,24 @@ void SyncReviewSheet::keepSelected() {
   if (!key_ || !register_ || !choice_) return;
   const std::optional<SyncVersion> selected = choice_->version(*key_, *register_);
   if (!selected) return;
-  if (!selected->value && !confirmDeletion_(this)) return;
-  // The question may have let a receive change the passage: the register
-  // drawn is the one the choice was made on, and resolving refuses a
-  // changed one.
   const QString key = choice_->key;
   const SyncRegister reviewed = choice_->shownRegister;
+  if (selected->value) {
+    keep(key, reviewed, selected->id);
+    return;
+  }
+  // The sheet may close, or a receive change the passage, while the
+  // question is open: the register drawn is the one the choice was made
+  // on, and resolving refuses a changed one.
+  confirmDeletion_(this, [self = QPointer<SyncReviewSheet>(this), key, reviewed, versionID = selected->id](bool yes) {
+    if (yes && self) self->keep(key, reviewed, versionID);
+  });
+}
+
+void SyncReviewSheet::keep(const QString& key, const SyncRegister& reviewed, const QString& versionID) {
   AppStore* store = sync_.store();
   if (!store) return finishKeep(describe(SyncUIError::save));
-  const auto resolved =
-      resolveSync(*store, libraryFileWriter(*store, sync_.disk()), key, selected->id, false, reviewed);
+  const auto resolved = resolveSync(*store, libraryFileWriter(*store, sync_.disk()), key, versionID, false, reviewed);
   finishKeep(resolved ? std::nullopt : std::optional<QString>(resolved.error().description));
 }
 

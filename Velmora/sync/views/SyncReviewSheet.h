@@ -54,8 +54,9 @@ class SyncReviewSheet final : public QDialog {
 public:
   static constexpr int kWidth = 620;
   static constexpr int kHeight = 560;
-  // Asks before keeping a deletion; true to go on.
-  using DeletionConfirmation = std::function<bool(QWidget* parent)>;
+  // Asks before keeping a deletion and returns; `answered` is told, once
+  // the question closes, whether to go on.
+  using DeletionConfirmation = std::function<void(QWidget* parent, std::function<void(bool)> answered)>;
 
   SyncReviewSheet(SyncController& sync, AppStore& store, Appearance appearance, QWidget* parent = nullptr,
                   DeletionConfirmation confirmDeletion = {});
@@ -85,6 +86,8 @@ private:
   void refresh();
   void rebuildPassage();
   void updateControls();
+  // Keeps the version of the passage drawn with `reviewed`.
+  void keep(const QString& key, const SyncRegister& reviewed, const QString& versionID);
   void finishKeep(std::optional<QString> failure);
   // The register of `key` in the store's replica.
   const SyncRegister* currentRegister() const;

@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/WindowQuestion.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/sync/AccountSignIn.h"
@@ -24,19 +25,18 @@ namespace {
 
 using Step = AccountSignIn::Step;
 
-bool askToSignOut(QWidget* parent, const QString& title, const QString& message) {
-  QMessageBox box(parent);
-  box.setIcon(QMessageBox::Warning);
-  box.setText(title);
-  box.setInformativeText(message);
-  box.setTextFormat(Qt::PlainText);
-  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-  QPushButton* signOut = box.addButton(QStringLiteral("Sign out"), QMessageBox::DestructiveRole);
+void askToSignOut(QWidget* parent, const QString& title, const QString& message, std::function<void(bool)> answered) {
+  auto* box = new QMessageBox(parent);
+  box->setIcon(QMessageBox::Warning);
+  box->setText(title);
+  box->setInformativeText(message);
+  box->setTextFormat(Qt::PlainText);
+  QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* signOut = box->addButton(QStringLiteral("Sign out"), QMessageBox::DestructiveRole);
   // Return keeps the account: signing out takes a deliberate click.
-  box.setDefaultButton(cancel);
-  box.setEscapeButton(cancel);
-  box.exec();
-  return box.clickedButton() == signOut;
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  askOverWindow(box, signOut, std::move(answered));
 }
 
 ControlButton* actionButton(const QString& title, Appearance appearance, QWidget* parent) {
@@ -392,7 +392,13 @@ void SyncSettingsView::confirmSignOut(const std::optional<AccountDevice>& device
           ? device->name + QStringLiteral(" will need to sign in again. Its local writing remains on that computer.")
           : QStringLiteral("Your writing stays on this computer, including any unsynced edits. Sign back in with the "
                            "same account to reconnect this library. Other computers keep syncing.");
-  if (!confirm_(this, title, message)) return;
+  // The page may be made again, or closed, while the question is open.
+  confirm_(this, title, message, [self = QPointer<SyncSettingsView>(this), device](bool confirmed) {
+    if (confirmed && self) self->signOut(device);
+  });
+}
+
+void SyncSettingsView::signOut(const std::optional<AccountDevice>& device) {
   if (device) {
     sync_.revokeDevice(*device);
     return;

@@ -40,8 +40,10 @@ class SyncSignInPages;
 class SyncSettingsView final : public QWidget {
   Q_OBJECT
 public:
-  // Asks before signing out; true to go on.
-  using SignOutConfirmation = std::function<bool(QWidget* parent, const QString& title, const QString& message)>;
+  // Asks before signing out and returns; `answered` is told, once the
+  // question closes, whether to go on.
+  using SignOutConfirmation = std::function<void(QWidget* parent, const QString& title, const QString& message,
+                                                 std::function<void(bool)> answered)>;
   enum class Form { restoring, signedIn, signIn };
 
   SyncSettingsView(SyncController& sync, AccountSignIn& signIn, Appearance appearance, QWidget* parent = nullptr,
@@ -70,6 +72,7 @@ public:
   void openReview();
   // Asks, then signs out this computer (none) or another device.
   void confirmSignOut(const std::optional<AccountDevice>& device);
+  void signOut(const std::optional<AccountDevice>& device);
 
 protected:
   void showEvent(QShowEvent* event) override;

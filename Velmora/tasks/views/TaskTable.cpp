@@ -29,7 +29,7 @@ TaskTable::TaskTable(AppStore& store, TaskListSession& list, Appearance appearan
       store_(store),
       list_(&list),
       appearance_(appearance),
-      removal_(std::make_unique<DialogRemovalAlertPresenter>()),
+      removal_(std::make_unique<DialogRemovalAlertPresenter>(this)),
       dateLines_(list.dates()) {
   setObjectName(QStringLiteral("task-table"));
   setAccessibleName(QStringLiteral("Tasks"));

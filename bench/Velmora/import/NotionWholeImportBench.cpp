@@ -68,7 +68,7 @@ const QString& wholeImportZip() {
 
 class ZipAnswer final : public ExportPicker {
 public:
-  std::optional<QString> pickExport() override { return wholeImportZip(); }
+  void pickExport(std::function<void(std::optional<QString>)> picked) override { picked(wholeImportZip()); }
 };
 
 struct WholeImportLibrary {

@@ -44,7 +44,7 @@ const ContextDateStyle kDates{QLocale(QLocale::English, QLocale::UnitedStates), 
 
 class Confirming final : public RemovalAlertPresenter {
 public:
-  bool confirm(const RemovalAlert&) override { return true; }
+  void confirm(const RemovalAlert&, std::function<void(bool)> answered) override { answered(true); }
 };
 
 constexpr std::size_t kTrashRows = 1000;

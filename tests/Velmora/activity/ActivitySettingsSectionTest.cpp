@@ -24,12 +24,18 @@ using ::testing::ElementsAre;
 
 class AnsweringPresenter final : public ClearHistoryPresenter {
 public:
-  bool confirm(const ClearHistoryAlert& alert) override {
+  void confirm(const ClearHistoryAlert& alert, std::function<void(bool)> answered) override {
     asked.push_back(alert);
     if (section) confirmingWhileAsked = section->controller().confirmingClear();
-    return answer;
+    if (holding)
+      held = std::move(answered);
+    else
+      answered(answer);
   }
   bool answer = false;
+  // The answer waits for the test.
+  bool holding = false;
+  std::function<void(bool)> held;
   std::vector<ClearHistoryAlert> asked;
   ActivitySettingsSection* section = nullptr;
   bool confirmingWhileAsked = false;
@@ -140,6 +146,27 @@ TEST_F(HistorySettings, ClearingAsksFirst) {
   section->clearButton()->click();
   EXPECT_TRUE(library.ledger().events.empty());
   EXPECT_NE(library.ledger().policy.generation, before.policy.generation);
+}
+
+// The question is answered after the click has returned: asked once however
+// often the button is pressed meanwhile, and the history is cleared even
+// when the settings were made again before the answer.
+TEST_F(HistorySettings, AClearConfirmedOnceTheSettingsWereMadeAgainStillClears) {
+  show();
+  typeInto(*store, "P1", "changed");
+  ASSERT_FALSE(library.ledger().events.empty());
+  presenter.holding = true;
+  section->clearButton()->click();
+  ASSERT_TRUE(presenter.held);
+  EXPECT_TRUE(section->controller().confirmingClear());
+  section->controller().requestClear();
+  EXPECT_EQ(presenter.asked.size(), 1u) << "asked again while the question was open";
+  EXPECT_FALSE(library.ledger().events.empty()) << "cleared before the answer";
+
+  presenter.section = nullptr;
+  section.reset();
+  presenter.held(true);
+  EXPECT_TRUE(library.ledger().events.empty());
 }
 
 TEST_F(HistorySettings, ReadOnlyLibraryDisablesTheSection) {

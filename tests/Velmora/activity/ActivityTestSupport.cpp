@@ -24,7 +24,9 @@ QApplication& widgetApplication() {
 
 std::unique_ptr<HistoryBrowserSeam> ActivityNeighbours::makeHistorySession() {
   auto session = std::make_unique<ActivitySession>(clock_, zone_, search);
-  session->setOpening([this] { return std::optional(OpeningContext{navigation, [] { return true; }}); });
+  session->setOpening([this] {
+    return std::optional(OpeningContext{navigation, [](std::function<void()> leave) { leave(); }});
+  });
   history_ = session.get();
   return session;
 }

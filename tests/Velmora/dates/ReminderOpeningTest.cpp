@@ -35,7 +35,7 @@ protected:
   TemporaryLibrary library;
   AppStore* store = nullptr;
   NavigationHistory navigation;
-  OpeningContext context{navigation, [] { return true; }};
+  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
   ContentRef a;
   ContentRef b;
 };

@@ -15,10 +15,10 @@ namespace velmora::testing {
 
 class ScriptedConfirmations final : public RemovalAlertPresenter {
 public:
-  bool confirm(const RemovalAlert& alert) override {
+  void confirm(const RemovalAlert& alert, std::function<void(bool)> answered) override {
     asked.push_back(alert);
     if (meanwhile) meanwhile();
-    return answer;
+    answered(answer);
   }
   std::vector<RemovalAlert> asked;
   bool answer = true;

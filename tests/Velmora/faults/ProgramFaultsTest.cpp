@@ -84,13 +84,17 @@ void say(const QString& line) {
 
 class ChosenExport final : public ExportPicker {
 public:
-  std::optional<QString> pickExport() override { return qEnvironmentVariable("VELMORA_FAULT_ARG"); }
+  void pickExport(std::function<void(std::optional<QString>)> picked) override {
+    picked(qEnvironmentVariable("VELMORA_FAULT_ARG"));
+  }
 };
 
 class ConfirmingRestore final : public RestorePresenter {
 public:
-  std::optional<QString> chooseFile() override { return qEnvironmentVariable("VELMORA_FAULT_ARG"); }
-  bool confirm(const QString&, bool, bool) override { return true; }
+  void chooseFile(std::function<void(std::optional<QString>)> chosen) override {
+    chosen(qEnvironmentVariable("VELMORA_FAULT_ARG"));
+  }
+  void confirm(const QString&, bool, bool, std::function<void(bool)> answered) override { answered(true); }
 };
 
 // Words typed into the focused editor, a key every 30 ms, as a person types

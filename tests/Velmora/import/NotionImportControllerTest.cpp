@@ -28,9 +28,9 @@ namespace {
 
 class AnsweringPicker final : public ExportPicker {
 public:
-  std::optional<QString> pickExport() override {
+  void pickExport(std::function<void(std::optional<QString>)> picked) override {
     ++asked;
-    return answer;
+    picked(answer);
   }
   std::optional<QString> answer;
   int asked = 0;

@@ -134,12 +134,12 @@ protected:
     return nullptr;
   }
   void open(const ContentRef& ref) {
-    OpeningContext context{*shell->navigation(), [] { return true; }};
+    OpeningContext context{*shell->navigation(), [](std::function<void()> leave) { leave(); }};
     velmora::open(store(), context, ref, OpenRequest{});
     settle();
   }
   void openWorkspaceNamed(const QString& id) {
-    OpeningContext context{*shell->navigation(), [] { return true; }};
+    OpeningContext context{*shell->navigation(), [](std::function<void()> leave) { leave(); }};
     openWorkspace(store(), context, id);
     settle();
   }

@@ -114,7 +114,9 @@ protected:
   std::unique_ptr<AppStore> store;
   NavigationHistory navigation;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this] { return mayLeave; }};
+  OpeningContext context{navigation, [this](std::function<void()> leave) {
+                           if (mayLeave) leave();
+                         }};
 };
 
 } // namespace velmora::testing

@@ -224,7 +224,7 @@ protected:
 
   std::unique_ptr<FocusedThought> thought;
   NavigationHistory navigation;
-  OpeningContext context{navigation, [] { return true; }};
+  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
 };
 
 TEST_F(MeaningWidgets, ThePaletteAddsAMeaningRowAfterThePauseAndReturnOpensItsPassage) {

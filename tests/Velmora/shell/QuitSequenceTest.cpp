@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,12 @@ void drain() {
 // script leaves open stays pending until the test settles it.
 class FakeSteps final : public QuitSteps {
 public:
-  bool commitForLeaving() override {
+  void commitForLeaving(std::function<void(bool)> answered) override {
     log.push_back("commit");
-    return commits;
+    if (holdCommit)
+      heldCommit = std::move(answered);
+    else
+      answered(commits);
   }
   void stopBackgroundWork() override { log.push_back("stop work"); }
   void resumeBackgroundWork() override { log.push_back("resume work"); }
@@ -68,6 +72,9 @@ public:
   void restoreAfterCancel() override { log.push_back("restore"); }
 
   bool commits = true;
+  // The leave question stays open until the test answers it.
+  bool holdCommit = false;
+  std::function<void(bool)> heldCommit;
   bool needs = false;
   std::deque<bool> saves;
   std::deque<bool> needsAfterSave; // needsSave() after each scripted save
@@ -129,6 +136,49 @@ TEST(QuitSequence, ARefusedCommitCancelsWithoutTouchingSync) {
   drain();
   EXPECT_EQ(h.steps.log, (Log{"commit", "restore"}));
   EXPECT_EQ(h.replies, std::vector<bool>{false});
+}
+
+// The workspace question is answered after the request has returned: the
+// sequence waits for it, takes no second request meanwhile, and goes on, or
+// cancels, from the answer.
+TEST(QuitSequence, TheSequenceGoesOnOnceTheLeaveQuestionIsAnswered) {
+  const std::pair<bool, Log> cases[] = {
+      {true, {"commit", "stop work", "suspend", "save", "send 400", "save", "reminders", "positions", "preferences"}},
+      {false, {"commit", "restore"}},
+  };
+  for (const auto& [leave, expected] : cases) {
+    SCOPED_TRACE(leave ? "leave" : "stay");
+    Harness h;
+    h.steps.holdCommit = true;
+    h.steps.saves = {true, true};
+    EXPECT_EQ(h.quit.request(true), QuitSequence::Answer::later);
+    drain();
+    EXPECT_EQ(h.steps.log, Log{"commit"});
+    EXPECT_TRUE(h.quit.running());
+    EXPECT_EQ(h.quit.request(true), QuitSequence::Answer::later);
+    ASSERT_TRUE(h.steps.heldCommit);
+    h.steps.heldCommit(leave);
+    drain();
+    EXPECT_EQ(h.steps.log, expected);
+    EXPECT_EQ(h.replies, std::vector<bool>{leave});
+    EXPECT_FALSE(h.quit.running());
+  }
+}
+
+// The sequence may go before the question is answered: the answer is dropped.
+TEST(QuitSequence, AnAnswerAfterTheSequenceWentIsDropped) {
+  testing::widgetApplication();
+  FakeSteps steps;
+  steps.holdCommit = true;
+  int replies = 0;
+  auto quit = std::make_unique<QuitSequence>(steps, [&](bool) { ++replies; });
+  quit->request(true);
+  ASSERT_TRUE(steps.heldCommit);
+  quit.reset();
+  steps.heldCommit(true);
+  drain();
+  EXPECT_EQ(steps.log, Log{"commit"});
+  EXPECT_EQ(replies, 0);
 }
 
 TEST(QuitSequence, ASecondRequestWhileRunningStartsNothing) {

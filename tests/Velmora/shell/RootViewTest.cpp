@@ -122,7 +122,7 @@ TEST_F(RootViewTest, AThoughtShownInPartHasOnePageAndLeavesNoneBehind) {
   EXPECT_EQ(view->findChildren<FocusedThought*>().size(), 1);
 
   NavigationHistory navigation;
-  OpeningContext context{navigation, [] { return true; }};
+  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
   open(s, context, shortThought, {});
   settle();
   EXPECT_EQ(view->findChildren<FocusedThought*>().size(), 1);

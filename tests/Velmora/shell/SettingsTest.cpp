@@ -38,10 +38,12 @@ TEST(SettingsPages, TheTabTitlesAreTheOnlyTitlesThatReadBack) {
 // answers the confirmation as told, noting what the page showed meanwhile.
 class HeldRestore final : public RestorePresenter {
 public:
-  std::optional<QString> chooseFile() override { return QStringLiteral("/backups/Velmora-2026-01-01.json"); }
-  bool confirm(const QString&, bool, bool) override {
+  void chooseFile(std::function<void(std::optional<QString>)> chosen) override {
+    chosen(QStringLiteral("/backups/Velmora-2026-01-01.json"));
+  }
+  void confirm(const QString&, bool, bool, std::function<void(bool)> answered) override {
     if (duringConfirmation) duringConfirmation();
-    return false;
+    answered(false);
   }
   std::function<void()> duringConfirmation;
 };

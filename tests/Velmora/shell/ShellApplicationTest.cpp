@@ -276,7 +276,7 @@ TEST_F(ShellApplicationTest, AfterACloseAGatheredWorkspaceIsStillAskedAbout) {
   gatherWorkspace(*shell.store());
   answerKeepQuestion(QStringLiteral("Cancel"));
   window->close();
-  EXPECT_EQ(questions, 1);
+  ASSERT_TRUE(testing::spinUntil([&] { return questions == 1 && !QApplication::activeModalWidget(); }));
   testing::deliverQueued();
   EXPECT_TRUE(window->isVisible());
   ASSERT_TRUE(shell.store()->workspace());
@@ -340,7 +340,10 @@ TEST_F(ShellApplicationTest, ClosingAsksToKeepAGatheredWorkspaceAndSavesIt) {
 
   answerKeepQuestion(QStringLiteral("Cancel"));
   window->close();
-  EXPECT_EQ(questions, 1);
+  // The question opens over the window, and the close waits for its answer.
+  EXPECT_EQ(questions, 0);
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(testing::spinUntil([&] { return questions == 1 && !QApplication::activeModalWidget(); }));
   testing::deliverQueued();
   EXPECT_TRUE(window->isVisible());
 

@@ -25,13 +25,13 @@ public:
   bool synced = false;
   bool recovery = false;
 
-  std::optional<QString> chooseFile() override { return file; }
-  bool confirm(const QString& name, bool isSynced, bool isRecovery) override {
+  void chooseFile(std::function<void(std::optional<QString>)> chosen) override { chosen(file); }
+  void confirm(const QString& name, bool isSynced, bool isRecovery, std::function<void(bool)> answered) override {
     ++confirmations;
     filename = name;
     synced = isSynced;
     recovery = isRecovery;
-    return answer;
+    answered(answer);
   }
 };
 

@@ -55,9 +55,9 @@ protected:
   NavigationHistory navigation;
   int leaveChecks = 0;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this] {
+  OpeningContext context{navigation, [this](std::function<void()> leave) {
                            ++leaveChecks;
-                           return mayLeave;
+                           if (mayLeave) leave();
                          }};
   std::map<std::string, ContentRef> refs;
 };

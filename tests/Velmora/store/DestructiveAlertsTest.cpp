@@ -3,7 +3,8 @@
 // as a person who presses it without reading answers them: each offers the
 // button its question names as the default, and Return does what that button
 // does. Where the loss cannot be undone (replacing the library, deleting for
-// good, clearing the history) Return is "Cancel".
+// good, clearing the history) Return is "Cancel". Each opens over the window
+// and returns before it is answered: none runs an event loop of its own.
 #include "StoreTestSupport.h"
 #include "tests/support/ShownAlert.h"
 
@@ -14,17 +15,23 @@
 #include "Velmora/store/views/StoreDialogs.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
 namespace velmora::testing {
 namespace {
 
+using Answered = std::function<void(bool)>;
+
 struct AlertCase {
   const char* name;
-  // Runs the question; true when its confirming answer was given.
-  std::function<bool()> ask;
+  // Asks the question; `answered` is told whether its confirming answer was
+  // given.
+  std::function<void(Answered)> ask;
   QString text;
   QStringList buttons;
   QString defaultButton;
@@ -48,63 +55,69 @@ TEST(DestructiveAlerts, EachQuestionOffersItsDefaultAndReturnAnswersWithIt) {
   const std::optional<WritingRemovalScope> deleting = writingRemovalScope(trashed, tides, true);
   ASSERT_TRUE(moving && deleting);
 
-  DialogRestorePresenter restore;
-  DialogRemovalAlertPresenter removal;
-  DialogClearHistoryPresenter clearHistory;
-  DialogKeepWorkspacePresenter keepWorkspace;
+  QWidget window;
+  window.show();
+  DialogRestorePresenter restore(&window);
+  DialogRemovalAlertPresenter removal(&window);
+  DialogClearHistoryPresenter clearHistory(&window);
+  DialogKeepWorkspacePresenter keepWorkspace(&window);
   const AlertCase cases[] = {
       {"restore a backup",
-       [&] { return restore.confirm(QStringLiteral("Velmora-2026-12-10.json"), false, false); },
+       [&](Answered answered) { restore.confirm(QStringLiteral("Velmora-2026-12-10.json"), false, false, answered); },
        QStringLiteral("Replace this library?"),
        {QStringLiteral("Cancel"), QStringLiteral("Restore backup")},
        QStringLiteral("Cancel"),
        false},
       {"move a workspace to the Trash",
-       [&] { return removal.confirm(workspaceRemovalAlert(workspace, false)); },
+       [&](Answered answered) { removal.confirm(workspaceRemovalAlert(workspace, false), answered); },
        QStringLiteral("Move “Voyage” to Trash?"),
        {QStringLiteral("Move workspace to Trash"), QStringLiteral("Cancel")},
        QStringLiteral("Move workspace to Trash"),
        true},
       {"delete a workspace for good",
-       [&] { return removal.confirm(workspaceRemovalAlert(workspace, true)); },
+       [&](Answered answered) { removal.confirm(workspaceRemovalAlert(workspace, true), answered); },
        QStringLiteral("Delete “Voyage” permanently?"),
        {QStringLiteral("Cancel"), QStringLiteral("Delete permanently")},
        QStringLiteral("Cancel"),
        false},
       {"move writing to the Trash",
-       [&] { return removal.confirm(moveToTrashAlert(stored.collection, *moving)); },
+       [&](Answered answered) { removal.confirm(moveToTrashAlert(stored.collection, *moving), answered); },
        QStringLiteral("Move to Trash?"),
        {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")},
        QStringLiteral("Move to Trash"),
        true},
       {"delete writing for good",
-       [&] { return removal.confirm(permanentDeletionAlert(trashed, *deleting)); },
+       [&](Answered answered) { removal.confirm(permanentDeletionAlert(trashed, *deleting), answered); },
        QStringLiteral("Delete permanently?"),
        {QStringLiteral("Cancel"), QStringLiteral("Delete permanently")},
        QStringLiteral("Cancel"),
        false},
       {"remove a card from its workspace",
-       [&] { return removal.confirm(cardRemovalAlert(stored.collection, notes)); },
+       [&](Answered answered) { removal.confirm(cardRemovalAlert(stored.collection, notes), answered); },
        QStringLiteral("Remove from this workspace?"),
        {QStringLiteral("Remove from workspace"), QStringLiteral("Cancel")},
        QStringLiteral("Remove from workspace"),
        true},
       {"remove a connection everywhere",
-       [&] {
-         return removal.confirm(connectionRemovalAlert(stored.collection, Connection{notes, tides, true, {}}));
+       [&](Answered answered) {
+         removal.confirm(connectionRemovalAlert(stored.collection, Connection{notes, tides, true, {}}), answered);
        },
        QStringLiteral("Remove this connection everywhere?"),
        {QStringLiteral("Remove connection"), QStringLiteral("Cancel")},
        QStringLiteral("Remove connection"),
        true},
       {"clear the history",
-       [&] { return clearHistory.confirm(ClearHistoryAlert{}); },
+       [&](Answered answered) { clearHistory.confirm(ClearHistoryAlert{}, answered); },
        QStringLiteral("Clear history?"),
        {QStringLiteral("Cancel"), QStringLiteral("Clear history")},
        QStringLiteral("Cancel"),
        false},
       {"leave a gathered workspace",
-       [&] { return keepWorkspace.ask(QStringLiteral("Voyage")).choice == KeepWorkspaceAnswer::Choice::save; },
+       [&](Answered answered) {
+         keepWorkspace.ask(QStringLiteral("Voyage"), [answered](const KeepWorkspaceAnswer& answer) {
+           answered(answer.choice == KeepWorkspaceAnswer::Choice::save);
+         });
+       },
        QStringLiteral("Keep this workspace?"),
        {QStringLiteral("Save workspace"), QStringLiteral("Don’t save"), QStringLiteral("Cancel")},
        QStringLiteral("Save workspace"),
@@ -113,13 +126,45 @@ TEST(DestructiveAlerts, EachQuestionOffersItsDefaultAndReturnAnswersWithIt) {
   for (const AlertCase& c : cases) {
     SCOPED_TRACE(c.name);
     AlertAnswer reply(Qt::Key_Return);
-    const bool confirmed = c.ask();
+    std::optional<bool> confirmed;
+    c.ask([&](bool yes) { confirmed = yes; });
+    EXPECT_FALSE(confirmed.has_value()) << "answered inside the call: the question ran a loop of its own";
+    EXPECT_FALSE(reply.alert().shown);
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr) << "not over the window";
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    QPointer<QMessageBox> shown = box;
+    ASSERT_TRUE(waitUntil([&] { return confirmed.has_value(); }));
     ASSERT_TRUE(reply.alert().shown);
     EXPECT_EQ(reply.alert().text, c.text);
     EXPECT_EQ(reply.alert().buttons, c.buttons);
     EXPECT_EQ(reply.alert().defaultButton, c.defaultButton);
     EXPECT_EQ(confirmed, c.returnConfirms);
+    EXPECT_TRUE(waitUntil([&] { return shown.isNull(); })) << "the answered question stays";
   }
+}
+
+// A presenter that goes while its question is open (the editor or page that
+// asked was made again) closes it, and the answer is never given.
+TEST(DestructiveAlerts, AQuestionWhosePresenterWentClosesUnanswered) {
+  QWidget window;
+  window.show();
+  bool answered = false;
+  auto presenter = std::make_unique<DialogRemovalAlertPresenter>(&window);
+  RemovalAlert alert;
+  alert.message = QStringLiteral("Move to Trash?");
+  alert.buttons[0] = QStringLiteral("Move to Trash");
+  alert.buttons[1] = QStringLiteral("Cancel");
+  presenter->confirm(alert, [&](bool) { answered = true; });
+  QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));
+  // Gone from within the event loop, as in the program.
+  QTimer::singleShot(0, [&] { presenter.reset(); });
+  ASSERT_TRUE(waitUntil([&] { return !presenter; }));
+  EXPECT_FALSE(box && box->isVisible()) << "the question stays open";
+  EXPECT_TRUE(waitUntil([&] { return box.isNull(); })) << "the question stays";
+  EXPECT_FALSE(answered);
 }
 
 bool holdsThought(const Collection& library, const QString& title) {
@@ -133,9 +178,9 @@ bool holdsThought(const Collection& library, const QString& title) {
 class ChosenFileRestore final : public RestorePresenter {
 public:
   explicit ChosenFileRestore(QString file) : file_(std::move(file)) {}
-  std::optional<QString> chooseFile() override { return file_; }
-  bool confirm(const QString& filename, bool synced, bool recovery) override {
-    return alert_.confirm(filename, synced, recovery);
+  void chooseFile(std::function<void(std::optional<QString>)> chosen) override { chosen(file_); }
+  void confirm(const QString& filename, bool synced, bool recovery, std::function<void(bool)> answered) override {
+    alert_.confirm(filename, synced, recovery, std::move(answered));
   }
 
 private:

@@ -8,16 +8,23 @@
 namespace velmora::testing {
 namespace {
 
+// Answers as the test says, at once, or when the test gives the held
+// answer.
 class ScriptedKeepPresenter final : public KeepWorkspacePresenter {
 public:
-  KeepWorkspaceAnswer ask(const QString& title) override {
+  void ask(const QString& title, std::function<void(KeepWorkspaceAnswer)> answered) override {
     asked.push_back(title);
     if (onAsk) onAsk();
-    return answer;
+    if (holding)
+      held = std::move(answered);
+    else
+      answered(answer);
   }
   KeepWorkspaceAnswer answer;
   std::vector<QString> asked;
   std::function<void()> onAsk;
+  bool holding = false;
+  std::function<void(KeepWorkspaceAnswer)> held;
 };
 
 class LeaveCheck : public ::testing::Test {
@@ -39,6 +46,14 @@ protected:
 
   const Workspace* workspace() const { return store->archive().collection.workspaces.find(QStringLiteral("w1")); }
 
+  // Whether the check let the caller leave; none while it is unanswered.
+  std::optional<bool> leave() {
+    auto told = std::make_shared<std::optional<bool>>();
+    ensureCanLeave(*store, presenter, [told](bool may) { *told = may; });
+    answers.push_back(told);
+    return *told;
+  }
+
   void changeWorkspace(const std::function<void(Workspace&)>& change) {
     Archive next = store->archive();
     Workspace changed = *next.collection.workspaces.find(QStringLiteral("w1"));
@@ -57,6 +72,8 @@ protected:
   AppStore* store = nullptr;
   ContentRef thought;
   ScriptedKeepPresenter presenter;
+  // What each check told, as it was told.
+  std::vector<std::shared_ptr<std::optional<bool>>> answers;
 };
 
 TEST_F(LeaveCheck, OnlyAnUnsavedShapedWorkspaceAsks) {
@@ -69,13 +86,13 @@ TEST_F(LeaveCheck, OnlyAnUnsavedShapedWorkspaceAsks) {
   for (const auto& change : settled) {
     store->setArchive(original);
     changeWorkspace(change);
-    EXPECT_TRUE(ensureCanLeave(*store, presenter));
+    EXPECT_EQ(leave(), true);
   }
   store->setArchive(original);
   Archive outside = store->archive();
   outside.session.workspaceID.reset();
   store->setArchive(std::move(outside));
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
   EXPECT_TRUE(presenter.asked.empty());
 }
 
@@ -83,7 +100,7 @@ TEST_F(LeaveCheck, CancelStaysAndChangesNothing) {
   presenter.answer = {KeepWorkspaceAnswer::Choice::cancel, QStringLiteral("Ignored")};
   const Archive before = store->archive();
 
-  EXPECT_FALSE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), false);
 
   EXPECT_EQ(presenter.asked, std::vector<QString>{QStringLiteral("Untitled workspace")});
   EXPECT_EQ(store->archive(), before);
@@ -95,7 +112,7 @@ TEST_F(LeaveCheck, SaveKeepsTheWorkspaceUnderTheTypedNameAsALedgerEventOnly) {
   library.clock.advance(30);
   library.neighbours.clear();
 
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
 
   ASSERT_TRUE(workspace());
   EXPECT_TRUE(workspace()->saved);
@@ -112,7 +129,7 @@ TEST_F(LeaveCheck, SaveKeepsTheWorkspaceUnderTheTypedNameAsALedgerEventOnly) {
 
 TEST_F(LeaveCheck, SavingWithABlankNameKeepsTheTitleAndASecondSaveChangesNothing) {
   presenter.answer = {KeepWorkspaceAnswer::Choice::save, QStringLiteral(" \t ")};
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
   EXPECT_EQ(workspace()->title, QStringLiteral("Untitled workspace"));
   EXPECT_FALSE(workspace()->manualTitle);
 
@@ -126,12 +143,64 @@ TEST_F(LeaveCheck, SavingWithABlankNameKeepsTheTitleAndASecondSaveChangesNothing
 TEST_F(LeaveCheck, DontSaveRemovesTheWorkspaceAndItsOwnUndoHistory) {
   presenter.answer = {KeepWorkspaceAnswer::Choice::discard, QString()};
 
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
 
   EXPECT_EQ(workspace(), nullptr);
   EXPECT_EQ(store->archive().history.find(QStringLiteral("w1")), nullptr);
   EXPECT_EQ(store->archive().session.workspaceID, std::nullopt);
   EXPECT_TRUE(store->saving().scheduled());
+}
+
+// The question stays open while the window goes on: the check returns at
+// once and tells the caller when it is answered, acting on the library as
+// it is by then.
+TEST_F(LeaveCheck, TheAnswerComesWhenTheQuestionClosesAndActsOnTheLibraryAsItIsThen) {
+  struct Case {
+    const char* name;
+    KeepWorkspaceAnswer answer;
+    bool readOnlyMeanwhile;
+    std::optional<bool> told;
+    bool kept;  // the workspace is still in the library
+    bool saved; // and saved
+  };
+  const Case cases[] = {
+      {"save", {KeepWorkspaceAnswer::Choice::save, QStringLiteral("Trip")}, false, true, true, true},
+      {"don't save", {KeepWorkspaceAnswer::Choice::discard, QString()}, false, true, false, false},
+      {"cancel", {KeepWorkspaceAnswer::Choice::cancel, QString()}, false, false, true, false},
+      {"save once read-only", {KeepWorkspaceAnswer::Choice::save, QStringLiteral("Trip")}, true, true, true, false},
+      {"don't save once read-only", {KeepWorkspaceAnswer::Choice::discard, QString()}, true, true, true, false},
+  };
+  const Archive original = store->archive();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->setArchive(original);
+    presenter.holding = true;
+    presenter.held = nullptr;
+    EXPECT_EQ(leave(), std::nullopt) << "told before the question was answered";
+    ASSERT_TRUE(presenter.held);
+    EXPECT_EQ(store->archive(), original) << "changed before the question was answered";
+    if (c.readOnlyMeanwhile) store->saving().hold();
+    presenter.held(c.answer);
+    if (c.readOnlyMeanwhile) store->saving().release();
+    EXPECT_EQ(*answers.back(), c.told);
+    ASSERT_EQ(workspace() != nullptr, c.kept);
+    if (c.kept) {
+      EXPECT_EQ(workspace()->saved, c.saved);
+    }
+  }
+}
+
+// An answer that comes once the library has closed tells nothing and
+// changes nothing.
+TEST_F(LeaveCheck, AnAnswerAfterTheLibraryClosedIsDropped) {
+  presenter.holding = true;
+  EXPECT_EQ(leave(), std::nullopt);
+  ASSERT_TRUE(presenter.held);
+  library.close();
+  presenter.held({KeepWorkspaceAnswer::Choice::discard, QString()});
+  EXPECT_EQ(*answers.back(), std::nullopt);
+  store = &library.restart();
+  EXPECT_NE(workspace(), nullptr);
 }
 
 } // namespace
@@ -165,7 +234,7 @@ TEST_F(LeaveCheckSaving, SaveWorksWhileAPageIsShownBesideTheCanvas) {
     EXPECT_FALSE(workspace()->saved);
 
     presenter.answer = {KeepWorkspaceAnswer::Choice::save, QStringLiteral("Trip plans")};
-    EXPECT_TRUE(ensureCanLeave(*store, presenter));
+    EXPECT_EQ(leave(), true);
     EXPECT_TRUE(workspace()->saved);
     EXPECT_EQ(workspace()->title, QStringLiteral("Trip plans"));
 
@@ -182,14 +251,14 @@ TEST_F(LeaveCheckSaving, AnUnchosenTitleIsMadeUniqueATypedOneIsKept) {
   const Archive original = store->archive();
 
   presenter.answer = {KeepWorkspaceAnswer::Choice::save, QStringLiteral("  ")};
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
   EXPECT_EQ(workspace()->title, QStringLiteral("Untitled workspace (2)"));
   EXPECT_TRUE(workspace()->manualTitle);
 
   store->setArchive(original);
   addSavedWorkspace(QStringLiteral("w3"), QStringLiteral("Trip"));
   presenter.answer = {KeepWorkspaceAnswer::Choice::save, QStringLiteral("Trip")};
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
   EXPECT_EQ(workspace()->title, QStringLiteral("Trip"));
 }
 
@@ -203,7 +272,7 @@ TEST_F(LeaveCheckSaving, ATitleBeingEditedIsSettledFirstAsItsOwnUndoStep) {
   const std::size_t stepsBefore = store->archive().history.find(QStringLiteral("w1"))->undo.size();
 
   presenter.answer = {KeepWorkspaceAnswer::Choice::save, QString()};
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
 
   EXPECT_EQ(workspace()->title, QStringLiteral("Trip"));
   EXPECT_TRUE(workspace()->saved);
@@ -220,7 +289,7 @@ TEST_F(LeaveCheckSaving, DontSaveRecordsNoActivityAndNoUndoStep) {
   library.neighbours.clear();
   const std::optional<ActivityLedger> ledger = store->archive().activity;
   presenter.answer = {KeepWorkspaceAnswer::Choice::discard, QString()};
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
   EXPECT_EQ(store->archive().activity, ledger);
   EXPECT_TRUE(std::ranges::none_of(library.neighbours.log,
                                    [](const std::string& entry) { return entry.starts_with("activity."); }));
@@ -228,7 +297,7 @@ TEST_F(LeaveCheckSaving, DontSaveRecordsNoActivityAndNoUndoStep) {
 
 TEST_F(LeaveCheckSaving, AReadOnlyLibraryLeavesWithoutAsking) {
   store->saving().hold();
-  EXPECT_TRUE(ensureCanLeave(*store, presenter));
+  EXPECT_EQ(leave(), true);
   EXPECT_TRUE(presenter.asked.empty());
 }
 

@@ -131,10 +131,7 @@ TEST_F(Navigation, WithNothingNavigableOrARefusedLeaveNothingMoves) {
   recordNavigation(*store, history, navigationLocation(*store));
   focus("D", "w2", true);
   int asked = 0;
-  traverseNavigation(*store, history, false, [&] {
-    ++asked;
-    return false;
-  });
+  traverseNavigation(*store, history, false, [&](const std::function<void()>&) { ++asked; });
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(store->archive().session.workspaceID, "w2");
   EXPECT_EQ(history.back().size(), 2u);

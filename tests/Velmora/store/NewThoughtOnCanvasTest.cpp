@@ -20,9 +20,9 @@ protected:
   }
 
   NavigationHistory navigation;
-  OpeningContext context{navigation, [] {
+  OpeningContext context{navigation, [](std::function<void()> leave) {
                            ADD_FAILURE() << "no leave check on the canvas";
-                           return true;
+                           leave();
                          }};
 };
 

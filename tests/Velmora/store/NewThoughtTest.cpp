@@ -35,7 +35,9 @@ protected:
   ContentRef first;
   NavigationHistory navigation;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this] { return mayLeave; }};
+  OpeningContext context{navigation, [this](std::function<void()> leave) {
+                           if (mayLeave) leave();
+                         }};
 };
 
 TEST_F(NewThought, MakesAnEmptyThoughtAndOpensItForWritingOutsideTheWorkspace) {
@@ -103,7 +105,10 @@ TEST(NewThoughtReadOnly, MakesNothing) {
   ASSERT_TRUE(store.readOnly());
   NavigationHistory navigation;
   bool asked = false;
-  OpeningContext context{navigation, [&] { return asked = true; }};
+  OpeningContext context{navigation, [&](std::function<void()> leave) {
+                           asked = true;
+                           leave();
+                         }};
 
   newThought(store, context);
 

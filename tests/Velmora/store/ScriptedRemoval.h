@@ -1,6 +1,6 @@
 #pragma once
-// A removal confirmation that answers as the test says and records what it
-// was asked.
+// A removal confirmation that answers as the test says, at once, and records
+// what it was asked.
 #include "Velmora/store/RemovalRules.h"
 
 #include <functional>
@@ -10,10 +10,10 @@ namespace velmora::testing {
 
 class ScriptedRemoval final : public RemovalAlertPresenter {
 public:
-  bool confirm(const RemovalAlert& alert) override {
+  void confirm(const RemovalAlert& alert, std::function<void(bool)> answered) override {
     shown.push_back(alert);
     if (meanwhile) meanwhile();
-    return answer;
+    answered(answer);
   }
   bool answer = true;
   std::function<void()> meanwhile;

@@ -33,9 +33,9 @@ protected:
   NavigationHistory navigation;
   int asked = 0;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this] {
+  OpeningContext context{navigation, [this](std::function<void()> leave) {
                            ++asked;
-                           return mayLeave;
+                           if (mayLeave) leave();
                          }};
 };
 

@@ -47,9 +47,9 @@ const ContextDateStyle kUS{QLocale(QLocale::English, QLocale::UnitedStates), QSt
 
 class ScriptedRemoval final : public RemovalAlertPresenter {
 public:
-  bool confirm(const RemovalAlert& alert) override {
+  void confirm(const RemovalAlert& alert, std::function<void(bool)> answered) override {
     shown.push_back(alert);
-    return answer;
+    answered(answer);
   }
   bool answer = true;
   std::vector<RemovalAlert> shown;

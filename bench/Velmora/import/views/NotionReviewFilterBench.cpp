@@ -44,7 +44,7 @@ int reviewScaled(int count) {
 class ReviewZipAnswer final : public ExportPicker {
 public:
   explicit ReviewZipAnswer(QString zip) : zip_(std::move(zip)) {}
-  std::optional<QString> pickExport() override { return zip_; }
+  void pickExport(std::function<void(std::optional<QString>)> picked) override { picked(zip_); }
 
 private:
   QString zip_;

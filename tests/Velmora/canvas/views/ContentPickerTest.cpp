@@ -41,7 +41,7 @@ namespace {
 
 class AnsweringRemoval final : public RemovalAlertPresenter {
 public:
-  bool confirm(const RemovalAlert&) override { return true; }
+  void confirm(const RemovalAlert&, std::function<void(bool)> answered) override { answered(true); }
 };
 
 // Types text as key presses, one character at a time.

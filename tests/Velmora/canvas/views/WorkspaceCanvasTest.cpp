@@ -928,7 +928,7 @@ TEST(CanvasCardBorder, AHoverFadesBetweenTheTwoOpacitiesOfTheCardsState) {
 // Removals confirmed without asking (nothing here removes anything).
 class CanvasToolbarRemovals final : public RemovalAlertPresenter {
 public:
-  bool confirm(const RemovalAlert&) override { return true; }
+  void confirm(const RemovalAlert&, std::function<void(bool)> answered) override { answered(true); }
 };
 
 TEST_F(WorkspaceCanvasTest, AddToWorkspaceTogglesItsPickerAndLooksSelectedWhileItShows) {

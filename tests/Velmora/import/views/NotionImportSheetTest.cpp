@@ -50,7 +50,7 @@ namespace {
 class SheetAnswers final : public ExportPicker {
 public:
   explicit SheetAnswers(std::optional<QString> answer) : answer_(std::move(answer)) {}
-  std::optional<QString> pickExport() override { return answer_; }
+  void pickExport(std::function<void(std::optional<QString>)> picked) override { picked(answer_); }
 
 private:
   std::optional<QString> answer_;
@@ -442,7 +442,11 @@ TEST(NotionExportFileDialog, TakesAZipOrAFolderAndNothingWhenCancelled) {
         dialog->reject();
     };
     QTimer::singleShot(0, &round, respond);
-    const std::optional<QString> picked = fileDialogExportPicker(nullptr)->pickExport();
+    std::optional<std::optional<QString>> told;
+    fileDialogExportPicker(nullptr)->pickExport([&](std::optional<QString> chosen) { told = chosen; });
+    EXPECT_FALSE(told.has_value()) << "answered inside the call: the dialog ran a loop of its own";
+    ASSERT_TRUE(testing::spinUntil([&] { return told.has_value(); }));
+    const std::optional<QString> picked = *told;
     EXPECT_TRUE(answered);
     EXPECT_EQ(title, QStringLiteral("Choose a Notion export"));
     EXPECT_EQ(acceptLabel, QStringLiteral("Review export"));

@@ -169,10 +169,11 @@ protected:
   void SetUp() override { testing::widgetApplication(); }
 
   AiSettingsPage& make() {
-    page = std::make_unique<AiSettingsPage>(connection, Appearance::light, [this](QWidget*) {
-      ++confirmations;
-      return confirmAnswer;
-    });
+    page = std::make_unique<AiSettingsPage>(connection, Appearance::light,
+                                            [this](QWidget*, std::function<void(bool)> answered) {
+                                              ++confirmations;
+                                              answered(confirmAnswer);
+                                            });
     page->resize(700, 600);
     page->show();
     return *page;
@@ -192,10 +193,30 @@ TEST_F(AiPage, ReturnInTheDisconnectQuestionKeepsTheKey) {
   page->show();
   testing::AlertAnswer reply(Qt::Key_Return);
   page->disconnectButton()->click();
-  ASSERT_TRUE(reply.alert().shown);
+  // Open over the page, and the click is over.
+  QPointer<QMessageBox> box = page->findChild<QMessageBox*>();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  ASSERT_TRUE(testing::spinUntil([&] { return reply.alert().shown && box.isNull(); }));
   EXPECT_EQ(reply.alert().text, QStringLiteral("Disconnect AI?"));
   EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Disconnect")}));
   EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Cancel"));
+  EXPECT_EQ(connection.disconnects, 0);
+}
+
+// The settings may be made again while the question is open: the question
+// goes with the page, and the key stays.
+TEST_F(AiPage, ThePageGoingWhileTheDisconnectQuestionIsOpenKeepsTheKey) {
+  connection.current.configured = true;
+  connection.current.credential = CredentialState::ready;
+  page = std::make_unique<AiSettingsPage>(connection, Appearance::light, askToDisconnect);
+  page->show();
+  page->disconnectButton()->click();
+  QPointer<QMessageBox> box = page->findChild<QMessageBox*>();
+  ASSERT_TRUE(box);
+  page.reset();
+  EXPECT_TRUE(box.isNull());
+  testing::deliverQueued();
   EXPECT_EQ(connection.disconnects, 0);
 }
 

@@ -108,7 +108,7 @@ protected:
   std::unique_ptr<WorkspaceCanvas> canvas;
   QString labelBlock;
   NavigationHistory navigation;
-  OpeningContext context{navigation, [] { return true; }};
+  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
 };
 
 TEST_F(SuggestionPopoverEndToEnd, ChecksTheWritingThenShowsTheReasonAndOpensTheQuotedBlock) {

@@ -163,7 +163,7 @@ protected:
   std::unique_ptr<SearchPalette> palette;
   SearchSession* session = nullptr;
   NavigationHistory navigation;
-  OpeningContext context{navigation, [] { return true; }};
+  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
 };
 
 TEST_F(SearchPaletteTest, OpensOnRecentsWithHeadersAndStatus) {

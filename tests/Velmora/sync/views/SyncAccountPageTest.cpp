@@ -5,6 +5,7 @@
 // questions, a signed-in account whose e-mail is not known, and the
 // sidebar's sync row.
 #include "SyncViewsFixture.h"
+#include "tests/support/EventLoop.h"
 #include "tests/support/ShownAlert.h"
 
 #include "Velmora/controls/ControlButton.h"
@@ -32,11 +33,12 @@ public:
     QString message;
   };
   std::unique_ptr<SyncSettingsView> pageOver(SyncController& controller) {
-    auto page = std::make_unique<SyncSettingsView>(controller, *signIn, Appearance::light, nullptr,
-                                                   [this](QWidget*, const QString& title, const QString& message) {
-                                                     asked.push_back({title, message});
-                                                     return answer;
-                                                   });
+    auto page = std::make_unique<SyncSettingsView>(
+        controller, *signIn, Appearance::light, nullptr,
+        [this](QWidget*, const QString& title, const QString& message, std::function<void(bool)> answered) {
+          asked.push_back({title, message});
+          answered(answer);
+        });
     page->resize(700, 600);
     page->show();
     return page;
@@ -141,8 +143,9 @@ TEST_F(SyncAccountPageTest, ReturnAndEscapeAnswerTheConfirmationWhileTheSidebarH
   sidebar->addItems({QStringLiteral("Writing"), QStringLiteral("Settings")});
   sidebar->setCurrentRow(1);
   row->addWidget(sidebar);
-  auto* page = new SyncSettingsView(controller, *signIn, Appearance::light, &window,
-                                    [](QWidget*, const QString&, const QString&) { return false; });
+  auto* page = new SyncSettingsView(
+      controller, *signIn, Appearance::light, &window,
+      [](QWidget*, const QString&, const QString&, std::function<void(bool)> answered) { answered(false); });
   row->addWidget(page, 1);
   window.resize(900, 600);
   window.show();
@@ -311,7 +314,12 @@ TEST_F(SyncAccountPageTest, ReturnInTheSignOutQuestionsSignsNothingOut) {
     ASSERT_TRUE(button);
     AlertAnswer reply(Qt::Key_Return);
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(reply.alert().shown);
+    // Open over the page, and the click is over.
+    auto* box = page.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    QPointer<QMessageBox> open = box;
+    ASSERT_TRUE(eventually([&] { return reply.alert().shown && open.isNull(); }));
     EXPECT_EQ(reply.alert().text, c.text);
     EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Sign out")}));
     EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Cancel"));
@@ -322,6 +330,23 @@ TEST_F(SyncAccountPageTest, ReturnInTheSignOutQuestionsSignsNothingOut) {
   EXPECT_TRUE(controller.credential());
   EXPECT_EQ(page.form(), SyncSettingsView::Form::signedIn);
   EXPECT_EQ(server.devices().size(), 2U);
+}
+
+// The page may be made again while its question is open: the question goes
+// with it, unanswered, and nobody is signed out.
+TEST_F(SyncAccountPageTest, ThePageGoingWhileTheSignOutQuestionIsOpenSignsNothingOut) {
+  SyncController& controller = open(true);
+  auto page = std::make_unique<SyncSettingsView>(controller, *signIn, Appearance::light);
+  page->resize(700, 600);
+  page->show();
+  QTest::mouseClick(page->signOutButton(), Qt::LeftButton);
+  QPointer<QMessageBox> box = page->findChild<QMessageBox*>();
+  ASSERT_TRUE(box);
+  page.reset();
+  EXPECT_TRUE(box.isNull());
+  deliverQueued();
+  EXPECT_FALSE(controller.signingOut());
+  EXPECT_TRUE(controller.credential());
 }
 
 TEST_F(SyncAccountPageTest, ASignedInAccountWithoutAKnownEmailKeepsItsPage) {

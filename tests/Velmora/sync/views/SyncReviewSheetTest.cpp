@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,9 +118,9 @@ TEST_F(SyncReviewSheetTest, KeepingTheDeletedVersionAsksFirst) {
   SyncController& controller = open(true, {paragraphValue(QStringLiteral("A")), std::nullopt});
   int asked = 0;
   bool answer = false;
-  auto sheet = sheetOver(controller, [&](QWidget*) {
+  auto sheet = sheetOver(controller, [&](QWidget*, std::function<void(bool)> answered) {
     ++asked;
-    return answer;
+    answered(answer);
   });
   const SyncRegister& shown = *device->store->archive().sync->records.find(QStringLiteral("block:B1"));
   const auto deletion =
@@ -155,12 +156,39 @@ TEST_F(SyncReviewSheetTest, ReturnInTheDeletionQuestionKeepsTheDeletion) {
                     Qt::LeftButton);
   AlertAnswer reply(Qt::Key_Return);
   QTest::mouseClick(sheet->keepSelectedButton(), Qt::LeftButton);
-  ASSERT_TRUE(reply.alert().shown);
+  // Open over the sheet, and the click is over.
+  auto* box = sheet->findChild<QMessageBox*>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  EXPECT_TRUE(sheet->shownKey()) << "kept before the answer";
+  ASSERT_TRUE(runUntil([&] { return reply.alert().shown && !sheet->shownKey(); }));
   EXPECT_EQ(reply.alert().text, QStringLiteral("Keep the deleted version?"));
   EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Keep deletion"), QStringLiteral("Cancel")}));
   EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Keep deletion"));
   EXPECT_FALSE(sheet->shownKey());
   EXPECT_FALSE(device->store->archive().collection.blocks.find(QStringLiteral("B1")));
+}
+
+// The sheet may close while its question is open: the answer given then
+// keeps nothing.
+TEST_F(SyncReviewSheetTest, AnAnswerAfterTheSheetClosedKeepsNothing) {
+  SyncController& controller = open(true, {paragraphValue(QStringLiteral("A")), std::nullopt});
+  std::function<void(bool)> held;
+  auto sheet = sheetOver(controller, [&](QWidget*, std::function<void(bool)> answered) { held = answered; });
+  const SyncRegister& shown = *device->store->archive().sync->records.find(QStringLiteral("block:B1"));
+  const auto deletion =
+      std::find_if(shown.versions.begin(), shown.versions.end(), [](const SyncVersion& v) { return !v.value; });
+  ASSERT_NE(deletion, shown.versions.end());
+  QTest::mouseClick(sheet->findChild<ControlButton*>(QStringLiteral("sync-review-version-") + deletion->id),
+                    Qt::LeftButton);
+  QTest::mouseClick(sheet->keepSelectedButton(), Qt::LeftButton);
+  ASSERT_TRUE(held);
+  sheet.reset();
+  held(true);
+  EXPECT_TRUE(device->store->archive().collection.blocks.find(QStringLiteral("B1")));
+  const SyncRegister* still = device->store->archive().sync->records.find(QStringLiteral("block:B1"));
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->versions.size(), 2u) << "the passage is still in conflict";
 }
 
 TEST_F(SyncReviewSheetTest, ASelectionGoesStaleWhenThePassageChangesUnderneath) {

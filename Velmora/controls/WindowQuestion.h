@@ -1,0 +1,19 @@
+#pragma once
+// A question asked over a window: a message box opened window-modal, never
+// running an event loop of its own, so nothing of the page or sheet that
+// asked is still running while it waits, and that page may be made again or
+// closed meanwhile. The box is a child of the widget that asked and goes
+// with it, unanswered; otherwise it goes once it closes.
+
+#include <functional>
+
+class QAbstractButton;
+class QMessageBox;
+
+namespace velmora {
+
+// Opens `box` and returns at once; once it closes, `answered` is told
+// whether `confirming` was the button clicked.
+void askOverWindow(QMessageBox* box, const QAbstractButton* confirming, std::function<void(bool confirmed)> answered);
+
+} // namespace velmora
