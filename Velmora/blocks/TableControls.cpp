@@ -150,7 +150,7 @@ TableControls::TableControls(EditorControls& controls, TableWidths& widths) : co
     for (const QPointer<TableResizeHandle>& handle : self->dividers_)
       if (handle && !handle->isHidden()) visit(*handle);
   });
-  runMenu_ = [](QMenu& menu, QPoint at) { return menu.exec(at); };
+  runMenu_ = [](QMenu& menu, QPoint at) { menu.popup(at); };
 }
 
 TableControls::~TableControls() {
@@ -415,18 +415,24 @@ void TableControls::showMenu(TableMenuAxis axis, int row, int column) {
   EditorControlButton* anchor = buttons_.value(anchorKey);
   if (!anchor) return;
 
-  Raised open(menuOpen_);
-  QMenu menu(view);
-  menu.setObjectName(QStringLiteral("table-menu"));
-  std::function<void()> pending;
+  // Shown without a loop of its own: the editor may be closed or made again
+  // while the menu is open, and nothing of it is still running then. The
+  // menu goes once it closes, or with the view.
+  auto* menu = new QMenu(view);
+  menu->setObjectName(QStringLiteral("table-menu"));
+  menuOpen_ = true;
+  openMenu_ = menu;
+  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  connect(menu, &QMenu::aboutToHide, this, [this, menu] { menuClosed(menu); });
+  connect(menu, &QObject::destroyed, this, [this, menu] { menuClosed(menu); });
   QPointer<BlockTextView> weakView(view);
   TableWidths* widths = &widths_;
   for (const TableMenuItem& item : tableMenu(axis, table, row, column)) {
     if (item.separator()) {
-      menu.addSeparator();
+      menu->addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(item.title);
+    QAction* action = menu->addAction(item.title);
     action->setEnabled(item.enabled);
     if (item.checked) {
       action->setCheckable(true);
@@ -437,18 +443,23 @@ void TableControls::showMenu(TableMenuAxis axis, int row, int column) {
       action->setShortcutVisibleInContextMenu(true);
     }
     const TableMenuCommand command = *item.command;
-    QObject::connect(action, &QAction::triggered, &menu, [&pending, scope, weakView, widths, id, command, row, column] {
-      pending = scope->action([weakView, widths, id, command, row, column] {
+    // The chosen edit runs once the menu is gone, and only on the writing
+    // the menu was opened for.
+    QObject::connect(action, &QAction::triggered, this, [this, scope, weakView, widths, id, command, row, column] {
+      onNextTurn(this, scope->action([weakView, widths, id, command, row, column] {
         if (weakView) TableEdits::run(*weakView, *widths, id, command, row, column);
-      });
+      }));
     });
   }
-  runMenu_(menu, anchor->mapToGlobal(QPoint(0, anchor->height() + 3)));
-  // The chosen edit runs once the menu is gone, and only on the writing the
-  // menu was opened for.
-  if (pending) onNextTurn(this, std::move(pending));
+  runMenu_(*menu, anchor->mapToGlobal(QPoint(0, anchor->height() + 3)));
+}
+
+void TableControls::menuClosed(const QMenu* menu) {
+  if (menu != openMenu_) return;
+  openMenu_ = nullptr;
   menuOpen_ = false;
-  update();
+  // The controls follow the pointer again once the menu's own closing is over.
+  onNextTurn(this, [this] { update(); });
 }
 
 void TableControls::beginResize(int column, QPointF globalPoint) {

@@ -16,11 +16,12 @@
 //
 // Every click and menu item acts through a snapshot of the writing taken
 // when the controls were placed or the menu opened (TableControlScope): a
-// stale one does nothing. A menu's chosen item runs after the menu has
-// closed, on the next event-loop turn. A column drag shows the dragged
-// widths at once (the layout's preview) and changes the library once, at
-// the release, as one "Resize table column" step (nothing when the width is
-// as it was, on Escape or when the writing changed meanwhile).
+// stale one does nothing. A menu opens without an event loop of its own; its
+// chosen item runs after the menu has closed, on the next event-loop turn. A
+// column drag shows the dragged widths at once (the layout's preview) and
+// changes the library once, at the release, as one "Resize table column"
+// step (nothing when the width is as it was, on Escape or when the writing
+// changed meanwhile).
 //
 // Geometry is in document coordinates; the controls are children of the
 // viewport. GUI thread only.
@@ -94,9 +95,9 @@ private:
 class TableControls final : public QObject {
   Q_OBJECT
 public:
-  // Pops a menu up at a global point and answers the action chosen (none
-  // when it was dismissed); the program's is QMenu::exec.
-  using MenuRunner = std::function<QAction*(QMenu& menu, QPoint at)>;
+  // Pops a menu up at a global point and returns; the program's is
+  // QMenu::popup. The menu is the view's, and goes once it closes.
+  using MenuRunner = std::function<void(QMenu& menu, QPoint at)>;
 
   TableControls(EditorControls& controls, TableWidths& widths);
   ~TableControls() override;
@@ -133,6 +134,8 @@ private:
   void addRow(const Block& captured);
   void addColumn(const Block& captured, int row);
   void hideGutterFor(const QString& tableID);
+  // The open menu hides or goes: the controls are free to move again.
+  void menuClosed(const QMenu* menu);
 
   EditorControls& controls_;
   TableWidths& widths_;
@@ -141,6 +144,8 @@ private:
   std::optional<QPointF> pointer_;
   std::optional<TableCellPosition> lastCell_;
   bool menuOpen_ = false;
+  // The menu open now, only ever compared (it may be gone).
+  const QMenu* openMenu_ = nullptr;
   bool updating_ = false;
   QHash<QString, QPointer<EditorControlButton>> buttons_;
   // What each button's click runs, wrapped by the scope it was placed with.

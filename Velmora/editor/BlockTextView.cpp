@@ -665,8 +665,14 @@ bool BlockTextView::canPerform(EditorCommand command) const {
 }
 
 void BlockTextView::contextMenuEvent(QContextMenuEvent* event) {
-  std::unique_ptr<QMenu> menu = menus_->contextMenu(event->pos());
-  menu->exec(event->globalPos());
+  // Shown without a loop of its own: the editor may be closed or made again
+  // while the menu is open (the library changing under it), and nothing of
+  // it is still running then. Its items act through this view, and do
+  // nothing once it is gone; the menu goes once it closes, or with the view.
+  QMenu* menu = menus_->contextMenu(event->pos()).release();
+  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  connect(this, &QObject::destroyed, menu, &QWidget::hide);
+  menu->popup(event->globalPos());
 }
 
 bool BlockTextView::canInsertFromMimeData(const QMimeData* source) const {

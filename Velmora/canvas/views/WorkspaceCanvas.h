@@ -39,6 +39,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QRegion;
 class QTimer;
 class QVariantAnimation;
@@ -262,6 +263,8 @@ private:
   void openCard(const ContentRef& ref);
   void pressButton(const Card& card, CardButton button);
   void showCardMenu(const Card& card, QPoint globalPos);
+  // A context menu of the canvas, to fill and pop up; it goes once closed.
+  QMenu* openingMenu();
   void selectCardFromCanvas(const ContentRef& ref);
   void updateHover(QPointF viewPoint);
   QString cardHelp(const Card& card, QPointF canvasPoint, std::optional<CardButton> button) const;

@@ -71,16 +71,15 @@ void WorkspaceCanvas::showCardMenu(const Card& card, QPoint globalPos) {
           workspace->cards, [&](const Card& other) { return other.kept && other.ref == *passageRef; });
     }
   }
-  QMenu menu(this);
-  traceActiveMenuItems(menu);
+  QMenu* menu = openingMenu();
   const ContentRef ref = card.ref;
   const QString cardID = card.id();
   for (const CardMenuItem& item : cardMenuItems(card, hidden, store_.readOnly(), passage)) {
     if (item.action == CardMenuAction::divider) {
-      menu.addSeparator();
+      menu->addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(item.text);
+    QAction* action = menu->addAction(item.text);
     action->setEnabled(item.enabled);
     connect(action, &QAction::triggered, this, [this, ref, cardID, passageRef, kind = item.action] {
       switch (kind) {
@@ -108,7 +107,7 @@ void WorkspaceCanvas::showCardMenu(const Card& card, QPoint globalPos) {
       }
     });
   }
-  menu.exec(globalPos);
+  menu->popup(globalPos);
 }
 
 void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
@@ -122,27 +121,40 @@ void WorkspaceCanvas::contextMenuEvent(QContextMenuEvent* event) {
   const std::optional<QString> selectedID =
       selection ? std::optional<QString>(selection->connection.id()) : std::nullopt;
   const bool readOnly = store_.readOnly();
-  QMenu menu(this);
-  traceActiveMenuItems(menu);
   if (std::optional<Connection> hit = scene_.connectionAt(point, viewport().zoom, selectedID, drag_)) {
     setFocus(Qt::MouseFocusReason);
     selectConnection(store_, *hit, point);
-    QAction* action = menu.addAction(
+    QMenu* menu = openingMenu();
+    QAction* action = menu->addAction(
         canvasGlyph(hit->isManual() ? CanvasGlyph::scissors : CanvasGlyph::magnifier, canvasInk(appearance_, 0.85)),
         hit->isManual() ? QStringLiteral("Remove connection…") : QStringLiteral("Show written reference"));
     action->setEnabled(!readOnly);
     connect(action, &QAction::triggered, this, [this, connection = *hit] {
       if (actions_.removeConnection) actions_.removeConnection(connection);
     });
-  } else {
-    if (readOnly) return;
-    QAction* action = menu.addAction(symbolIcon(QStringLiteral("square.and.pencil"), canvasInk(appearance_, 0.85)),
-                                     QStringLiteral("New thought here"));
-    connect(action, &QAction::triggered, this, [this, point] {
-      if (actions_.newThought) actions_.newThought(point);
-    });
+    menu->popup(event->globalPos());
+    return;
   }
-  menu.exec(event->globalPos());
+  if (readOnly) return;
+  QMenu* menu = openingMenu();
+  QAction* action = menu->addAction(symbolIcon(QStringLiteral("square.and.pencil"), canvasInk(appearance_, 0.85)),
+                                    QStringLiteral("New thought here"));
+  connect(action, &QAction::triggered, this, [this, point] {
+    if (actions_.newThought) actions_.newThought(point);
+  });
+  menu->popup(event->globalPos());
+}
+
+QMenu* WorkspaceCanvas::openingMenu() {
+  // Shown without a loop of its own: the canvas may be made again while
+  // the menu is open (a change of look, the workspace closing), and nothing
+  // of it is still running then. The items act through the canvas, and do
+  // nothing once it is gone; the menu goes once it closes, or with the
+  // canvas.
+  auto* menu = new QMenu(this);
+  traceActiveMenuItems(*menu);
+  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  return menu;
 }
 
 } // namespace velmora

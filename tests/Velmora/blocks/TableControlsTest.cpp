@@ -3,6 +3,8 @@
 // they enable, and their chosen edit running after they close, only on the
 // writing they were opened for) and the column drag.
 #include "BlockControlsFixture.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/NestedLoopWatch.h"
 
 #include "Velmora/blocks/TableControls.h"
 #include "Velmora/blocks/TableWidths.h"
@@ -12,8 +14,10 @@
 #include "Velmora/editor/input/EditorInput.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -62,10 +66,18 @@ struct MenuSeen {
   QStringList checked;
 };
 
-// Answers the menu with the item titled `choose` (none: dismissed), noting
-// what it showed.
-TableControls::MenuRunner answering(const QString& choose, MenuSeen* seen = nullptr) {
-  return [choose, seen](QMenu& menu, QPoint) -> QAction* {
+void press(QWidget* widget, Qt::Key key) {
+  QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+// Pops the menu up and answers it as a person does, with Return on the
+// item titled `choose` (none: Escape), noting what it showed; `meanwhile`
+// runs while it is open.
+TableControls::MenuRunner answering(const QString& choose, MenuSeen* seen = nullptr,
+                                    std::function<void()> meanwhile = {}) {
+  return [choose, seen, meanwhile](QMenu& menu, QPoint at) {
+    menu.popup(at);
     QAction* chosen = nullptr;
     for (QAction* action : menu.actions()) {
       if (action->isSeparator()) continue;
@@ -76,8 +88,9 @@ TableControls::MenuRunner answering(const QString& choose, MenuSeen* seen = null
       }
       if (action->text() == choose && action->isEnabled()) chosen = action;
     }
-    if (chosen) chosen->trigger();
-    return chosen;
+    if (meanwhile) meanwhile();
+    if (chosen) menu.setActiveAction(chosen);
+    press(&menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
   };
 }
 
@@ -369,16 +382,55 @@ TEST(TableControls, MenusAndDragsHoldTheControlsInPlace) {
   caretInCell(page, 1, 1);
   TableControls& controls = controlsOf(page);
   bool heldDuringMenu = false;
-  controls.setMenuRunner([&](QMenu&, QPoint) -> QAction* {
+  controls.setMenuRunner(answering(QString(), nullptr, [&] {
     page.view().clearFocus();
     controls.pointerMoved(QPointF(1, 1));
     heldDuringMenu = controls.activeID().has_value() && controls.button("row")->isVisible();
-    return nullptr;
-  });
+  }));
   controls.button("row")->click();
   EXPECT_TRUE(heldDuringMenu);
-  // Afterwards they follow the pointer again.
-  EXPECT_FALSE(controls.activeID());
+  // Once the menu has closed they follow the pointer again.
+  EXPECT_TRUE(spinUntil([&] { return !controls.activeID(); }));
+  EXPECT_FALSE(controls.menuOpen());
+}
+
+// The menu opens and the button's click is over: no loop of its own runs
+// inside it. It stays until chosen or dismissed, and goes with the editor
+// closed meanwhile.
+TEST(TableControls, TheMenuOpensWithoutALoopOfItsOwnAndGoesWithTheEditor) {
+  BlockControlsPage page(writingWithATable());
+  TableControls& controls = controlsOf(page);
+  const auto openMenu = [&]() -> QPointer<QMenu> {
+    // A closed pop-up leaves no window active offscreen: the editor's is
+    // made active again, as the desktop does.
+    page.view().window()->activateWindow();
+    caretInCell(page, 1, 1);
+    NestedLoopWatch watch;
+    controls.button("row")->click();
+    EXPECT_FALSE(watch.closedInside()) << "the menu ran a loop of its own inside the click";
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+
+  QPointer<QMenu> menu = openMenu();
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->objectName(), QStringLiteral("table-menu"));
+  EXPECT_TRUE(controls.menuOpen());
+  QAction* remove = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == QStringLiteral("Delete row")) remove = action;
+  ASSERT_NE(remove, nullptr);
+  menu->setActiveAction(remove);
+  press(menu, Qt::Key_Return);
+  page.live().settle();
+  ASSERT_EQ(page.live().steps(), 1u);
+  EXPECT_EQ(page.live().newestStep().label, "Delete table row");
+  EXPECT_TRUE(spinUntil([&] { return menu.isNull() && !controls.menuOpen(); })) << "the closed menu stays";
+
+  menu = openMenu();
+  ASSERT_TRUE(menu);
+  page.live().editor.reset();
+  EXPECT_TRUE(spinUntil([&] { return menu.isNull(); })) << "the menu outlives its editor";
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 // The editor's context menu and the validation of its commands in the main
 // menu, in the real text view (offscreen).
 #include "ClipboardTestSupport.h"
+#include "tests/support/EventLoop.h"
+#include "tests/support/NestedLoopWatch.h"
 
 #include "Velmora/editor/EditorMenus.h"
 #include "Velmora/editor/input/EditorInput.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
@@ -69,6 +74,40 @@ TEST(EditorMenus, TheContextMenuOfPlainText) {
   ASSERT_EQ(neighbours.palettes.size(), 1u);
   EXPECT_EQ(neighbours.palettes[0].blockID, "A");
   EXPECT_EQ(neighbours.palettes[0].page, EditorCommandPage::actions);
+}
+
+// The context menu opens and the view's handler is over: no loop of its own
+// runs inside it. Chosen, an item acts on the view; the editor closed while
+// the menu is open takes the menu with it.
+TEST(EditorMenus, TheContextMenuOpensWithoutALoopOfItsOwnAndGoesWithTheEditor) {
+  LiveEditor live({paragraph("A", "Some text here")});
+  live.open();
+  live.caretAt(2);
+  const auto openMenu = [&]() -> QPointer<QMenu> {
+    NestedLoopWatch watch;
+    QWidget* viewport = live.view()->viewport();
+    const QPoint at = pointOver(live, 1);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    EXPECT_FALSE(watch.closedInside()) << "the menu ran a loop of its own inside the view's handler";
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+
+  QPointer<QMenu> menu = openMenu();
+  ASSERT_TRUE(menu);
+  QAction* selectAll = menuItem(*menu, "Select All");
+  ASSERT_NE(selectAll, nullptr);
+  menu->setActiveAction(selectAll);
+  QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(menu.data(), &returnKey);
+  EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{0, 14}));
+  EXPECT_TRUE(spinUntil([&] { return menu.isNull(); })) << "the closed menu stays";
+
+  menu = openMenu();
+  ASSERT_TRUE(menu);
+  live.editor.reset();
+  EXPECT_TRUE(spinUntil([&] { return menu.isNull(); })) << "the menu outlives its editor";
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST(EditorMenus, ASelectionHoldingPlainLinksOffersTheirTitles) {

@@ -3,6 +3,7 @@
 // restores, panning and zooming, clicking a line, the Escape chain and
 // opening a card; the card's border by state.
 #include "tests/Velmora/shell/ShellStoreFixture.h"
+#include "tests/support/NestedLoopWatch.h"
 #include "tests/support/SymbolInk.h"
 
 #include "Velmora/canvas/scene/CanvasCamera.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QNativeGestureEvent>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QRegion>
 #include <QScreen>
@@ -486,19 +488,55 @@ TEST_F(WorkspaceCanvasTest, TheCanvasMenusShowTheirSymbols) {
   open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}}, true);
   const auto menuAt = [&](QPoint at) {
     std::vector<std::pair<QString, bool>> items;
-    QTimer::singleShot(0, [&] {
-      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-        for (QAction* action : menu->actions()) items.emplace_back(action->text(), !action->icon().isNull());
-        menu->close();
-      }
-    });
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
     QApplication::sendEvent(canvas.get(), &event);
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : menu->actions()) items.emplace_back(action->text(), !action->icon().isNull());
+      menu->close();
+    }
     return items;
   };
   using Items = std::vector<std::pair<QString, bool>>;
   EXPECT_EQ(menuAt(QPoint(400, 550)), (Items{{QStringLiteral("New thought here"), true}}));
   EXPECT_EQ(menuAt(QPoint(400, 302)), (Items{{QStringLiteral("Remove connection…"), true}}));
+}
+
+// The canvas's menus open and the event is over: no loop of its own runs
+// inside the canvas's handler. Chosen, an item acts through the canvas; the
+// canvas made again while a menu is open takes the menu with it.
+TEST_F(WorkspaceCanvasTest, ItsMenusOpenWithoutALoopOfTheirOwnAndGoWithTheCanvas) {
+  open({{"A", QPointF(-300, 0)}, {"B", QPointF(300, 0)}}, true);
+  const auto openMenuAt = [&](QPoint at) -> QPointer<QMenu> {
+    NestedLoopWatch watch;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas->mapToGlobal(at));
+    QApplication::sendEvent(canvas.get(), &event);
+    EXPECT_FALSE(watch.closedInside()) << "the menu ran a loop of its own inside the canvas's handler";
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+  const auto choose = [](QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions())
+      if (action->text() == title) menu.setActiveAction(action);
+    ASSERT_TRUE(menu.activeAction()) << title.toStdString();
+    QTest::keyClick(&menu, Qt::Key_Return);
+  };
+
+  QPointer<QMenu> menu = openMenuAt(centreOf("A"));
+  ASSERT_TRUE(menu) << "no card menu";
+  choose(*menu, QStringLiteral("Open thought"));
+  EXPECT_EQ(opened, std::vector<ContentRef>{ref("A")});
+  EXPECT_TRUE(testing::spinUntil([&] { return menu.isNull(); })) << "the closed menu stays";
+
+  menu = openMenuAt(QPoint(400, 302));
+  ASSERT_TRUE(menu) << "no connection menu";
+  choose(*menu, QStringLiteral("Remove connection…"));
+  EXPECT_EQ(removals.size(), 1u);
+  EXPECT_TRUE(testing::spinUntil([&] { return menu.isNull(); })) << "the closed menu stays";
+
+  menu = openMenuAt(QPoint(400, 550));
+  ASSERT_TRUE(menu) << "no canvas menu";
+  canvas.reset();
+  EXPECT_TRUE(menu.isNull()) << "the menu outlives its canvas";
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // The title's menu is marked by the drawn chevron after the title, not a
