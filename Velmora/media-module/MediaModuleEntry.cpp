@@ -45,6 +45,9 @@ QImage presentedFrame(const QVideoFrame& frame, QSize bound) {
 QImage firstVideoFrame(const QString& path, QSize bound, std::chrono::milliseconds limit,
                        const std::atomic<bool>* cancelled) {
   if (!QFileInfo(path).isFile() || (cancelled && cancelled->load())) return {};
+  // A loop of its own, kept on purpose: thumbnails are made on a worker
+  // thread, which has no other loop, and the player and its sink answer
+  // only through events; nothing of the window runs in it.
   QEventLoop loop;
   QMediaPlayer player;
   QVideoSink sink;

@@ -58,6 +58,9 @@ KeychainAnswer runKeychainJob(std::function<QKeychain::Job*()> make) {
   QCoreApplication* application = QCoreApplication::instance();
   if (!application) return {QKeychain::NoBackendAvailable, {}, {}};
   if (QThread::currentThread() == application->thread()) {
+    // A loop of its own, kept on purpose: a caller on the GUI thread needs
+    // the answer before it returns, and the program makes these calls on
+    // a worker (below); no window, menu or dialog waits in it.
     QEventLoop loop;
     startKeychainJob(make, wait);
     while (true) {

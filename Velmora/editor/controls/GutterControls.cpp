@@ -246,6 +246,9 @@ void GutterControls::beginBlockDrag() {
   view->drops().dragBegan(payload->handleBlockID, std::move(payload->dragged));
   controls_.clearMenuBlock();
   if (handle_) handle_->setCursor(Qt::ClosedHandCursor);
+  // The one loop of its own kept here: a drag can only run through Qt's
+  // QDrag::exec, which returns at the drop. The view is held weakly and
+  // checked again below, since it may go while the drag runs.
   drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   if (handle_) handle_->setPointer(QCursor(Qt::OpenHandCursor));
   if (!view) return;
