@@ -550,19 +550,22 @@ public:
   void look() {
     if (saidAfter_) return;
     const Clock::time_point now = Clock::now();
-    if (program_.said(line_))
+    if (program_.said(line_)) {
       saidAfter_ = notYet_;
-    else
+      seenAt_ = now;
+    } else
       notYet_ = now;
   }
   // Whether the line had been said by `moment`, as far as the looks tell.
   bool saidBy(Clock::time_point moment) const { return saidAfter_ && moment >= *saidAfter_; }
+  // When a look first found it.
+  std::optional<Clock::time_point> seenAt() const { return seenAt_; }
 
 private:
   OnScreen& program_;
   QString line_;
   Clock::time_point notYet_;
-  std::optional<Clock::time_point> saidAfter_;
+  std::optional<Clock::time_point> saidAfter_, seenAt_;
 };
 
 // Types `word` as one burst into the palette and waits for its rows on the
@@ -749,20 +752,27 @@ std::optional<Start> startOnce(const QString& path, const QString& home, const Q
   probe.forget();
   const Clock::time_point asked = Clock::now();
   OnScreen program(path, {}, home, kLogging);
-  // The line is said once the picture was made, before Qt hands it to the
-  // server (as the event loop next waits), so the picture is the first
-  // whole-window update received after the line was said; a window shown
-  // before the library was read paints earlier ones.
+  // The line is said once the picture was flushed, but the server may
+  // report the update before the line is read or after it: the picture is
+  // the first whole-window update received after the line was seen, or,
+  // when none follows within a grace, the last one received before (a
+  // window shown before the library was read paints earlier ones).
   Saying line(program, painted, asked);
   const auto look = [&] { line.look(); };
-  std::optional<ScreenProbe::Update> shown;
-  while (!shown && program.running() && Clock::now() - asked < kPatience * 10)
+  std::optional<ScreenProbe::Update> shown, before;
+  const milliseconds grace(2000);
+  while (!shown && program.running() && Clock::now() - asked < kPatience) {
     shown = probe.nextUpdate(
         [&](const ScreenProbe::Update& update) {
           look();
-          return line.saidBy(update.at) && wholeWindow(update);
+          if (!wholeWindow(update)) return false;
+          if (line.saidBy(update.at)) return true;
+          before = update;
+          return false;
         },
         milliseconds(20), look);
+    if (!shown && before && line.seenAt() && Clock::now() - *line.seenAt() >= grace) shown = before;
+  }
   if (!shown) return std::nullopt;
   Start start{millisecondsBetween(asked, shown->at)};
   if (settle) {

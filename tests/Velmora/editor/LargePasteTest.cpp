@@ -110,18 +110,21 @@ TEST(LargePaste, ACellOrATasksWordingKeepsTheLimit) {
     }
     return most;
   };
+  const auto pasteInto = [](LiveEditor& live, const std::vector<std::pair<QString, QByteArray>>& flavours, bool plain) {
+    offer(flavours);
+    if (plain)
+      live.view()->clipboard().pasteAsPlainText();
+    else
+      pasteCommand(live);
+    live.settle();
+  };
   for (const auto& paste : pastes) {
     SCOPED_TRACE(paste.name);
     {
       LiveEditor live({Block::make("T", BlockKind::table, "", {}, false, 0, {{"h1", "h2"}, {"a", "b"}})});
       live.open();
       TableCommands::selectTableCell(live.coordinator(), "T", 1, 1);
-      offer(paste.flavours);
-      if (paste.plain)
-        live.view()->clipboard().pasteAsPlainText();
-      else
-        pasteCommand(live);
-      live.settle();
+      pasteInto(live, paste.flavours, paste.plain);
       const std::vector<Block> stored = live.stored();
       ASSERT_EQ(stored.front().kind, BlockKind::table);
       EXPECT_EQ(longest(stored), kLongestParagraph) << "in a cell";
@@ -134,12 +137,7 @@ TEST(LargePaste, ACellOrATasksWordingKeepsTheLimit) {
       options.taskEditing = true;
       live.open(ContentRef::block("K"), EditorNeighbours::none(), options);
       live.caretAt(4);
-      offer(paste.flavours);
-      if (paste.plain)
-        live.view()->clipboard().pasteAsPlainText();
-      else
-        pasteCommand(live);
-      live.settle();
+      pasteInto(live, paste.flavours, paste.plain);
       const std::vector<Block> stored = live.stored();
       ASSERT_EQ(stored.size(), 1u);
       EXPECT_EQ(stored.front().text.size(), kLongestParagraph) << "in a task";

@@ -683,14 +683,23 @@ TEST_F(MenuAtWork, SettingsAndTheNotionCommandOpenTheSettings) {
   EXPECT_EQ(host.broughtForward, 2);
 }
 
+// The real program over an empty library in a folder of its own, its
+// preferences there too.
+class MenuInTheProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    testing::widgetApplication();
+    QCoreApplication::setOrganizationName(QStringLiteral("VelmoraMenuTest"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+  }
+
+  QTemporaryDir home;
+  testing::ManualTime time;
+};
+
 // The real program: the menu bar is the window's, and Ctrl+, shows the
 // settings screen.
-TEST(MenuInTheProgram, CtrlCommaShowsTheSettingsScreen) {
-  testing::widgetApplication();
-  QTemporaryDir home;
-  QCoreApplication::setOrganizationName(QStringLiteral("VelmoraMenuTest"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
-  testing::ManualTime time;
+TEST_F(MenuInTheProgram, CtrlCommaShowsTheSettingsScreen) {
   ShellApplication shell(time.environment(), home.filePath(QStringLiteral("library")));
   shell.start();
   ASSERT_NE(shell.menu(), nullptr);
@@ -717,12 +726,7 @@ TEST(MenuInTheProgram, CtrlCommaShowsTheSettingsScreen) {
 
 // The real editor: typing is the store's "Edit text" step, which the Edit
 // menu names, and Ctrl+Z in the editor's text view undoes it in the store.
-TEST(MenuInTheProgram, CtrlZInTheEditorReachesTheStoresUndo) {
-  testing::widgetApplication();
-  QTemporaryDir home;
-  QCoreApplication::setOrganizationName(QStringLiteral("VelmoraMenuTest"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
-  testing::ManualTime time;
+TEST_F(MenuInTheProgram, CtrlZInTheEditorReachesTheStoresUndo) {
   ShellApplication shell(time.environment(), home.filePath(QStringLiteral("library")));
   shell.start();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
@@ -761,12 +765,7 @@ TEST(MenuInTheProgram, CtrlZInTheEditorReachesTheStoresUndo) {
 
 // The tasks screen's "New task" in the toolbar opens its composer; on
 // Completed it first shows All, where the new task will be listed.
-TEST(MenuInTheProgram, NewTaskOnTheTasksScreenOpensTheComposer) {
-  testing::widgetApplication();
-  QTemporaryDir home;
-  QCoreApplication::setOrganizationName(QStringLiteral("VelmoraMenuTest"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
-  testing::ManualTime time;
+TEST_F(MenuInTheProgram, NewTaskOnTheTasksScreenOpensTheComposer) {
   ShellApplication shell(time.environment(), home.filePath(QStringLiteral("library")));
   shell.start();
   ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr && shell.menu() != nullptr; }));
@@ -790,12 +789,7 @@ TEST(MenuInTheProgram, NewTaskOnTheTasksScreenOpensTheComposer) {
 // Velmora menu with the keyboard, is open: the key handler that chose it has
 // long returned, the menu and its items are the same objects, and once About
 // closes Ctrl+N and Ctrl+Q work.
-TEST(MenuInTheProgram, TheLibraryOpensWhileAboutIsOpen) {
-  testing::widgetApplication();
-  QTemporaryDir home;
-  QCoreApplication::setOrganizationName(QStringLiteral("VelmoraMenuTest"));
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
-  testing::ManualTime time;
+TEST_F(MenuInTheProgram, TheLibraryOpensWhileAboutIsOpen) {
   ShellApplication shell(time.environment(), home.filePath(QStringLiteral("library")));
   // The opening comes from the event loop: until it runs, the window shows
   // "Opening your library…".

@@ -68,6 +68,17 @@ protected:
 
   void settle() { testing::deliverQueued(); }
 
+  // The search palette shown over an empty library in a 1000 × 800 light
+  // window; its frame.
+  QWidget* showPaletteInALightWindow() {
+    AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
+    view->resize(1000, 800);
+    view->show();
+    s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
+    settle();
+    return view->searchLayer()->palette();
+  }
+
   QTemporaryDir folder;
   std::unique_ptr<Preferences> preferences;
   LibraryDisk disk;
@@ -425,12 +436,7 @@ TEST_F(RootViewTest, SearchLayerDimsTheWindowAndABackdropClickClosesIt) {
 // The palette floats in a rounded rectangle with a shadow beneath it: its
 // corners show what is under them.
 TEST_F(RootViewTest, ThePaletteIsARoundedPanelWithAShadowBeneathIt) {
-  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
-  view->resize(1000, 800);
-  view->show();
-  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
-  settle();
-  QWidget* frame = view->searchLayer()->palette();
+  QWidget* frame = showPaletteInALightWindow();
   ASSERT_TRUE(frame->isVisible());
   const QImage shot = view->grab().toImage();
   const QRect at = frame->geometry();
@@ -474,12 +480,7 @@ TEST_F(RootViewTest, ASearchLayerFadingOutLetsClicksThroughToThePage) {
 // (a thought of thousands of blocks, say) is not drawn again for every row
 // the palette lists.
 TEST_F(RootViewTest, AChangeInsideThePalettePaintsNothingBeneathIt) {
-  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
-  view->resize(1000, 800);
-  view->show();
-  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
-  settle();
-  QWidget* frame = view->searchLayer()->palette();
+  QWidget* frame = showPaletteInALightWindow();
   ASSERT_TRUE(frame->isVisible());
   view->repaint();
 
@@ -512,12 +513,7 @@ TEST_F(RootViewTest, AChangeInsideThePalettePaintsNothingBeneathIt) {
 // The palette's rounded corners show the dimmed page: the layer beneath
 // paints there, while the opaque palette covers the rest.
 TEST_F(RootViewTest, ThePalettesCornersShowWhatIsBeneathThem) {
-  AppStore& s = makeStore(std::nullopt, AppearanceSettings{Appearance::light, false, true});
-  view->resize(1000, 800);
-  view->show();
-  s.updateInterface([&](InterfaceState& ui) { ui.showSearch = true; });
-  settle();
-  QWidget* frame = view->searchLayer()->palette();
+  QWidget* frame = showPaletteInALightWindow();
   ASSERT_TRUE(frame->isVisible());
   view->repaint();
   struct LayerPaints : QObject {

@@ -4,6 +4,8 @@
 // name the program's sources ask for is in the catalogue.
 #include "Velmora/controls/look/SymbolCatalog.h"
 
+#include "LookTestApplication.h"
+
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
@@ -15,17 +17,6 @@
 
 namespace velmora {
 namespace {
-
-QApplication& catalogueApplication() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_controls_look";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 struct Ink {
   int inside = 0;
@@ -69,7 +60,7 @@ Ink inkOf(const QString& name, const QRectF& box, double ratio, const QColor& co
 }
 
 TEST(SymbolCatalog, EverySymbolDrawsInkInsideItsBoxAtTheSizesScreensUse) {
-  catalogueApplication();
+  testing::lookApplication();
   const QColor ink(40, 90, 200);
   ASSERT_GE(symbolNames().size(), 80);
   for (const QString& name : symbolNames()) {
@@ -92,7 +83,7 @@ TEST(SymbolCatalog, EverySymbolDrawsInkInsideItsBoxAtTheSizesScreensUse) {
 // A drawing that runs past its grid is cut at the box's edge: no symbol
 // may ink the outermost pixels of a large picture of it.
 TEST(SymbolCatalog, NoDrawingIsCutAtTheEdgeOfItsBox) {
-  catalogueApplication();
+  testing::lookApplication();
   for (const QString& name : symbolNames()) {
     SCOPED_TRACE(name.toStdString());
     const QImage picture = symbolPixmap(name, Qt::black, 64, 1).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -107,7 +98,7 @@ TEST(SymbolCatalog, NoDrawingIsCutAtTheEdgeOfItsBox) {
 }
 
 TEST(SymbolCatalog, AnUnknownNameIsAnErrorAndDrawsTheFallbackRatherThanNothing) {
-  catalogueApplication();
+  testing::lookApplication();
   EXPECT_FALSE(hasSymbol(QStringLiteral("no.such.symbol")));
   std::expected<void, SymbolFailure> painted;
   const Ink counted = inkOf(QStringLiteral("no.such.symbol"), QRectF(4, 4, 16, 16), 1, Qt::black, &painted);
@@ -124,7 +115,7 @@ TEST(SymbolCatalog, AnUnknownNameIsAnErrorAndDrawsTheFallbackRatherThanNothing) 
 }
 
 TEST(SymbolCatalog, TheColourAndItsAlphaAreThoseAskedFor) {
-  catalogueApplication();
+  testing::lookApplication();
   const Ink opaque = inkOf(QStringLiteral("calendar"), QRectF(4, 4, 32, 32), 1, QColor(200, 30, 30));
   EXPECT_EQ(opaque.offColour, 0);
   EXPECT_GT(opaque.strongest, 240);
@@ -134,7 +125,7 @@ TEST(SymbolCatalog, TheColourAndItsAlphaAreThoseAskedFor) {
 }
 
 TEST(SymbolCatalog, IconsAreSharpAtEveryPixelRatioAndDimmedWhenDisabled) {
-  catalogueApplication();
+  testing::lookApplication();
   const QIcon icon = symbolIcon(QStringLiteral("scissors"), Qt::black, 16);
   EXPECT_EQ(icon.name(), QStringLiteral("scissors"));
   EXPECT_FALSE(icon.isNull());
@@ -165,7 +156,7 @@ TEST(SymbolCatalog, ASymbolBesideTextIsAQuarterLargerThanTheText) {
 // that asks the catalogue for a symbol names it in lower-case words joined
 // by dots.
 TEST(SymbolCatalog, EveryNameTheProgramAsksForIsInTheCatalogue) {
-  catalogueApplication();
+  testing::lookApplication();
   const QRegularExpression statement(QStringLiteral(R"re(\b(?:symbolIcon|symbolPixmap|paintSymbol)\([^;]*;)re"));
   const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("([a-z0-9]+(?:\.[a-z0-9]+)*)"\))re"));
   QStringList asked;
