@@ -36,6 +36,17 @@ public:
     sheet->show();
     return sheet;
   }
+  // Clicks the deleted version of the passage B1; false when none shows.
+  bool selectTheDeletion(SyncReviewSheet& sheet) {
+    const SyncRegister& shown = *device->store->archive().sync->records.find(QStringLiteral("block:B1"));
+    const auto deletion =
+        std::find_if(shown.versions.begin(), shown.versions.end(), [](const SyncVersion& v) { return !v.value; });
+    if (deletion == shown.versions.end()) return false;
+    auto* button = sheet.findChild<ControlButton*>(QStringLiteral("sync-review-version-") + deletion->id);
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+  }
   int recoveredThoughts() const {
     int count = 0;
     device->store->archive().collection.thoughts.forEach([&](const QString&, const Thought& thought) {
@@ -148,12 +159,7 @@ TEST_F(SyncReviewSheetTest, KeepingTheDeletedVersionAsksFirst) {
 TEST_F(SyncReviewSheetTest, ReturnInTheDeletionQuestionKeepsTheDeletion) {
   SyncController& controller = open(true, {paragraphValue(QStringLiteral("A")), std::nullopt});
   auto sheet = sheetOver(controller);
-  const SyncRegister& shown = *device->store->archive().sync->records.find(QStringLiteral("block:B1"));
-  const auto deletion =
-      std::find_if(shown.versions.begin(), shown.versions.end(), [](const SyncVersion& v) { return !v.value; });
-  ASSERT_NE(deletion, shown.versions.end());
-  QTest::mouseClick(sheet->findChild<ControlButton*>(QStringLiteral("sync-review-version-") + deletion->id),
-                    Qt::LeftButton);
+  ASSERT_TRUE(selectTheDeletion(*sheet));
   AlertAnswer reply(Qt::Key_Return);
   QTest::mouseClick(sheet->keepSelectedButton(), Qt::LeftButton);
   // Open over the sheet, and the click is over.
@@ -175,12 +181,7 @@ TEST_F(SyncReviewSheetTest, AnAnswerAfterTheSheetClosedKeepsNothing) {
   SyncController& controller = open(true, {paragraphValue(QStringLiteral("A")), std::nullopt});
   std::function<void(bool)> held;
   auto sheet = sheetOver(controller, [&](QWidget*, std::function<void(bool)> answered) { held = answered; });
-  const SyncRegister& shown = *device->store->archive().sync->records.find(QStringLiteral("block:B1"));
-  const auto deletion =
-      std::find_if(shown.versions.begin(), shown.versions.end(), [](const SyncVersion& v) { return !v.value; });
-  ASSERT_NE(deletion, shown.versions.end());
-  QTest::mouseClick(sheet->findChild<ControlButton*>(QStringLiteral("sync-review-version-") + deletion->id),
-                    Qt::LeftButton);
+  ASSERT_TRUE(selectTheDeletion(*sheet));
   QTest::mouseClick(sheet->keepSelectedButton(), Qt::LeftButton);
   ASSERT_TRUE(held);
   sheet.reset();
