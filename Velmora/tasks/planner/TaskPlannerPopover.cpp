@@ -105,6 +105,16 @@ void TaskPlannerPopover::close() {
   Q_EMIT closed(focusInside);
 }
 
+void TaskPlannerPopover::setAnchor(QWidget* anchor) {
+  if (closing_ || anchor == anchor_) return;
+  if (anchor_) anchor_->removeEventFilter(this);
+  anchor_ = anchor;
+  if (!anchor) return;
+  anchorRect_ = anchor->rect();
+  anchor->installEventFilter(this);
+  reposition();
+}
+
 QRect TaskPlannerPopover::visiblePart() const {
   if (!anchor_ || !anchor_->isVisible()) return {};
   return clippedToAncestors(anchor_, anchorRect_);

@@ -43,6 +43,11 @@ public:
   ~TaskPlannerPopover() override;
 
   void close();
+  // Hangs it from `anchor` instead, a button made again for the same task;
+  // none holds it where it is until one is given (the old anchor may then
+  // be hidden or reused without closing it).
+  void setAnchor(QWidget* anchor);
+  QWidget* anchor() const { return anchor_; }
   TaskPlannerForm* form() const;
   bool opensAbove() const { return opensAbove_; }
   bool overArea() const { return over_; }

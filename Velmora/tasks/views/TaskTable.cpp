@@ -253,6 +253,9 @@ void TaskTable::update(std::shared_ptr<const TaskPage> page, std::uint64_t versi
   }
   if (first) initialID_ = rows.scrollRequest ? rows.scrollRequest : list_->viewportID();
   applying_ = true;
+  // The rows' cells may be hidden and handed to other rows below: the
+  // planner lets go of its button meanwhile and takes its task's new one.
+  if (planner_) planner_->setAnchor(nullptr);
 
   if (dayChanged) {
     layoutCache_.clear();
@@ -311,7 +314,14 @@ void TaskTable::update(std::shared_ptr<const TaskPage> page, std::uint64_t versi
       list_->preparedRevision() == store_.revisions().collection)
     initialID_.reset();
   performScrollRequest();
-  if (plannerID_ && !page_->positions.contains(*plannerID_)) closePlanner();
+  if (plannerID_) {
+    const auto at = page_->positions.constFind(*plannerID_);
+    TaskTableCell* cell = at == page_->positions.cend() ? nullptr : viewForRow(*at);
+    if (planner_ && cell && cell->calendar()->isVisible())
+      planner_->setAnchor(cell->calendar());
+    else
+      closePlanner();
+  }
   applying_ = false;
   recordViewport();
 }

@@ -413,10 +413,19 @@ protected:
         {QStringLiteral("Move to thought…"), QStringLiteral("the move picker from a low row")},
         {QStringLiteral("Edit quick task…"), QStringLiteral("the quick task editor")}};
     for (const auto& [item, name] : items) {
-      TaskTableCell* cell = lowest([&](TaskTableCell& row) {
-        QAction* action = menuItem(row, item);
-        if (action) delete action->parent();
-        return action != nullptr;
+      // The quick task composed above comes with a later page of rows, and
+      // may come above the rows in view, which stay where they are.
+      TaskTableCell* cell = nullptr;
+      waitFor([&] {
+        cell = lowest([&](TaskTableCell& row) {
+          QAction* action = menuItem(row, item);
+          if (action) delete action->parent();
+          return action != nullptr;
+        });
+        if (!cell)
+          for (const TaskRecord& record : screen->table()->items())
+            if (!record.sourceID) screen->table()->scrollToRow(record.id());
+        return cell != nullptr;
       });
       if (!cell) {
         missing(QStringLiteral("a row offering ") + item);

@@ -451,6 +451,36 @@ TEST_F(TaskScreenTest, CompletingOneOfManyRowsRemeasuresOnlyThatRowAndKeepsTheTo
   EXPECT_TRUE(table->items()[205].block.checked);
 }
 
+// Rows laid out again while a row's planner is open (a task leaves the
+// page above it): the planner stays open, hung from its task's row.
+TEST_F(TaskScreenTest, ThePlannerFollowsItsTaskWhenTheRowsAreLaidOutAgain) {
+  openLibrary(errands(4, kToday));
+  showScreen();
+  TaskTable* table = screen->table();
+  ASSERT_EQ(shownIDs(), (std::vector<QString>{text("T0"), text("T1"), text("T2"), text("T3")}));
+  TaskTableCell* cell = table->viewForRow(2);
+  ASSERT_NE(cell, nullptr);
+  QTest::mouseClick(cell->calendar(), Qt::LeftButton);
+  drain();
+  ASSERT_NE(table->planner(), nullptr);
+
+  planTasks(store(), {text("T0")}, std::nullopt);
+  waitForRows();
+  ASSERT_EQ(shownIDs(), (std::vector<QString>{text("T1"), text("T2"), text("T3")}));
+  TaskPlannerPopover* planner = table->planner();
+  ASSERT_NE(planner, nullptr) << "the planner closed as its row's cell was laid out again";
+  EXPECT_TRUE(planner->form()->isVisible());
+  EXPECT_EQ(table->plannerID(), text("T2"));
+  TaskTableCell* now = table->viewForRow(1);
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(planner->anchor(), now->calendar());
+
+  // Its task leaving the page closes it.
+  planTasks(store(), {text("T2")}, std::nullopt);
+  waitForRows();
+  EXPECT_EQ(table->planner(), nullptr);
+}
+
 TEST_F(TaskScreenTest, APageChangeStartsAtTheTopAndReopeningRestoresTheSavedTopRow) {
   openLibrary(errands(300, kToday));
   session().setPage(TaskListPage::all);
