@@ -4,6 +4,7 @@
 
 #include "core/foundation/NextTurn.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -86,9 +87,13 @@ public:
   void pickExport(std::function<void(std::optional<QString>)> picked) override {
     auto* dialog = new ExportDialog(parent_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, picked = std::move(picked)](int result) {
-      const std::optional<QString> chosen = result == QDialog::Accepted ? dialog->chosen() : std::nullopt;
-      picked(chosen && !chosen->isEmpty() ? chosen : std::nullopt);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, picked = std::move(picked)](int result) mutable {
+      std::optional<QString> chosen = result == QDialog::Accepted ? dialog->chosen() : std::nullopt;
+      if (chosen && chosen->isEmpty()) chosen.reset();
+      // Answered once the dialog has gone and the sheet is itself again,
+      // not from inside the dialog's closing.
+      onNextTurn(QCoreApplication::instance(),
+                 [picked = std::move(picked), chosen = std::move(chosen)] { picked(chosen); });
     });
     dialog->open();
   }
