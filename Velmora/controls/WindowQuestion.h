@@ -1,5 +1,6 @@
 #pragma once
-// A question asked over a window: a message box opened window-modal, never
+// A question asked over a window: a dialog or message box opened
+// window-modal, never
 // running an event loop of its own, so nothing of the page or sheet that
 // asked is still running while it waits, and that page may be made again or
 // closed meanwhile. The box is a child of the widget that asked and goes
@@ -8,9 +9,15 @@
 #include <functional>
 
 class QAbstractButton;
+class QDialog;
 class QMessageBox;
+class QObject;
 
 namespace velmora {
+
+// Opens `dialog` over its window and returns at once. It goes once it
+// closes; `closed` is told its result then, as long as `receiver` lives.
+void openOverWindow(QDialog* dialog, const QObject* receiver, std::function<void(int result)> closed);
 
 // Opens `box` and returns at once; once it closes, `answered` is told
 // whether `confirming` was the button clicked.

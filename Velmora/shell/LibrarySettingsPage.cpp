@@ -4,6 +4,7 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/WindowQuestion.h"
 #include "Velmora/shell/SettingsRegistry.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
@@ -33,16 +34,14 @@ QString restoreTitle(BackupRestoreController::Phase phase) {
 
 void chooseBackupFolderWithDialog(QWidget* parent, std::function<void(std::optional<QString>)> chosen) {
   auto* dialog = new QFileDialog(parent);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
   dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Use for backups"));
-  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+  openOverWindow(dialog, dialog, [dialog, chosen = std::move(chosen)](int result) {
     const QStringList files = dialog->selectedFiles();
     chosen(result == QDialog::Accepted && !files.isEmpty() ? std::optional<QString>(files.front()) : std::nullopt);
   });
-  dialog->open();
 }
 
 QString notionImportsFolder(const QString& libraryFile) {

@@ -1,5 +1,6 @@
 #include "Velmora/shell/ThoughtRenameDialog.h"
 
+#include "Velmora/controls/WindowQuestion.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ThoughtRenaming.h"
 
@@ -59,12 +60,10 @@ void requestRenameThought(AppStore& store, QWidget* window, const QString& thoug
   // sidebar, a new look), and nothing of theirs is still running when it
   // answers. The store outlives the window, and so the dialog.
   auto* dialog = new ThoughtRenameDialog(thought->title, window);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &QDialog::finished, &store, [&store, dialog, thoughtID, focus](int result) {
+  openOverWindow(dialog, &store, [&store, dialog, thoughtID, focus](int result) {
     if (result == QDialog::Accepted) renameThought(store, thoughtID, dialog->field()->text());
     if (focus) focus->setFocus();
   });
-  dialog->open();
 }
 
 } // namespace velmora

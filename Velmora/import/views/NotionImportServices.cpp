@@ -1,5 +1,6 @@
 #include "Velmora/import/views/NotionImportServices.h"
 
+#include "Velmora/controls/WindowQuestion.h"
 #include "Velmora/import/ExportPicker.h"
 
 #include "core/foundation/NextTurn.h"
@@ -86,8 +87,7 @@ public:
   // meanwhile, and the dialog with it, unanswered.
   void pickExport(std::function<void(std::optional<QString>)> picked) override {
     auto* dialog = new ExportDialog(parent_);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, picked = std::move(picked)](int result) mutable {
+    openOverWindow(dialog, dialog, [dialog, picked = std::move(picked)](int result) mutable {
       std::optional<QString> chosen = result == QDialog::Accepted ? dialog->chosen() : std::nullopt;
       if (chosen && chosen->isEmpty()) chosen.reset();
       // Answered once the dialog has gone and the sheet is itself again,
@@ -95,7 +95,6 @@ public:
       onNextTurn(QCoreApplication::instance(),
                  [picked = std::move(picked), chosen = std::move(chosen)] { picked(chosen); });
     });
-    dialog->open();
   }
 
 private:

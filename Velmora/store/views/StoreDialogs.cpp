@@ -1,5 +1,7 @@
 #include "Velmora/store/views/StoreDialogs.h"
 
+#include "Velmora/controls/WindowQuestion.h"
+
 #include "core/foundation/NextTurn.h"
 
 #include <QApplication>
@@ -60,9 +62,7 @@ QWidget* OpenQuestions::window() const {
 void OpenQuestions::open(QDialog* dialog, std::function<void(int result)> closed) {
   std::erase_if(open_, [](const QPointer<QDialog>& shown) { return shown.isNull(); });
   open_.emplace_back(dialog);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &QDialog::finished, &answers_, [closed = std::move(closed)](int result) { closed(result); });
-  dialog->open();
+  openOverWindow(dialog, &answers_, std::move(closed));
 }
 
 void DialogRestorePresenter::chooseFile(std::function<void(std::optional<QString>)> chosen) {

@@ -8,15 +8,15 @@
 
 #include "tests/Velmora/editor/EditorTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace velmora {
@@ -119,21 +119,16 @@ TEST(PdfPageTree, APreviewOfATreeListingItselfGivesUpOnItsWorker) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(pdfOf({kCatalog, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}));
   file.close();
-  std::atomic<bool> done = false;
-  QImage preview;
-  std::thread worker([&] {
-    preview = WritingThumbnails::preview(path, BlockKind::pdf);
-    done = true;
-  });
-  QElapsedTimer waited;
-  waited.start();
-  while (!done && waited.elapsed() < 60'000) QThread::msleep(10);
-  if (!done) {
+  // Shared: a worker left spinning outlives the test.
+  auto previewed = std::make_shared<std::promise<QImage>>();
+  std::future<QImage> preview = previewed->get_future();
+  std::thread worker([previewed, path] { previewed->set_value(WritingThumbnails::preview(path, BlockKind::pdf)); });
+  if (preview.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
     worker.detach(); // spinning in the PDF library; the test process ends around it
     FAIL() << "the preview never gave up";
   }
   worker.join();
-  EXPECT_TRUE(preview.isNull());
+  EXPECT_TRUE(preview.get().isNull());
 }
 
 } // namespace

@@ -144,8 +144,8 @@ protected:
     settle();
   }
 
-  // What is queued runs, and a little time passes for work on other
-  // threads to come back.
+  // What is queued runs, five rounds over, each also handling what other
+  // threads sent back meanwhile; it never waits for them (waitFor does).
   static void settle() {
     for (int i = 0; i < 5; ++i) {
       deliverQueued();
