@@ -470,6 +470,8 @@ void WritingElementEditor::acceptFileSelection(const std::optional<QString>& fil
   error_->hide();
   if (choose_) choose_->setText(QStringLiteral("Replace file…"));
   adjustSize();
+  qCInfo(elementEditorLog, "element editor of %s: file %s chosen", qUtf8Printable(block_.id),
+         qUtf8Printable(QFileInfo(*file).fileName()));
 }
 
 void WritingElementEditor::keyPressEvent(QKeyEvent* event) {

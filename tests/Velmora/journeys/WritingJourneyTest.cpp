@@ -180,7 +180,10 @@ TEST_F(WritingJourney, EveryBlockKindWithUndoAndRedo) {
   ASSERT_TRUE(focusWindowNamed(QStringLiteral("Choose image"))) << where() << describe();
   ASSERT_TRUE(type(picture));
   ASSERT_TRUE(key(QStringLiteral("Return")));
-  // The chosen file's name moves Apply down, and the editor says so again.
+  // Once the file is taken the editor says again where Apply is (it also
+  // says so when the page moves under it, before any file).
+  ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: file harbour\\.png chosen")))
+      << where() << describe();
   ASSERT_TRUE(waitForLog(QStringLiteral("element editor of [^:]+: apply at .*"))) << where() << describe();
   ASSERT_TRUE(applyElement()) << where() << describe();
   ASSERT_TRUE(waitForSavedBlocks([](const std::vector<Block>& blocks) {
