@@ -279,6 +279,7 @@ void WritingElementEditor::setImporting(bool importing) {
 void WritingElementEditor::apply() {
   BlockEditorCoordinator* owner = editableOwner();
   if (importing_ || !owner) return;
+  qCInfo(elementEditorLog, "element editor of %s: applying", qUtf8Printable(block_.id));
   error_->hide();
   const QString written = source_ ? source_->toPlainText() : caption_ ? caption_->text() : block_.text;
 

@@ -39,10 +39,17 @@ protected:
   }
 
   // Clicks the element editor's Apply where the program last said it is.
+  // Clicks Apply where the editor last said it is, until the editor says it
+  // applies (a click on a busy machine, as the window comes back from a file
+  // dialog, can be lost).
   bool applyElement() {
-    const std::optional<QPoint> apply =
-        lastPlaceSaid(QStringLiteral("element editor of [^:]+: apply at (\\d+),(\\d+)"));
-    return apply && click(*apply);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      const std::optional<QPoint> apply =
+          lastPlaceSaid(QStringLiteral("element editor of [^:]+: apply at (\\d+),(\\d+)"));
+      if (!apply || !click(*apply)) return false;
+      if (waitForLog(QStringLiteral("element editor of [^:]+: applying"), journeyPatience() / 6)) return true;
+    }
+    return false;
   }
 };
 
