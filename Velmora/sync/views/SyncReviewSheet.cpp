@@ -111,6 +111,12 @@ SyncReviewSheet::SyncReviewSheet(SyncController& sync, AppStore& store, Appearan
   setWindowTitle(QStringLiteral("Review writing"));
   setModal(true);
   setFixedSize(kWidth, kHeight);
+  // The versions are writing: the sheet is drawn on the writing's paper,
+  // not the window's grey.
+  QPalette paper = palette();
+  paper.setColor(QPalette::Window, textBackgroundColor(appearance));
+  setPalette(paper);
+  setAutoFillBackground(true);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(18);
