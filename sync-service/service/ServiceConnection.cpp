@@ -50,8 +50,9 @@ ServiceConnection::~ServiceConnection() {
   if (ended) std::exchange(ended, nullptr)();
 }
 
-bool ServiceConnection::idle() const {
-  return state_ == State::head && buffer_.isEmpty() && socket_->bytesAvailable() == 0;
+std::optional<std::chrono::steady_clock::time_point> ServiceConnection::waitingSince() const {
+  if (state_ == State::head || state_ == State::discard) return waitingSince_;
+  return std::nullopt;
 }
 
 qint64 ServiceConnection::unreadBytes() const {
@@ -150,6 +151,7 @@ void ServiceConnection::refuse(ServiceReply reply, bool closeAfter) {
   }
   refusal_ = std::move(reply);
   state_ = State::discard;
+  waitingSince_ = std::chrono::steady_clock::now();
   windowLeft_ = bodyLeft_;
   timer_.start(limits_.bodyWindowMs);
   takeBody();
@@ -352,6 +354,7 @@ void ServiceConnection::readNext() {
   if (socket_->bytesToWrite() > limits_.owedBytes) return;
   state_ = State::head;
   headClock_ = false;
+  waitingSince_ = std::chrono::steady_clock::now();
   // The next request, if it came already, after this one's answer.
   QMetaObject::invokeMethod(
       this,

@@ -46,6 +46,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,10 +92,15 @@ public:
   // The source this connection counts for: its peer's, or behind the
   // proxy the client its latest request came from.
   const QString& countedSource() const { return counted_; }
-  // Between requests, with nothing of the next one read.
-  bool idle() const;
   // Answered for the last time: only its last bytes are going out.
   bool ending() const { return over_ || state_ == State::closing; }
+  // Since when it has been waiting for its client to send a request (a
+  // head on its way, or none yet) or the rest of a refused body it throws
+  // away; none while it reads a body it keeps, works or answers. When the
+  // service is full, the one waiting longest gives way first, so clients
+  // that send a little of a head and stall can't keep out one that sends
+  // its request at once.
+  std::optional<std::chrono::steady_clock::time_point> waitingSince() const;
   // Closes it now (its answers unsent), for a connection from a lighter source.
   void drop() { close(); }
 
@@ -157,6 +163,8 @@ private:
   // The current head's deadline runs (its first byte came, or the
   // connection is new).
   bool headClock_ = true;
+  // When the client was last asked for a request, or a refused body's rest.
+  std::chrono::steady_clock::time_point waitingSince_ = std::chrono::steady_clock::now();
   bool over_ = false;
 };
 

@@ -118,6 +118,21 @@ void SyncServer::count(const QString& source, int delta) {
   if ((bySource_[source] += delta) <= 0) bySource_.erase(source);
 }
 
+ServiceConnection* SyncServer::longestWaiting(const QString* of) const {
+  ServiceConnection* longest = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> since;
+  for (QObject* child : listener_.children()) {
+    auto* connection = dynamic_cast<ServiceConnection*>(child);
+    if (!connection || !connection->ended || (of && connection->countedSource() != *of)) continue;
+    const auto waiting = connection->waitingSince();
+    if (waiting && (!since || *waiting < *since)) {
+      longest = connection;
+      since = waiting;
+    }
+  }
+  return longest;
+}
+
 bool SyncServer::shedFor(const QString& source, bool fromProxy) {
   for (QObject* child : listener_.children())
     if (auto* connection = dynamic_cast<ServiceConnection*>(child);
@@ -130,33 +145,26 @@ bool SyncServer::shedFor(const QString& source, bool fromProxy) {
   // Only a source that would still hold more than the new one once it lost
   // one; through the proxy the new one's client is not known yet.
   const int mine = fromProxy ? 0 : countFor(source);
-  if (heaviest == bySource_.end() || heaviest->second <= mine + 1) {
-    // Every source holds about as many: another's oldest idle connection,
-    // one only waiting for a request it may never send.
-    for (QObject* child : listener_.children())
-      if (auto* connection = dynamic_cast<ServiceConnection*>(child);
-          connection && connection->ended && connection->idle() &&
-          (fromProxy || connection->countedSource() != source)) {
-        connection->drop();
-        return true;
-      }
-    return false;
-  }
-  ServiceConnection* oldest = nullptr;
-  ServiceConnection* idle = nullptr;
-  for (QObject* child : listener_.children()) {
-    auto* connection = dynamic_cast<ServiceConnection*>(child);
-    if (!connection || !connection->ended || connection->countedSource() != heaviest->first) continue;
-    if (!oldest) oldest = connection;
-    if (connection->idle()) {
-      idle = connection;
-      break;
+  if (heaviest != bySource_.end() && heaviest->second > mine + 1) {
+    // The heaviest's connection waiting longest for a request, else its oldest.
+    ServiceConnection* shed = longestWaiting(&heaviest->first);
+    for (QObject* child : listener_.children()) {
+      if (shed) break;
+      auto* connection = dynamic_cast<ServiceConnection*>(child);
+      if (connection && connection->ended && connection->countedSource() == heaviest->first) shed = connection;
+    }
+    if (shed) {
+      shed->drop(); // counted out at once
+      return true;
     }
   }
-  ServiceConnection* shed = idle ? idle : oldest;
-  if (!shed) return false;
-  shed->drop(); // counted out at once
-  return true;
+  // Every source holds about as many: the connection, whoever's, that has
+  // waited longest for a request it may never finish.
+  if (ServiceConnection* shed = longestWaiting(nullptr)) {
+    shed->drop();
+    return true;
+  }
+  return false;
 }
 
 void SyncServer::accept(int fd) {

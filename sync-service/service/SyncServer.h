@@ -10,9 +10,12 @@
 // `connectionsPerSource` from one source (RequestSource.h), which is less.
 // When all are taken, a new connection takes the place of one that is only
 // sending its last answer, else, from a source holding fewer than the
-// heaviest source, of one of the heaviest's (an idle one if it has one, else
-// its oldest), else of another source's oldest idle one, so however many
-// sources fill the service a new one still gets in. With a TLS proxy in front (`tlsProxy`), only the
+// heaviest source, of one of the heaviest's (the one waiting longest for a
+// request if it has one, else its oldest), else of the connection of any
+// source that has waited longest for a request (idle, or with part of a
+// head, or throwing a refused body away), so however many sources fill the
+// service, stalling in a head or not, a client that sends its request at
+// once still gets in. With a TLS proxy in front (`tlsProxy`), only the
 // proxy's connections are served, each request's source is the client the
 // proxy names in `clientField`, and a connection counts for the client of
 // its latest request (until its first, for the proxy), so the bounds hold
@@ -103,6 +106,9 @@ private:
   // Makes room for a connection from `source` (any client, when it comes
   // through the proxy); whether it did.
   bool shedFor(const QString& source, bool fromProxy);
+  // Of the connections counted for `of` (any, when none), the one waiting
+  // longest for its client's request (ServiceConnection::waitingSince()).
+  ServiceConnection* longestWaiting(const QString* of) const;
   void count(const QString& source, int delta);
   // One account's files a turn, so requests are served between them.
   void collectNext();

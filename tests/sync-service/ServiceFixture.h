@@ -43,9 +43,11 @@ public:
   void send(const QString& email, const QString& code, int, std::function<void(std::optional<QString>)> done) override {
     if (failing) return done(QStringLiteral("the relay is down"));
     codes[email] = code;
+    everyCode[email].push_back(code);
     done(std::nullopt);
   }
-  std::map<QString, QString> codes;
+  std::map<QString, QString> codes; // the latest to each address
+  std::map<QString, std::vector<QString>> everyCode;
   bool failing = false;
 };
 
