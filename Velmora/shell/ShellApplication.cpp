@@ -943,7 +943,12 @@ void ShellApplication::connectRootView() {
     if (canvasPopovers_) canvasPopovers_->toggleContentPicker(anchor, appearance);
   };
   actions.addContentShown = [this] { return canvasPopovers_ && canvasPopovers_->showsContentPicker(); };
-  if (canvasPopovers_) connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
+  if (canvasPopovers_) {
+    connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
+    connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, rootView_, [this] {
+      if (WorkspaceCanvas* canvas = rootView_->workspaceCanvas()) canvas->popoversChanged();
+    });
+  }
   actions.newThought = [this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, std::nullopt);
   };
@@ -999,11 +1004,14 @@ CanvasActions ShellApplication::canvasActions() {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, at);
   };
   actions.addContent = [this](QWidget* anchor) {
-    if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance_.appearance);
+    if (canvasPopovers_) canvasPopovers_->toggleContentPicker(anchor, appearance_.appearance);
   };
   actions.manageConnections = [this](const ContentRef&, QWidget* anchor) {
     // The connections shown are the selected card's; the card was selected first.
-    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance_.appearance);
+    if (canvasPopovers_) canvasPopovers_->toggleConnections(anchor, appearance_.appearance);
+  };
+  actions.popoverAnchor = [this]() -> const QWidget* {
+    return canvasPopovers_ ? canvasPopovers_->shownAnchor() : nullptr;
   };
   actions.removeConnection = [this](const Connection& connection) {
     std::optional<OpeningContext> context = openingContext();
