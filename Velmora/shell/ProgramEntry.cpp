@@ -8,6 +8,7 @@
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/SingleInstance.h"
 #include "Velmora/shell/TerminationSignals.h"
+#include "Velmora/shell/updates/ApplicationInfo.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/sync/AccountBrowser.h"
@@ -45,6 +46,7 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
                bool fetchLinkPreviews, bool fetchPrivateLinkPreviews) {
   mapLargeBlocksApart();
   QApplication::setApplicationName(QStringLiteral("Velmora"));
+  QApplication::setApplicationVersion(programVersion());
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
   QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));

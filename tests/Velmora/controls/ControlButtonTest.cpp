@@ -23,7 +23,9 @@ QApplication& application() {
   static int argc = 1;
   static char name[] = "test_Velmora_controls";
   static char* argv[] = {name, nullptr};
+  // One application for the program, whichever test file made it.
   static QApplication* app = [] {
+    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return new QApplication(argc, argv);
   }();
