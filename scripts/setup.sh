@@ -19,6 +19,9 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-gl
   xvfb xauth fonts-dejavu-core adwaita-icon-theme
   xdotool xclip x11-apps x11-utils dpkg-dev clang-format
+  # A window manager for the journeys that follow the keyboard back to the
+  # window after a question over it closes, as a desktop gives it back.
+  openbox
   # The fuzz targets' mutating runs in the tests: clang and its libFuzzer.
   clang libclang-rt-14-dev
   dbus-daemon gnome-keyring libsecret-1-0

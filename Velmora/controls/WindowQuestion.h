@@ -17,6 +17,8 @@ namespace velmora {
 
 // Opens `dialog` over its window and returns at once. It goes once it
 // closes; `closed` is told its result then, as long as `receiver` lives.
+// Before that the window is active again, the widget that had the keyboard
+// when the dialog opened having it again while it is still shown.
 void openOverWindow(QDialog* dialog, const QObject* receiver, std::function<void(int result)> closed);
 
 // Opens `box` and returns at once; once it closes, `answered` is told

@@ -118,6 +118,11 @@ LibrarySidebar::LibrarySidebar(AppStore& store, Appearance appearance, QWidget* 
 
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("sidebar-sections"));
+  // A click on a row (its menu, a rename from it) leaves the keyboard where
+  // the person was writing: the rows are reached with Tab, and the list
+  // itself never takes the keyboard (a scroll area would, on any click
+  // inside it, and keep it once a dialog from the row's menu closed).
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -163,16 +163,25 @@ protected:
     return workspace ? std::optional<Workspace>(*workspace) : std::nullopt;
   }
 
-  // The window's top-left corner on the screen.
+  // The window's top-left corner on the screen, as X places it (xwininfo:
+  // under a window manager's frame, xdotool's own geometry counts the
+  // frame's title bar twice).
   std::optional<QPoint> windowOrigin() {
-    const std::optional<QByteArray> geometry = display.run(
-        QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                    QStringLiteral("^Velmora$"), QStringLiteral("getwindowgeometry")});
-    if (!geometry) return std::nullopt;
-    const QRegularExpressionMatch window =
-        QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(QString::fromUtf8(*geometry));
-    if (!window.hasMatch()) return std::nullopt;
-    return QPoint(window.captured(1).toInt(), window.captured(2).toInt());
+    const std::optional<QByteArray> found =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^Velmora$")});
+    const QStringList windows = found ? QString::fromUtf8(*found).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    if (windows.isEmpty()) return std::nullopt;
+    const std::optional<QByteArray> info =
+        display.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windows.front().trimmed()});
+    if (!info) return std::nullopt;
+    const QString said = QString::fromUtf8(*info);
+    const QRegularExpressionMatch x =
+        QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)")).match(said);
+    const QRegularExpressionMatch y =
+        QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(said);
+    if (!x.hasMatch() || !y.hasMatch()) return std::nullopt;
+    return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
   }
 
   // `logging` adds rules for the program's own log categories.

@@ -3,7 +3,9 @@
 // Xvfb server on a free display number (Xvfb picks it and says which), the
 // X tools run against it (xdotool for keys and clicks from outside the
 // program, xwd for screenshots, xclip for the clipboard, xkbcomp for the
-// keyboard map), and the screenshot read into an image.
+// keyboard map), and the screenshot read into an image. A test may start a
+// window manager on it (openbox, as a desktop has one), which gives the
+// keyboard back to a window when one over it closes.
 
 #include <QByteArray>
 #include <QImage>
@@ -14,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtEndian>
 
 #include <memory>
@@ -53,7 +56,7 @@ class XDisplay {
 public:
   // Whether everything the tests need is installed.
   static std::optional<QString> missingTool() {
-    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xclip", "xkbcomp", "xprop"})
+    for (const char* tool : {"Xvfb", "xdotool", "xwd", "xclip", "xkbcomp", "xprop", "xwininfo"})
       if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return QString::fromLatin1(tool);
     return std::nullopt;
   }
@@ -84,7 +87,36 @@ public:
     return bindKeys({QStringLiteral("eacute, Eacute"), QStringLiteral("ssharp")});
   }
 
+  // Whether the window manager can be started here.
+  static bool hasWindowManager() { return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(); }
+
+  // Starts openbox on the display and waits until it manages it (it names
+  // itself on the root window); false when it did not come up. It ends
+  // with the display.
+  bool startWindowManager() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), name_);
+    windowManager_.setProcessEnvironment(environment);
+    // Its own messages (a missing menu file) are not the test's.
+    windowManager_.setStandardOutputFile(QProcess::nullDevice());
+    windowManager_.setStandardErrorFile(QProcess::nullDevice());
+    windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!windowManager_.waitForStarted(5000)) return false;
+    for (int tries = 0; tries < 200 && windowManager_.state() == QProcess::Running; ++tries) {
+      const std::optional<QByteArray> said =
+          run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+      if (said && said->contains("window id")) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
   ~XDisplay() {
+    if (windowManager_.state() != QProcess::NotRunning) {
+      windowManager_.terminate();
+      if (!windowManager_.waitForFinished(5000)) windowManager_.kill();
+      windowManager_.waitForFinished(5000);
+    }
     if (server_.state() == QProcess::NotRunning) return;
     server_.terminate();
     if (!server_.waitForFinished(5000)) server_.kill();
@@ -158,6 +190,7 @@ private:
   }
 
   QProcess server_;
+  QProcess windowManager_;
   QString name_;
 };
 

@@ -1,0 +1,263 @@
+// The window as a person on a desktop meets it, with a window manager
+// running (openbox): each page's title drawn in the toolbar, through the
+// window's resizes; and, after each question or dialog over the window
+// closes, the keyboard back where the person was, without a click: the
+// keys typed land in the writing, and the window's shortcuts answer.
+#include "JourneyFixture.h"
+
+#include "core/foundation/Identifiers.h"
+#include "core/tasks/TaskPlanning.h"
+
+namespace velmora::testing {
+namespace {
+
+// The window's log when the writing has the keyboard.
+const QString kInTheWriting = QStringLiteral("keyboard at (velmora::)?BlockTextView .*");
+
+class DesktopJourney : public Journey {
+protected:
+  void SetUp() override {
+    Journey::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!XDisplay::hasWindowManager()) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(display.startWindowManager()) << "the window manager did not start";
+  }
+
+  // The page title the toolbar last drew, and where on the screen.
+  struct DrawnTitle {
+    QString text;
+    QRect onScreen;
+  };
+  std::optional<DrawnTitle> lastDrawnTitle() {
+    static const QRegularExpression drawn(
+        QStringLiteral("toolbar title \"([^\"]*)\" drawn at (\\d+),(\\d+) (\\d+)x(\\d+) in the window"));
+    QRegularExpressionMatch last;
+    for (auto it = drawn.globalMatch(said()); it.hasNext();) last = it.next();
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!last.hasMatch() || !origin) return std::nullopt;
+    return DrawnTitle{last.captured(1), QRect(*origin + QPoint(last.captured(2).toInt(), last.captured(3).toInt()),
+                                              QSize(last.captured(4).toInt(), last.captured(5).toInt()))};
+  }
+
+  // Dark ink in `area` of the screen: letters drawn there.
+  static int inkIn(const QImage& screen, const QRect& area) {
+    int ink = 0;
+    const QRect inside = area & screen.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x)
+        if (qGray(screen.pixel(x, y)) < 110) ++ink;
+    return ink;
+  }
+
+  // Waits until the toolbar drew `title` and its letters are on the screen.
+  bool titleOnScreen(const QString& title) {
+    return waitUntil([&] {
+      const std::optional<DrawnTitle> drawn = lastDrawnTitle();
+      return drawn && drawn->text == title && inkIn(display.screenshot(), drawn->onScreen) > 20;
+    });
+  }
+
+  std::string lastTitleSaid() {
+    const std::optional<DrawnTitle> drawn = lastDrawnTitle();
+    return drawn ? drawn->text.toStdString() : std::string("(none)");
+  }
+
+  // The saved writing's blocks, one "kind: text" a line, for failures.
+  std::string savedBlocks() {
+    const std::optional<Archive> saved = savedLibrary();
+    if (!saved) return "(the library can't be read)";
+    QString lines;
+    for (const Block& block : focusedBlocks(*saved))
+      lines += label(block.kind) + QStringLiteral(": ") + block.text + u'\n';
+    return lines.toStdString();
+  }
+
+  bool waitForBlocks(const std::function<bool(const std::vector<Block>&)>& holds) {
+    return waitForSaved([&](const Archive& saved) { return holds(focusedBlocks(saved)); });
+  }
+
+  // The last place the window's log said the keyboard is.
+  QString keyboardAt() {
+    const qsizetype at = said().lastIndexOf(QStringLiteral("keyboard at "));
+    if (at < 0) return {};
+    const qsizetype end = said().indexOf(u'\n', at);
+    return said().mid(at + 12, end < 0 ? -1 : end - at - 12);
+  }
+
+  // Waits until the thought's title in the toolbar was last drawn live.
+  bool thoughtTitleDrawnLive() {
+    return waitUntil([&] {
+      const qsizetype at = said().lastIndexOf(QStringLiteral("toolbar thought title "));
+      return at >= 0 && said().indexOf(QStringLiteral("\n"), at) > 0 &&
+             said().mid(at, said().indexOf(u'\n', at) - at).endsWith(QStringLiteral(" drawn live"));
+    });
+  }
+
+  std::string lastThoughtTitleSaid() {
+    const qsizetype at = said().lastIndexOf(QStringLiteral("toolbar thought title "));
+    return at < 0 ? std::string("(none)") : said().mid(at, said().indexOf(u'\n', at) - at).toStdString();
+  }
+
+  // Ctrl+/, the kind's name typed into the palette, Return: what a person
+  // does to turn the block they are in.
+  bool turnInto(const QString& kind) {
+    return key(QStringLiteral("ctrl+slash")) && waitForPaletteField() && type(kind) && key(QStringLiteral("Return"));
+  }
+
+  // The question shows and has the keyboard (the window manager gave it),
+  // as a person sees it before answering.
+  bool waitForQuestion() {
+    return waitForLog(QStringLiteral("removal question shows")) &&
+           waitUntil([&] { return keyboardAt().startsWith(QStringLiteral("QPushButton ")); });
+  }
+
+  // The palette's field took the keyboard.
+  bool waitForPaletteField() {
+    return waitUntil([&] { return keyboardAt().contains(QStringLiteral("\"editor-commands-search\"")); });
+  }
+
+  bool resizeWindow(int width, int height) {
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Velmora$"), QStringLiteral("windowsize"), QString::number(width),
+                    QString::number(height)});
+  }
+};
+
+TEST_F(DesktopJourney, EachPagesTitleShowsInTheToolbar) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram();
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+
+  const struct {
+    QString row;
+    QString title;
+  } pages[] = {
+      {QStringLiteral("Settings"), QStringLiteral("Settings")},
+      {QStringLiteral("sidebar-library"), QStringLiteral("Library")},
+      {QStringLiteral("sidebar-tasks"), QStringLiteral("Tasks")},
+      {QStringLiteral("sidebar-history"), QStringLiteral("History")},
+      {QStringLiteral("Trash"), QStringLiteral("Trash")},
+  };
+  int width = 1120;
+  for (const auto& page : pages) {
+    ASSERT_TRUE(step(QStringLiteral("the sidebar's %1, then the window resized").arg(page.title)));
+    const std::optional<QPoint> row = sidebarRow(page.row);
+    ASSERT_TRUE(row) << where() << describe();
+    ASSERT_TRUE(click(*row));
+    EXPECT_TRUE(titleOnScreen(page.title)) << where() << ": the toolbar drew \"" << lastTitleSaid() << "\"";
+    width += 40;
+    ASSERT_TRUE(resizeWindow(width, 820));
+    stillScreen();
+    EXPECT_TRUE(titleOnScreen(page.title))
+        << where() << ": once resized, the toolbar drew \"" << lastTitleSaid() << "\"";
+  }
+
+  quitWithKeys();
+}
+
+// Each question answered by keys alone, then the next keys typed at once:
+// they land in the writing, and Ctrl+/ opens its palette (its Return then
+// chooses there, instead of splitting the block).
+TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
+  Block task = Block::make(newIdentifier(), BlockKind::todo, QStringLiteral("Buy rope"));
+  task.task = TaskPlanning::make(false, std::nullopt);
+  task.task->planned = TaskDay{2026, 12, 20};
+  writeFocusedThought({task, Block::make(newIdentifier(), BlockKind::paragraph, QStringLiteral("Second line")),
+                       Block::make(newIdentifier(), BlockKind::paragraph, QStringLiteral("Third line"))});
+  ASSERT_TRUE(step(QStringLiteral("the program opens the thought, its first line a planned task")));
+  launchProgram();
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+Home"), QStringLiteral("End")}));
+
+  ASSERT_TRUE(step(QStringLiteral("\"Turn this task into text?\" answered with Escape, then Ctrl+/ at once")));
+  listenFromNow();
+  ASSERT_TRUE(turnInto(QStringLiteral("text"))) << where() << describe();
+  ASSERT_TRUE(waitForQuestion()) << where() << describe();
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
+  // The same again: the palette opens and its Return asks again.
+  ASSERT_TRUE(turnInto(QStringLiteral("text"))) << where() << ": keyboard at " << keyboardAt().toStdString();
+  ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
+  EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
+  ASSERT_TRUE(type(QStringLiteral(" now")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 3 && blocks[0].kind == BlockKind::paragraph && blocks[0].text.contains(u"Buy rope") &&
+           blocks[0].text.contains(u" now");
+  })) << where()
+      << savedBlocks() << describe();
+  EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Z, then Ctrl+/ at once")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
+  // The typing goes first; the turn with it when they were one step.
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return !blocks.empty() && blocks[0].text.trimmed() == u"Buy rope";
+  })) << where()
+      << savedBlocks() << describe();
+  const std::optional<Archive> undone = savedLibrary();
+  ASSERT_TRUE(undone);
+  const bool taskAgain = focusedBlocks(*undone).at(0).kind == BlockKind::todo;
+  listenFromNow();
+  ASSERT_TRUE(turnInto(QStringLiteral("heading 1"))) << where() << ": keyboard at " << keyboardAt().toStdString();
+  if (taskAgain) {
+    ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+  }
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 3 && blocks[0].kind == BlockKind::heading1 && blocks[0].text.trimmed() == u"Buy rope";
+  })) << where()
+      << savedBlocks() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("\"Move 2 blocks to Trash\" from the editor commands, confirmed with Return")));
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("shift+Up")}));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+p")));
+  ASSERT_TRUE(waitForPaletteField()) << where() << ": keyboard at " << keyboardAt().toStdString();
+  ASSERT_TRUE(type(QStringLiteral("trash")) && key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
+  ASSERT_TRUE(key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) { return blocks.size() == 1; }))
+      << where() << savedBlocks() << describe();
+  ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
+  ASSERT_TRUE(type(QStringLiteral(" after")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 1 && blocks[0].text.contains(QStringLiteral("after"));
+  })) << where()
+      << savedBlocks() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("\"Rename…\" from the thought's sidebar row, then typing at once")));
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved && saved->session.focused);
+  const QString thought = saved->session.focused->rawID;
+  const std::optional<QPoint> row = sidebarRow(QStringLiteral("thought-") + thought);
+  ASSERT_TRUE(row) << where() << describe();
+  ASSERT_TRUE(click(*row, 3));
+  ASSERT_TRUE(chooseInMenu(QStringLiteral("Rename…"))) << where() << describe();
+  // The window manager gives the dialog the keyboard.
+  ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at QLineEdit .* in Rename thought"))) << where() << describe();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Rope")) && key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitForSaved([&](const Archive& now) {
+    const Thought* renamed = now.collection.thoughts.find(thought);
+    return renamed && renamed->title == u"Rope";
+  })) << where()
+      << describe();
+  ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
+  ASSERT_TRUE(type(QStringLiteral(" words")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 1 && blocks[0].text.contains(QStringLiteral("words"));
+  })) << where()
+      << savedBlocks() << describe();
+  EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
+  ASSERT_TRUE(turnInto(QStringLiteral("quote"))) << where() << ": keyboard at " << keyboardAt().toStdString();
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 1 && blocks[0].kind == BlockKind::quote;
+  })) << where()
+      << savedBlocks() << describe();
+
+  quitWithKeys();
+}
+
+} // namespace
+} // namespace velmora::testing
