@@ -11,6 +11,7 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/MenuTrace.h"
 #include "Velmora/controls/look/PopupPlacement.h"
+#include "Velmora/controls/look/WindowPopup.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/PreferenceKeys.h"
@@ -431,8 +432,7 @@ void HistoryBrowser::openGroup(const QString& groupID, const std::optional<QStri
 
 void HistoryBrowser::toggleDatePicker(std::optional<AllowedDates> range, Timestamp month) {
   if (picker_) {
-    picker_->close();
-    delete picker_.data();
+    closeDatePicker();
     return;
   }
   const Timestamp selected = session_.state().scrollID.value_or(session_.state().anchor);
@@ -441,19 +441,43 @@ void HistoryBrowser::toggleDatePicker(std::optional<AllowedDates> range, Timesta
       selected, std::move(draft),
       [this](Timestamp day) {
         session_.jump(day);
-        if (picker_) picker_->close();
+        closeDatePicker();
       },
       [this] { return session_.now(); }, appearance_, this);
-  picker_->setWindowFlags(Qt::Popup);
-  picker_->setAttribute(Qt::WA_DeleteOnClose);
+  WindowPopup* popup = WindowPopup::show(picker_, *this);
+  if (!popup) {
+    delete picker_.data();
+    return;
+  }
+  const auto close = [this] { closeDatePicker(); };
+  // A press on "Jump to date" is its own: its click closes the picker.
+  popup->outsidePress = [this, close](QWidget* pressed) {
+    if (pressed != jump_ && !jump_->isAncestorOf(pressed)) close();
+  };
+  popup->escape = close;
+  popup->unavailable = close;
+  popup->reposition = [this] { placeDatePicker(); };
   picker_->adjustSize();
+  placeDatePicker();
+  picker_->input()->field()->setFocus(Qt::PopupFocusReason);
+}
+
+void HistoryBrowser::closeDatePicker() {
+  HistoryDatePicker* picker = picker_;
+  picker_.clear();
+  if (!picker) return;
+  // Later: this may run inside the picker's own handlers.
+  picker->hide();
+  picker->deleteLater();
+}
+
+void HistoryBrowser::placeDatePicker() {
+  if (!picker_ || !jump_) return;
   // Under the button, its right edge with the button's, above it without
   // room there, inside the window.
-  const QRect anchor(jump_->mapToGlobal(QPoint(0, 0)), jump_->size());
-  picker_->setGeometry(PopupPlacement::beside(anchor, picker_->size(), PopupPlacement::screenBounds(*this), 4,
+  const QRect anchor(jump_->mapTo(window(), QPoint(0, 0)), jump_->size());
+  picker_->setGeometry(PopupPlacement::beside(anchor, picker_->size(), PopupPlacement::bounds(*this), 4,
                                               anchor.right() + 1 - picker_->width()));
-  picker_->show();
-  picker_->input()->field()->setFocus(Qt::PopupFocusReason);
 }
 
 void HistoryBrowser::showEvent(QShowEvent* event) {
@@ -478,13 +502,13 @@ void HistoryBrowser::showEvent(QShowEvent* event) {
 void HistoryBrowser::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   watcher_.reset();
-  if (picker_) picker_->close();
+  closeDatePicker();
 }
 
 void HistoryBrowser::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     if (picker_) {
-      picker_->close();
+      closeDatePicker();
     } else if (session_.state().day) {
       historyGoBack(store_, session_);
     }

@@ -77,6 +77,9 @@ public:
   // Opens the date picker on `month`, limited to `range` (none: the whole
   // retained year); a second call closes it.
   void toggleDatePicker(std::optional<AllowedDates> range, Timestamp month);
+  // Keeps the open picker under "Jump to date", inside the window.
+  void placeDatePicker();
+  void closeDatePicker();
 
   void refresh();
 

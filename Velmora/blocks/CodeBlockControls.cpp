@@ -1,6 +1,7 @@
 #include "Velmora/blocks/CodeBlockControls.h"
 
 #include "Velmora/controls/look/PopupPlacement.h"
+#include "Velmora/controls/look/WindowPopup.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/controls/EditorControls.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QScrollBar>
 
 namespace velmora {
 
@@ -160,19 +162,31 @@ void CodeBlockControls::showLanguagePicker(const QString& blockID, QWidget* anch
   if (!editor || !editor->canEditBlockControls()) return;
   const Block* block = codeBlock(blockID);
   if (!block) return;
+  // The button that opened it closes it again.
+  if (picker_ && anchor && anchor == pickerAnchor_) {
+    closePicker(true);
+    return;
+  }
   closePicker(false);
+  QWidget* window = view->window();
   QRect below;
   if (anchor) {
-    below = QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    below = QRect(anchor->mapTo(window, QPoint(0, 0)), anchor->size());
   } else {
     const std::optional<QRectF> rect = view->codeBlockRect(blockID);
     if (!rect) return;
     const OverlayGeometry geometry(*view);
     const QRectF strip = geometry.toViewport(QRectF(rect->x() + 8, rect->y() + 4, 120, 28));
-    below = QRect(view->viewport()->mapToGlobal(strip.topLeft().toPoint()), strip.size().toSize());
+    below = QRect(view->viewport()->mapTo(window, strip.topLeft().toPoint()), strip.size().toSize());
   }
   auto* picker = new CodeLanguagePicker(*view, blockID, block->codeLanguage(), controls_.appearance());
+  WindowPopup* popup = WindowPopup::show(picker, *view);
+  if (!popup) {
+    delete picker;
+    return;
+  }
   picker_ = picker;
+  pickerAnchor_ = anchor;
   picker->isOpen = [this](const CodeLanguagePicker& shown) { return picker_ == &shown && shown.isVisible(); };
   picker->close = [this](bool focus) { closePicker(focus); };
   QPointer<BlockTextView> weakView(view);
@@ -180,10 +194,18 @@ void CodeBlockControls::showLanguagePicker(const QString& blockID, QWidget* anch
     closePicker(false);
     if (weakView) weakView->input().tablesAndCode().setCodeLanguage(languageID, blockID);
   };
+  // A press elsewhere, the window going to the back or resizing, or the
+  // writing scrolling from under it close it. (Escape is its search
+  // field's.)
+  const auto dismiss = [this] { closePicker(false); };
+  popup->outsidePress = [this, dismiss](QWidget* pressed) {
+    if (!pickerAnchor_ || (pressed != pickerAnchor_ && !pickerAnchor_->isAncestorOf(pressed))) dismiss();
+  };
+  popup->unavailable = dismiss;
+  popup->reposition = dismiss;
+  connect(view->verticalScrollBar(), &QScrollBar::valueChanged, picker, dismiss);
   // Below the anchor (above it without room there), inside the window.
-  picker->move(
-      PopupPlacement::beside(below, picker->size(), PopupPlacement::screenBounds(*view), 4, below.left()).topLeft());
-  picker->show();
+  picker->move(PopupPlacement::beside(below, picker->size(), PopupPlacement::bounds(*view), 4, below.left()).topLeft());
   picker->search().setFocus(Qt::PopupFocusReason);
   qCInfo(codeControlsLog, "code language picker for %s", qUtf8Printable(blockID));
 }

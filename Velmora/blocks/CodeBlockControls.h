@@ -69,6 +69,8 @@ private:
   // The shown code blocks.
   ShownBlockIDs shownCode_;
   QPointer<CodeLanguagePicker> picker_;
+  // The header button it was opened from, if any.
+  QPointer<QWidget> pickerAnchor_;
   // Where each header's language button was last said to be.
   QHash<QString, QPoint> said_;
 };

@@ -49,7 +49,6 @@ CodeLanguagePicker::CodeLanguagePicker(BlockTextView& editor, QString blockID, s
       selected_(std::move(selected)),
       results_(CodeLanguage::all()) {
   setObjectName(QStringLiteral("code-language-picker"));
-  setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
   if (const BlockEditorCoordinator* owner = editor.owner()) {
     sourceRef_ = owner->ref();

@@ -12,8 +12,8 @@
 // coordinator, reference and blocks). It is current only while the editor
 // may change blocks, the picker is still its editor's open one, and the
 // editor shows exactly that; a choice made while it is not current closes
-// it and changes nothing. A click outside closes it (it is a pop-up
-// window). GUI thread only.
+// it and changes nothing. Its owner shows it inside the editor's window
+// and closes it on a click outside. GUI thread only.
 
 #include "Velmora/blocks/CodeLanguage.h"
 #include "Velmora/controls/look/FloatingContentView.h"

@@ -142,7 +142,7 @@ SurfaceLook ControlButton::currentLook() const {
   // The ring shows where a person moving with Tab put the keyboard, not
   // where it came to rest on its own or after a click.
   input.hasFocus = hasFocus() && focusCue_ && focusCue_->keyboard();
-  input.increasedContrast = increasedContrast_ || accessibility_.increasedContrast;
+  input.increasedContrast = increasedContrast_ || controlAccessibility(*this).increasedContrast;
   input.appearance = appearance_;
   const double progress = hoverFade_->progress();
   input.hovered = progress >= 1;
@@ -236,21 +236,18 @@ void ControlButton::paintEvent(QPaintEvent*) {
 void ControlButton::enterEvent(QEnterEvent* event) {
   // Hover shows only on a live button (enabled, its window active).
   const bool live = isEnabled() && window() && window()->isActiveWindow();
-  hoverFade_->set(live, !accessibility_.reduceMotion);
+  hoverFade_->set(live, !controlAccessibility(*this).reduceMotion);
   QAbstractButton::enterEvent(event);
 }
 
 void ControlButton::leaveEvent(QEvent* event) {
-  hoverFade_->set(false, !accessibility_.reduceMotion);
+  hoverFade_->set(false, !controlAccessibility(*this).reduceMotion);
   QAbstractButton::leaveEvent(event);
 }
 
 void ControlButton::showEvent(QShowEvent* event) {
   // Made before the first Tab reaches the window, so that Tab is seen.
   focusCue_ = FocusCue::of(this);
-  // Read once shown: the window's settings change only with a new window
-  // content.
-  accessibility_ = controlAccessibility(*this);
   QAbstractButton::showEvent(event);
 }
 

@@ -93,8 +93,6 @@ private:
   HoverFade* hoverFade_ = nullptr;
   // Whether the window shows the keyboard focus (after Tab, until a click).
   QPointer<FocusCue> focusCue_;
-  // The window's contrast and motion settings, as read when last shown.
-  ControlAccessibility accessibility_;
   bool busy_ = false;
   int spin_ = 0;
   QTimer* spinner_ = nullptr;

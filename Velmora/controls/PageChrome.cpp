@@ -266,10 +266,9 @@ void PageFilterField::paintEvent(QPaintEvent*) {
   painter.fillPath(path, paletteColor(PaletteColor::inset, appearance_));
   // The magnifying glass, at half strength while disabled.
   painter.setOpacity(field_->isEnabled() ? 1.0 : 0.5);
-  painter.setPen(QPen(secondaryLabel(appearance_), 1.5));
   const int middle = height() / 2;
-  painter.drawEllipse(QRectF(11, middle - 6, 9, 9));
-  painter.drawLine(QPointF(18.5, middle + 1.5), QPointF(22.5, middle + 5.5));
+  (void)paintSymbol(painter, QStringLiteral("magnifyingglass"), QRectF(10, middle - 7, 14, 14),
+                    secondaryLabel(appearance_));
   painter.setOpacity(1);
   if (const std::optional<FilterBorder> border = pageFilterBorder(
           field_->hasFocus(), window() && window()->isActiveWindow(), field_->isEnabled(),

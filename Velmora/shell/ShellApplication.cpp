@@ -772,10 +772,13 @@ void ShellApplication::openSettings(std::optional<SettingsPage> page) {
 
 void ShellApplication::changeAppearance(AppearanceSettings appearance) {
   appearance_ = appearance;
+  if (!window_) return;
+  // Before the library has opened too: the root view made then reads these
+  // from the window.
+  setControlAccessibility(*window_, {appearance_.increasedContrast, appearance_.reduceMotion});
+  if (!rootView_) return;
   // The root view keeps no state of its own, so a new one in the new look
   // shows exactly what the old one did.
-  if (!window_ || !rootView_) return;
-  setControlAccessibility(*window_, {appearance_.increasedContrast, appearance_.reduceMotion});
   rootView_ = new RootView(*store_, appearance_, sessions());
   connectRootView();
   window_->showContent(rootView_);

@@ -14,8 +14,15 @@ constexpr int kReduceMotion = 2;
 } // namespace
 
 void setControlAccessibility(QWidget& holder, ControlAccessibility settings) {
-  holder.setProperty(kProperty, (settings.increasedContrast ? kIncreasedContrast : 0) |
-                                    (settings.reduceMotion ? kReduceMotion : 0));
+  const int flags = (settings.increasedContrast ? kIncreasedContrast : 0) | (settings.reduceMotion ? kReduceMotion : 0);
+  const QVariant before = holder.property(kProperty);
+  holder.setProperty(kProperty, flags);
+  if (before.isValid() && before.toInt() == flags) return;
+  // Controls read the settings as they paint: what shows now, and the
+  // pop-ups opened from it, are painted again.
+  holder.update();
+  for (QWidget* child : holder.findChildren<QWidget*>())
+    if (child->isWindow()) child->update();
 }
 
 ControlAccessibility controlAccessibility(const QWidget& widget) {

@@ -6,6 +6,7 @@
 #include "Velmora/controls/look/PlainLabel.h"
 #include "Velmora/controls/look/PopupPlacement.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/WindowPopup.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StoreNeighbours.h"
 
@@ -268,7 +269,7 @@ void ThoughtNavigationControls::presentedChanged(bool presented) {
 
 void ThoughtNavigationControls::showPopover() {
   if (popover_ || !ref_) return;
-  auto* popover = new QFrame(window(), Qt::Popup | Qt::FramelessWindowHint);
+  auto* popover = new QFrame(this);
   popover_ = popover;
   popover->setObjectName(QStringLiteral("references-popover"));
   popover->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -316,13 +317,28 @@ void ThoughtNavigationControls::showPopover() {
   selection_.reconcile(ids);
   fillPopover();
   popover->installEventFilter(this);
+  WindowPopup* popup = WindowPopup::show(popover, *this);
+  if (!popup) {
+    closePopover();
+    return;
+  }
+  // A press elsewhere (the button's own included: the presentation keeps its
+  // release from opening it again) or the window going to the back closes it.
+  const auto dismiss = [this] { presentation_->setPresented(false); };
+  popup->outsidePress = [dismiss](QWidget*) { dismiss(); };
+  popup->unavailable = dismiss;
+  popup->reposition = [this] { placePopover(); };
   popover->adjustSize();
-  // Centred under the button, inside the window.
-  const QRect anchor(references_->mapToGlobal(QPoint(0, 0)), references_->size());
-  popover->setGeometry(PopupPlacement::beside(anchor, popover->size(), PopupPlacement::screenBounds(*this), 6,
-                                              anchor.center().x() - kPopoverWidth / 2));
-  popover->show();
+  placePopover();
   keys_->setFocus(Qt::PopupFocusReason);
+}
+
+void ThoughtNavigationControls::placePopover() {
+  if (!popover_) return;
+  // Centred under the button, inside the window.
+  const QRect anchor(references_->mapTo(window(), QPoint(0, 0)), references_->size());
+  popover_->setGeometry(PopupPlacement::beside(anchor, popover_->size(), PopupPlacement::bounds(*this), 6,
+                                               anchor.center().x() - kPopoverWidth / 2));
 }
 
 void ThoughtNavigationControls::fillPopover() {

@@ -73,6 +73,8 @@ private:
   const std::vector<WritingReference>& currentReferences();
   void showPopover();
   void closePopover();
+  // Keeps the open pop-over under its button, inside the window.
+  void placePopover();
   // Deletes the popover at once (the owner going, other writing shown).
   void deletePopover();
   void presentedChanged(bool presented);

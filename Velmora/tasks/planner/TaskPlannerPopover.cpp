@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -121,7 +122,9 @@ QRect TaskPlannerPopover::visiblePart() const {
 }
 
 void TaskPlannerPopover::reposition() {
-  if (closing_ || !form_ || !window_) return;
+  // Capping the form changes its height, which asks for a placement again.
+  if (closing_ || repositioning_ || !form_ || !window_) return;
+  const QScopedValueRollback<bool> busy(repositioning_, true);
   const QRect part = visiblePart();
   if (!anchor_ || anchor_->window() != window_ || part.isEmpty()) {
     close();
@@ -144,12 +147,17 @@ void TaskPlannerPopover::reposition() {
   }
   const QRect content = bounds.adjusted(-PopupPlacement::kMargin, -PopupPlacement::kMargin, PopupPlacement::kMargin,
                                         PopupPlacement::kMargin);
-  opensAbove_ = TaskPlannerPlacement::make(QRectF(anchor), QRectF(content)).opensAbove;
-  // Inside the window it cannot reach past the window's edge as a pop-up may
-  // reach across the screen: rather than scroll the month in a sliver beside
-  // its task, it grows over the task, as every pop-up here does, up to the
-  // content area's height.
-  form_->setMaximumPlannerHeight(std::min(bounds.height(), kTallest));
+  const TaskPlannerPlacement placement = TaskPlannerPlacement::make(QRectF(anchor), QRectF(content));
+  opensAbove_ = placement.opensAbove;
+  // As tall as the room on its side allows, its fields scrolling: the task
+  // it plans stays in sight.
+  form_->setMaximumPlannerHeight(std::min(placement.maximumHeight, double(bounds.height())));
+  const int room =
+      opensAbove_ ? anchor.top() - kArrowGap - bounds.top() : bounds.bottom() - anchor.bottom() - kArrowGap;
+  // A window too short for even that: rather than scroll the month in a
+  // sliver beside its task, it grows over the task, as every pop-up here
+  // does, up to the content area's height.
+  if (form_->idealHeight() > room) form_->setMaximumPlannerHeight(std::min(bounds.height(), kTallest));
   form_->setGeometry(PopupPlacement::onSide(anchor, QSize(width, form_->idealHeight()), bounds, kArrowGap,
                                             anchor.center().x() - width / 2, opensAbove_));
   sayWhere();

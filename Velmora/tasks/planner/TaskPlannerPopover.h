@@ -1,8 +1,9 @@
 #pragma once
 // The planner as an in-window pop-up pointing at a small control: placed
 // above or below it where there is more room in the window's content
-// rectangle; when that room is too short for the whole form, it moves over
-// the control, its height capped by the content rectangle. Shown over a whole
+// rectangle, its height capped by that room (its fields scroll); only when
+// the room is too short for even the capped form does it move over the
+// control, its height capped by the content rectangle. Shown over a whole
 // area instead (the tasks screen's planner for its selected rows), it sits
 // centred on the area's visible part, as tall as that part allows. It follows the
 // window's resizing and the control's moves (scrolling included), closes
@@ -76,6 +77,7 @@ private:
   bool opensAbove_ = false;
   bool over_ = false;
   bool closing_ = false;
+  bool repositioning_ = false;
   QPointer<QWidget> pressedOutside_;
 };
 

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -170,13 +171,42 @@ TEST_F(HistoryBrowserTest, JumpToDateStaysInsideAShortWindow) {
     QCoreApplication::processEvents();
     QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
     ASSERT_TRUE(page->datePicker());
-    const QRect window(page->window()->mapToGlobal(QPoint(0, 0)), page->window()->size());
+    EXPECT_FALSE(page->datePicker()->isWindow()) << "drawn in the window";
+    const QRect window(QPoint(0, 0), page->window()->size());
     EXPECT_TRUE(window.adjusted(8, 8, -8, -8).contains(page->datePicker()->geometry()))
         << height << ": " << page->datePicker()->geometry().y() << "+" << page->datePicker()->height();
     height = page->datePicker()->height() + 24;
-    page->datePicker()->close();
+    QTest::keyClick(page->datePicker()->input()->field(), Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return !page->datePicker(); }));
   }
+}
+
+// As a pop-over in the window: "Jump to date" closes it again, a press
+// elsewhere closes it, and Escape closes it, the keyboard going back to
+// where it was.
+TEST_F(HistoryBrowserTest, JumpToDateClosesLikeAPopOver) {
+  open();
+  waitForRail();
+  page->resize(900, 700);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
+  ASSERT_TRUE(page->datePicker());
+  EXPECT_TRUE(page->datePicker()->input()->field()->hasFocus());
+  QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
+  ASSERT_TRUE(settleUntil([&] { return !page->datePicker(); })) << "its button toggles it";
+
+  QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
+  ASSERT_TRUE(page->datePicker());
+  QTest::mouseClick(page->rail()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(settleUntil([&] { return !page->datePicker(); })) << "a press elsewhere";
+
+  QTest::mouseClick(page->jumpButton(), Qt::LeftButton);
+  ASSERT_TRUE(page->datePicker());
+  QPointer<QWidget> field = page->datePicker()->input()->field();
+  QTest::keyClick(field, Qt::Key_Escape);
+  ASSERT_TRUE(settleUntil([&] { return !page->datePicker(); })) << "Escape";
+  EXPECT_TRUE(QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()))
+      << "the keyboard stays on the page";
 }
 
 TEST_F(HistoryBrowserTest, TypingYesterdayIntoJumpToDateAndReturnScrollsThere) {

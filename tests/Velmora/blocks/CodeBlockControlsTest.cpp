@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,50 @@ TEST(CodeLanguagePicker, OpensOnTheBlocksLanguageAndFilters) {
   EXPECT_EQ(page.blocks->codeControls()->picker(), picker);
 }
 
+// A left press and release at `at`, through the application as the window
+// delivers them.
+void pressAndRelease(QWidget* widget, QPoint at) {
+  const QPointF local(at), global(widget->mapToGlobal(local));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+  drainEvents();
+}
+
+// As a pop-over in the window: its button closes it again, a press
+// elsewhere closes it and still lands, Escape closes it giving the writing
+// its keyboard back, and scrolling the writing takes it away.
+TEST(CodeLanguagePicker, ClosesLikeAPopOver) {
+  std::vector<Block> blocks{codeOf("C", "x = 1", "py")};
+  for (int i = 0; i < 40; ++i) blocks.push_back(paragraph(QStringLiteral("p%1").arg(i), QStringLiteral("Line")));
+  BlockControlsPage page(blocks);
+  page.refresh();
+  CodeBlockControls& controls = *page.blocks->codeControls();
+  CodeLanguageButton& button = headerOf(page, "C")->languageButton();
+  pressAndRelease(&button, button.rect().center());
+  ASSERT_TRUE(controls.picker());
+  EXPECT_TRUE(controls.picker()->search().hasFocus());
+  pressAndRelease(&button, button.rect().center());
+  EXPECT_EQ(controls.picker(), nullptr) << "its button toggles it";
+
+  pressAndRelease(&button, button.rect().center());
+  ASSERT_TRUE(controls.picker());
+  pressAndRelease(page.view().viewport(), QPoint(300, 200));
+  EXPECT_EQ(controls.picker(), nullptr) << "a press elsewhere";
+
+  pressAndRelease(&button, button.rect().center());
+  ASSERT_TRUE(controls.picker());
+  keyClick(&controls.picker()->search(), Qt::Key_Escape);
+  EXPECT_EQ(controls.picker(), nullptr) << "Escape";
+  EXPECT_TRUE(page.view().hasFocus());
+
+  pressAndRelease(&button, button.rect().center());
+  ASSERT_TRUE(controls.picker());
+  page.view().verticalScrollBar()->setValue(page.view().verticalScrollBar()->value() + 40);
+  EXPECT_EQ(controls.picker(), nullptr) << "the writing scrolled";
+}
+
 // The list stays inside the window whatever room the screen has: below
 // its code block, above it, or over it when neither side holds it.
 TEST(CodeLanguagePicker, TheListStaysInsideTheWindow) {
@@ -200,9 +246,12 @@ TEST(CodeLanguagePicker, TheListStaysInsideTheWindow) {
     headerOf(page, "C")->languageButton().click();
     CodeLanguagePicker* picker = page.blocks->codeControls()->picker();
     ASSERT_TRUE(picker) << before;
-    const QRect window(page.live().window->mapToGlobal(QPoint(0, 0)), page.live().window->size());
+    // Drawn in the window, never a window of its own.
+    EXPECT_FALSE(picker->isWindow());
+    EXPECT_EQ(picker->window(), page.live().window.get());
+    const QRect window(QPoint(0, 0), page.live().window->size());
     EXPECT_TRUE(window.adjusted(8, 8, -8, -8).contains(picker->geometry())) << before << " paragraphs before";
-    const QRect button(headerOf(page, "C")->languageButton().mapToGlobal(QPoint(0, 0)),
+    const QRect button(headerOf(page, "C")->languageButton().mapTo(page.live().window.get(), QPoint(0, 0)),
                        headerOf(page, "C")->languageButton().size());
     if (before == 0) {
       EXPECT_GT(picker->geometry().top(), button.bottom()) << "room below";

@@ -1,7 +1,9 @@
 #include "ShellTestSupport.h"
 
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
 #include "Velmora/dates/ReminderScheduler.h"
+#include "Velmora/shell/AppearanceWatcher.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/OpeningPlaceholder.h"
 #include "Velmora/shell/RootView.h"
@@ -177,6 +179,72 @@ TEST_F(ShellApplicationTest, SaysTheRootViewIsPaintedOnceItHasBeen) {
   shell.rootView()->update();
   ASSERT_TRUE(testing::spinUntil([&] { return repaints > repaintsBefore; }));
   EXPECT_EQ(said, 1);
+}
+
+// The desktop's settings portal may answer at any point: before the library
+// is read, right after the window shows the opened library, or while the
+// program runs. Whenever it says "higher contrast, no animations", the
+// controls follow: the Library page's filter field is drawn outlined, and a
+// control's hover comes at once.
+TEST_F(ShellApplicationTest, TheDesktopsContrastAndMotionReachTheControlsWheneverTheyCome) {
+  writeLibrary();
+  enum class When { never, beforeTheLibraryIsRead, onceTheOpenedLibraryShows, whileRunning };
+  const std::pair<When, const char*> cases[] = {{When::never, "never said"},
+                                                {When::beforeTheLibraryIsRead, "before the library is read"},
+                                                {When::onceTheOpenedLibraryShows, "once the opened library shows"},
+                                                {When::whileRunning, "while running"}};
+  for (const auto& [when, name] : cases) {
+    ShellApplication shell(time.environment(), library());
+    shell.start();
+    auto* watcher = shell.findChild<AppearanceWatcher*>();
+    ASSERT_NE(watcher, nullptr) << name;
+    PortalAppearance said = {};
+    said.contrast = 1;
+    said.enableAnimations = false;
+    bool answered = false;
+    const auto answer = [&] {
+      if (answered) return;
+      answered = true;
+      watcher->setPortal(said);
+    };
+    if (when == When::beforeTheLibraryIsRead) {
+      ASSERT_EQ(shell.store(), nullptr) << name;
+      answer();
+    }
+    if (when == When::onceTheOpenedLibraryShows)
+      QObject::connect(&shell, &ShellApplication::rootViewMade, &shell,
+                       [&] { QTimer::singleShot(0, &shell, [&] { answer(); }); });
+    ASSERT_TRUE(testing::spinUntil([&] { return shell.rootView() != nullptr; })) << name;
+    shell.store()->updateInterface([](InterfaceState& ui) { ui.browserDestination = BrowserDestination::library; });
+    if (when == When::whileRunning) {
+      ASSERT_TRUE(testing::spinUntil([&] { return shell.rootView()->findChild<PageFilterField*>() != nullptr; }));
+      answer();
+    }
+    if (when != When::never) {
+      ASSERT_TRUE(testing::spinUntil([&] { return answered; })) << name;
+    }
+    QPointer<PageFilterField> filter;
+    ASSERT_TRUE(testing::spinUntil([&] {
+      filter = shell.rootView()->findChild<PageFilterField*>(QStringLiteral("library-filter"));
+      return filter && filter->isVisible();
+    })) << name;
+    filter->field()->clearFocus();
+    const QImage drawn = filter->grab().toImage();
+    const int x = filter->width() / 2;
+    const bool outlined = drawn.pixelColor(x, 1).lightness() < drawn.pixelColor(x, 6).lightness() - 8;
+    EXPECT_EQ(outlined, when != When::never) << name << ": the filter field's outline";
+
+    auto* tabs = shell.rootView()->findChild<PageTabs*>();
+    ASSERT_NE(tabs, nullptr) << name;
+    ControlButton* control = tabs->option(1);
+    QApplication::setActiveWindow(shell.window());
+    ASSERT_TRUE(testing::spinUntil([&] { return shell.window()->isActiveWindow(); })) << name;
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), control->mapToGlobal(QPointF(3, 3)));
+    QApplication::sendEvent(control, &enter);
+    EXPECT_EQ(control->hoverProgress() >= 1, when != When::never) << name << ": the hover without animation";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(control, &leave);
+  }
 }
 
 TEST_F(ShellApplicationTest, QuitFinishesThePendingSaveOnceAndKeepsTheLibrary) {

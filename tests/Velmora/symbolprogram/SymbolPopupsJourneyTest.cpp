@@ -113,7 +113,7 @@ void describeHistory(MainWindow* window, QStringList& lines) {
   }
   HistoryButton* go = picker->goButton();
   lines << QStringLiteral("date picker shown");
-  // A window of its own, which a picture of the whole screen may not show.
+  // Its own picture, for a closer look.
   if (const QString folder = qEnvironmentVariable("VELMORA_TEST_SHOTS"); !folder.isEmpty() && go->isVisible())
     picker->grab().save(QDir(folder).filePath(QStringLiteral("date-picker.png")));
   if (go->isVisible()) lines << QStringLiteral("go %1 \"%2\"").arg(go->trailingSymbol(), go->text());

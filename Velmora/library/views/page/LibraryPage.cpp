@@ -10,14 +10,12 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -36,18 +34,6 @@ QColor pageSecondaryText(Appearance appearance) {
 }
 QColor pagePrimaryText(Appearance appearance) {
   return appearance == Appearance::dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
-}
-
-QString actionStyle(Appearance appearance, bool primary) {
-  if (primary)
-    return QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 6px 14px; font-size: 13px;"
-                          " color: white; background: #3a6fd8; } QPushButton:disabled { background: #9fb3d9; }");
-  const QString fill =
-      appearance == Appearance::dark ? QStringLiteral("rgba(255,255,255,0.12)") : QStringLiteral("rgba(0,0,0,0.07)");
-  const QString text = appearance == Appearance::dark ? QStringLiteral("white") : QStringLiteral("black");
-  return QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 6px 14px; font-size: 13px;"
-                        " color: %1; background: %2; }")
-      .arg(text, fill);
 }
 
 // Centres `inner` at most `width` wide in a full-width row.
@@ -75,10 +61,7 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
   column->setSpacing(0);
 
   // The header: the category tabs and the filter field.
-  auto* header = new QWidget(this);
-  auto* headerColumn = new QVBoxLayout(header);
-  headerColumn->setContentsMargins(0, 16, 0, 12);
-  headerColumn->setSpacing(10);
+  auto* header = new PageHeader(kContentWidth, this);
   tabs_ = new PageTabs({QStringLiteral("Thoughts"), QStringLiteral("Workspaces")}, 0, appearance_, header);
   tabs_->setAccessibleName(QStringLiteral("Library category"));
   // Every click sets the scope, the selected tab's too: the scope "all"
@@ -88,20 +71,19 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
       session_.setScope(tab == 1 ? SearchScope::workspaces : SearchScope::thoughts);
       refresh();
     });
-  headerColumn->addWidget(tabs_, 0, Qt::AlignLeft);
-  filter_ = new QLineEdit(header);
+  header->addItem(tabs_);
+  filter_ =
+      new PageFilterField(QStringLiteral("Filter thoughts…"), QStringLiteral("Filter library"), appearance_, header);
   filter_->setObjectName(QStringLiteral("library-filter"));
-  filter_->setAccessibleName(QStringLiteral("Filter library"));
-  filter_->setFixedHeight(32);
-  filter_->setClearButtonEnabled(true);
-  filter_->installEventFilter(this);
-  connect(filter_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
-  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    // The clear button changes the text without an edit.
-    if (text.isEmpty() && !session_.query().isEmpty()) session_.setQuery(text);
-  });
-  headerColumn->addWidget(filter_);
-  column->addWidget(centredColumn(header, kContentWidth, this));
+  filter_->up = [this] { browsing_->moveHighlight(-1); };
+  filter_->down = [this] { browsing_->moveHighlight(1); };
+  filter_->submit = [this] {
+    if (listRequest_) browsing_->chooseHighlighted(*listRequest_);
+  };
+  // Typing, Escape and the clear button alike.
+  connect(filter_, &PageFilterField::textChanged, this, [this](const QString& text) { session_.setQuery(text); });
+  header->addFullWidthItem(filter_);
+  column->addWidget(header);
 
   body_ = new QStackedWidget(this);
   model_ = new LibraryRowModel(this);
@@ -150,10 +132,10 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
   error_ = plainTextLabel(QString(), 14, QFont::Normal, pageSecondaryText(appearance_), status_);
   error_->setObjectName(QStringLiteral("library-error"));
   statusColumn->addWidget(error_, 0, Qt::AlignHCenter);
-  retry_ = new QPushButton(QStringLiteral("Try again"), status_);
+  retry_ = ControlButton::toolbarAction(QStringLiteral("Try again"), ControlEmphasis::secondary, false, status_);
   retry_->setObjectName(QStringLiteral("library-retry"));
-  retry_->setStyleSheet(actionStyle(appearance_, false));
-  connect(retry_, &QPushButton::clicked, this, [this] { browsing_->retry(); });
+  retry_->setAppearance(appearance_);
+  connect(retry_, &ControlButton::clicked, this, [this] { browsing_->retry(); });
   statusColumn->addWidget(retry_, 0, Qt::AlignHCenter);
   loadingIndicator_ = new QProgressBar(status_);
   loadingIndicator_->setRange(0, 0);
@@ -180,10 +162,10 @@ LibraryPage::LibraryPage(AppStore& store, LibrarySession& session, LocalSearch& 
   messageRow->addWidget(emptyMessage_, 1);
   messageRow->addStretch(0);
   statusColumn->addLayout(messageRow);
-  newThought_ = new QPushButton(QStringLiteral("New thought"), status_);
+  newThought_ = ControlButton::toolbarAction(QStringLiteral("New thought"), ControlEmphasis::primary, false, status_);
   newThought_->setObjectName(QStringLiteral("library-new-thought"));
-  newThought_->setStyleSheet(actionStyle(appearance_, true));
-  connect(newThought_, &QPushButton::clicked, this, [this] {
+  newThought_->setAppearance(appearance_);
+  connect(newThought_, &ControlButton::clicked, this, [this] {
     if (actions_.newThought && !store_.readOnly()) actions_.newThought();
   });
   statusColumn->addWidget(newThought_, 0, Qt::AlignHCenter);
@@ -218,8 +200,8 @@ QMenu* LibraryPage::menuFor(int row) {
 void LibraryPage::refresh() {
   const SearchScope scope = session_.scope();
   tabs_->setSelection(scope == SearchScope::workspaces ? 1 : 0);
-  filter_->setPlaceholderText(scope == SearchScope::thoughts ? QStringLiteral("Filter thoughts…")
-                                                             : QStringLiteral("Filter workspaces…"));
+  filter_->field()->setPlaceholderText(scope == SearchScope::thoughts ? QStringLiteral("Filter thoughts…")
+                                                                      : QStringLiteral("Filter workspaces…"));
   if (filter_->text() != session_.query()) {
     const QSignalBlocker blocker(filter_);
     filter_->setText(session_.query());
@@ -291,33 +273,12 @@ void LibraryPage::scrollToRow(const QString& id) {
   if (row >= 0) list_->scrollTo(model_->index(row), QAbstractItemView::EnsureVisible);
 }
 
-bool LibraryPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == filter_ && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    switch (key->key()) {
-    case Qt::Key_Up: browsing_->moveHighlight(-1); return true;
-    case Qt::Key_Down: browsing_->moveHighlight(1); return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (listRequest_) browsing_->chooseHighlighted(*listRequest_);
-      return true;
-    case Qt::Key_Escape:
-      if (filter_->text().isEmpty()) return false;
-      filter_->clear();
-      session_.setQuery(QString());
-      return true;
-    default: break;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 void LibraryPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   browsing_->setShown(true);
   // The list comes back where it was left.
   restoreScroll();
-  filter_->setFocus(Qt::OtherFocusReason);
+  filter_->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void LibraryPage::hideEvent(QHideEvent* event) {

@@ -20,18 +20,18 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QListView;
 class QProgressBar;
-class QPushButton;
 class QStackedWidget;
 
 namespace velmora {
 
 class AppStore;
+class ControlButton;
 class LibraryRowModel;
 class LibrarySession;
 class LocalSearch;
+class PageFilterField;
 class PageTabs;
 
 class LibraryPage final : public QWidget {
@@ -44,13 +44,13 @@ public:
   void setActions(LibraryPageActions actions);
 
   LibraryBrowsing& browsing() { return *browsing_; }
-  QLineEdit* filterField() const { return filter_; }
+  PageFilterField* filterField() const { return filter_; }
   QListView* list() const { return list_; }
   LibraryRowModel* model() const { return model_; }
   // "Thoughts" and "Workspaces", named "page-tab-" and the title.
   PageTabs* categoryTabs() const { return tabs_; }
-  QPushButton* retryButton() const { return retry_; }
-  QPushButton* newThoughtButton() const { return newThought_; }
+  ControlButton* retryButton() const { return retry_; }
+  ControlButton* newThoughtButton() const { return newThought_; }
   QLabel* statusTitle() const { return emptyTitle_; }
   QLabel* statusMessage() const { return emptyMessage_; }
   QLabel* errorLabel() const { return error_; }
@@ -62,7 +62,6 @@ public:
   QMenu* menuFor(int row);
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -80,18 +79,18 @@ private:
   LibraryPageActions actions_;
 
   PageTabs* tabs_ = nullptr;
-  QLineEdit* filter_ = nullptr;
+  PageFilterField* filter_ = nullptr;
   QStackedWidget* body_ = nullptr;
   QListView* list_ = nullptr;
   QWidget* listHolder_ = nullptr;
   LibraryRowModel* model_ = nullptr;
   QWidget* status_ = nullptr;
   QLabel* error_ = nullptr;
-  QPushButton* retry_ = nullptr;
+  ControlButton* retry_ = nullptr;
   QProgressBar* loadingIndicator_ = nullptr;
   QLabel* emptyTitle_ = nullptr;
   QLabel* emptyMessage_ = nullptr;
-  QPushButton* newThought_ = nullptr;
+  ControlButton* newThought_ = nullptr;
 
   // The request the shown list was built for: clicks and Return carry it.
   std::optional<LibraryRequest> listRequest_;

@@ -131,7 +131,8 @@ TEST_F(ThoughtNavigationTest, ThePopoverOpensTheHighlightedPlaceNotAlignedToTopA
   EXPECT_FALSE(controls.presentation().isPresented());
 }
 
-// Keys as Qt delivers them: to the pop-up's window, then to its focus.
+// Keys as Qt delivers them: to the window the pop-over is drawn in, then to
+// its focus.
 TEST_F(ThoughtNavigationTest, TabAndTheArrowsMoveThroughThePopoversPlacesAsTheWindowDeliversThem) {
   const ContentRef target = thoughtOf(QStringLiteral("Target"), {paragraphOf(QStringLiteral("body"))});
   referTo(target, 4);
@@ -140,7 +141,8 @@ TEST_F(ThoughtNavigationTest, TabAndTheArrowsMoveThroughThePopoversPlacesAsTheWi
   QTest::mouseClick(controls.referencesButton(), Qt::LeftButton);
   drainEvents();
   ASSERT_TRUE(controls.popover());
-  QWindow* popup = controls.popover()->windowHandle();
+  EXPECT_FALSE(controls.popover()->isWindow()) << "drawn in the window";
+  QWindow* popup = controls.popover()->window()->windowHandle();
   ASSERT_TRUE(popup);
   // The places top to bottom, by their rows.
   QList<QAbstractButton*> rows;
@@ -183,9 +185,10 @@ TEST_F(ThoughtNavigationTest, ThePopoverStaysInsideTheWindowBesideItsEdge) {
   QTest::mouseClick(controls.referencesButton(), Qt::LeftButton);
   drainEvents();
   ASSERT_TRUE(controls.popover());
-  const QRect window(host->mapToGlobal(QPoint(0, 0)), host->size());
+  ASSERT_EQ(controls.popover()->parentWidget(), host.get()) << "drawn in the window";
+  const QRect window(QPoint(0, 0), host->size());
   EXPECT_TRUE(window.adjusted(8, 8, -8, -8).contains(controls.popover()->geometry()));
-  const QRect button(controls.referencesButton()->mapToGlobal(QPoint(0, 0)), controls.referencesButton()->size());
+  const QRect button(controls.referencesButton()->mapTo(host.get(), QPoint(0, 0)), controls.referencesButton()->size());
   EXPECT_GT(controls.popover()->geometry().top(), button.bottom()) << "below the button";
 }
 

@@ -5,6 +5,7 @@
 #include "Velmora/dates/DateCalendarView.h"
 #include "Velmora/dates/DatePickerButton.h"
 #include "Velmora/dates/DatePickerField.h"
+#include "Velmora/tasks/TaskPlannerPlacement.h"
 #include "Velmora/tasks/planner/TaskPlannerPopover.h"
 #include "tests/Velmora/tasks/TaskStoreFixture.h"
 
@@ -251,45 +252,65 @@ TEST_F(PlannerFormTest, ThePopUpOpensOnTheRoomierSideAndClosesWhenItsAnchorGoes)
   QApplication::processEvents();
 }
 
-// From a task in the middle of an ordinary window, where neither side of
-// the task has room for the whole planner: it still shows the whole month,
-// and a date it cannot read is said below the calendar, not over it.
-TEST_F(PlannerFormTest, FromMidWindowTheWholeMonthShowsWithTheErrorBelowIt) {
+// From a task in an ordinary 800-point window, where neither side of the
+// task has room for the whole planner, nor at the top or the bottom of its
+// content: the planner stands beside its task, no taller than the room
+// there, its fields scrolling; the task stays in sight, and a date it cannot
+// read is said below the fields, not over them.
+TEST_F(PlannerFormTest, BesideItsTaskThePlannerIsCappedToTheRoomAndItsFieldsScroll) {
   QMainWindow main;
   auto* content = new QWidget;
   main.setCentralWidget(content);
-  main.resize(1000, 700);
+  main.resize(1000, 800);
   main.show();
   QApplication::processEvents();
-  auto* task = new QPushButton(q("plan"), content);
-  task->setGeometry(400, content->height() / 2 - 10, 40, 20);
-  task->show();
-  TaskPlannerPopover* planner =
-      TaskPlannerPopover::show(store(), {q("A")}, task, std::nullopt, berlinDates(library.clock), Appearance::light);
-  ASSERT_TRUE(planner);
-  TaskPlannerForm* form = planner->form();
-  const auto wholeMonthShows = [&] {
-    const QWidget* viewport = form->fields()->viewport();
+  const QRect bounds = PopupPlacement::bounds(main);
+  const int midway = content->height() / 2 - 10;
+  for (const int top : {midway, 60, content->height() - 80}) {
+    auto* task = new QPushButton(q("plan"), content);
+    task->setGeometry(400, top, 40, 20);
+    task->show();
+    TaskPlannerPopover* planner =
+        TaskPlannerPopover::show(store(), {q("A")}, task, std::nullopt, berlinDates(library.clock), Appearance::light);
+    ASSERT_TRUE(planner) << top;
+    TaskPlannerForm* form = planner->form();
+    const QRect anchor(task->mapTo(&main, QPoint(0, 0)), task->size());
+    const auto besideItsTask = [&] {
+      const QRect frame = form->geometry();
+      const QPoint middle = anchor.center();
+      return bounds.contains(frame) && !frame.intersects(anchor) &&
+             (planner->opensAbove() ? frame.bottom() < anchor.top() : frame.top() > anchor.bottom()) &&
+             main.childAt(middle) == task;
+    };
+    EXPECT_TRUE(besideItsTask()) << top;
+    const QRect room = QRect(content->mapTo(&main, QPoint(0, 0)), content->size());
+    EXPECT_LE(form->height(), TaskPlannerPlacement::make(QRectF(anchor), QRectF(room)).maximumHeight + 0.5) << top;
+    QScrollBar* scroll = form->fields()->verticalScrollBar();
+    // In the middle neither side holds the whole form; near an edge the
+    // other side does.
+    if (top == midway) {
+      EXPECT_GT(scroll->maximum(), 0) << "the fields scroll";
+    }
+    scroll->setValue(scroll->maximum());
+    QApplication::processEvents();
     const DateCalendarView* calendar = form->calendar();
-    const QRect shown(calendar->mapTo(viewport, QPoint(0, 0)), calendar->size());
-    return viewport->rect().contains(shown) && calendar->height() >= 52 + 32 * calendar->weekCount();
-  };
-  EXPECT_TRUE(wholeMonthShows());
-  EXPECT_TRUE(PopupPlacement::bounds(main).contains(form->geometry()));
+    EXPECT_TRUE(form->fields()->widget()->rect().contains(
+        QRect(calendar->mapTo(form->fields()->widget(), QPoint()), calendar->size())));
 
-  form->dateField()->setFocus();
-  QTest::keyClicks(form->dateField(), q("someday soon"));
-  QTest::keyClick(form->dateField(), Qt::Key_Return);
-  QApplication::processEvents();
-  ASSERT_TRUE(form->errorLine()->isVisible());
-  EXPECT_TRUE(wholeMonthShows());
-  const QRect error = form->errorLine()->geometry();
-  EXPECT_GE(error.top(), form->fields()->geometry().bottom()) << "the error over the fields";
-  EXPECT_GE(error.height(), form->errorLine()->heightForWidth(error.width()));
-  EXPECT_LE(error.bottom(), form->applyButton()->geometry().top());
-  EXPECT_TRUE(PopupPlacement::bounds(main).contains(form->geometry()));
-  planner->close();
-  QApplication::processEvents();
+    form->dateField()->setFocus();
+    QTest::keyClicks(form->dateField(), q("someday soon"));
+    QTest::keyClick(form->dateField(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->errorLine()->isVisible()) << top;
+    const QRect error = form->errorLine()->geometry();
+    EXPECT_GE(error.top(), form->fields()->geometry().bottom()) << "the error over the fields";
+    EXPECT_GE(error.height(), form->errorLine()->heightForWidth(error.width()));
+    EXPECT_LE(error.bottom(), form->applyButton()->geometry().top());
+    EXPECT_TRUE(besideItsTask()) << top << ", with the error";
+    planner->close();
+    delete task;
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(PlannerFormTest, InAShortMainWindowThePopUpStaysInsideTheContentBelowTheMenuBar) {

@@ -8,6 +8,7 @@
 #include "core/foundation/Pending.h"
 
 #include "tests/Velmora/library/LibraryStoreFixture.h"
+#include "tests/support/SymbolInk.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -79,12 +80,12 @@ protected:
     drainEvents();
   }
   void type(const QString& text) {
-    page->filterField()->setFocus();
-    QTest::keyClicks(page->filterField(), text);
+    page->filterField()->field()->setFocus();
+    QTest::keyClicks(page->filterField()->field(), text);
     drainEvents();
   }
   void press(Qt::Key key) {
-    QTest::keyClick(page->filterField(), key);
+    QTest::keyClick(page->filterField()->field(), key);
     drainEvents();
   }
   std::vector<QString> shownTitles() const {
@@ -259,6 +260,48 @@ TEST_F(LibraryPageTest, KeysMoveTheHighlightAndReturnOpensOnlyACurrentRow) {
   index.answer(index.requests.size() - 1, rows);
   EXPECT_TRUE(page->model()->enabled());
   EXPECT_EQ(library().selection().id, rows[2].id()) << "the highlight stays on a listed id";
+}
+
+// The filter is the pages' shared field, as the window shows it: 32 high
+// under the tabs, a magnifying glass at its left, a clear button only while
+// there is text, which empties the filter and keeps the keyboard in it.
+TEST_F(LibraryPageTest, TheFilterIsThePagesFilterFieldWithItsGlassAndClearButton) {
+  show();
+  index.answer(0, {});
+  PageFilterField* filter = page->filterField();
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->height(), 32);
+  EXPECT_EQ(filter->field()->accessibleName(), QStringLiteral("Filter library"));
+  EXPECT_EQ(filter->field()->placeholderText(), QStringLiteral("Filter thoughts…"));
+  EXPECT_TRUE(filter->field()->hasFocus()) << "focused when the page shows";
+  EXPECT_GT(filter->mapTo(page.get(), QPoint(0, 0)).y(), page->categoryTabs()->geometry().bottom());
+  const int middle = filter->height() / 2;
+  QColor glass = primaryLabelColor(Appearance::light);
+  glass.setAlphaF(0.5F);
+  EXPECT_LT(symbolMismatch(*filter, QRectF(10, middle - 7, 14, 14), QStringLiteral("magnifyingglass"), glass), 0.2);
+  EXPECT_FALSE(filter->clearButton()->isVisible());
+  // The empty state's button is the shared toolbar action, primary.
+  ASSERT_TRUE(page->newThoughtButton()->isVisible());
+  EXPECT_EQ(page->newThoughtButton()->style().emphasis, ControlEmphasis::primary);
+  EXPECT_EQ(page->retryButton()->style().emphasis, ControlEmphasis::secondary);
+
+  type(QStringLiteral("harbour"));
+  EXPECT_EQ(library().query(), QStringLiteral("harbour"));
+  ASSERT_TRUE(filter->clearButton()->isVisible());
+  EXPECT_EQ(filter->clearButton()->geometry(), QRect(filter->width() - 28, middle - 12, 24, 24));
+  QTest::mouseClick(filter->clearButton(), Qt::LeftButton);
+  drainEvents();
+  EXPECT_EQ(library().query(), QString());
+  EXPECT_EQ(filter->text(), QString());
+  EXPECT_FALSE(filter->clearButton()->isVisible());
+  EXPECT_TRUE(filter->field()->hasFocus());
+
+  type(QStringLiteral("x"));
+  press(Qt::Key_Escape);
+  EXPECT_EQ(library().query(), QString()) << "Escape clears a filter with text";
+  page->categoryTabs()->option(1)->click();
+  drainEvents();
+  EXPECT_EQ(filter->field()->placeholderText(), QStringLiteral("Filter workspaces…"));
 }
 
 TEST_F(LibraryPageTest, BackRestoresTheListAndItsScrollWithoutAskingTheIndex) {
