@@ -1,5 +1,7 @@
 #include "Velmora/shell/ProgramEntry.h"
 
+#include "Velmora/controls/KeyboardTrace.h"
+#include "Velmora/controls/look/WindowActivation.h"
 #include "Velmora/shell/ExitGuard.h"
 #include "Velmora/shell/ProgramStyle.h"
 #include "Velmora/shell/RecoveryCopy.h"
@@ -48,6 +50,12 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
   QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
+  // The controls draw the window's activation: a window given it back (a
+  // question over it answered) is drawn again whole.
+  if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    repaintWindowsOnActivation(*application);
+    traceKeyboard(*application);
+  }
   // Closing the window hides it; only a quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 

@@ -147,13 +147,21 @@ public:
       answered(true);
       return;
     }
-    shell_.askToLeave([this, answered = std::move(answered)](bool leave) {
+    awaitingAnswer_ = std::move(answered);
+    shell_.askToLeave([this](bool leave) {
+      std::function<void(bool)> waiting = std::exchange(awaitingAnswer_, nullptr);
+      if (!waiting) return;
       // The keyboard went wherever the closed question left it; the view the
       // user left takes it back.
       if (!leave)
         if (QWidget* focus = QApplication::focusWidget(); focus && focus != focused_) focus->clearFocus();
-      answered(leave);
+      waiting(leave);
     });
+  }
+  // The question this commit waited on was closed unanswered by a
+  // termination: leaving goes on, the gathered workspace kept as it is.
+  void leaveUnanswered() {
+    if (std::function<void(bool)> answered = std::exchange(awaitingAnswer_, nullptr)) answered(true);
   }
   Pending<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
   void stopBackgroundWork() override {
@@ -201,6 +209,8 @@ public:
 private:
   ShellApplication& shell_;
   QPointer<QWidget> focused_;
+  // A close's or a quit's commit waiting on the workspace question.
+  std::function<void(bool)> awaitingAnswer_;
   bool stopped_ = false;
 };
 
@@ -1031,8 +1041,19 @@ void ShellApplication::requestQuit() {
 void ShellApplication::requestTermination() {
   if (ended_ || keepingUnsaved_) return;
   terminating_ = true;
+  closeLeaveQuestionUnanswered();
   // A quit already under way answers for this one too.
   if (!quit_->running()) requestQuit();
+}
+
+void ShellApplication::closeLeaveQuestionUnanswered() {
+  if (!askingToLeave_) return;
+  askingToLeave_ = false;
+  // A presenter that goes closes its question without an answer: the
+  // departure that asked never happens, and the next question is asked by
+  // a presenter of its own.
+  keepWorkspacePresenter_ = std::make_unique<DialogKeepWorkspacePresenter>();
+  steps_->leaveUnanswered();
 }
 
 void ShellApplication::keepUnsavedAndEnd() {
