@@ -11,6 +11,7 @@
 #include "Velmora/controls/look/EditorControlButton.h"
 #include "Velmora/editor/TableCommands.h"
 #include "Velmora/editor/controls/EditorAccessibility.h"
+#include "Velmora/editor/document/CodeFrame.h"
 #include "Velmora/editor/input/EditorInput.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -314,6 +315,39 @@ TEST(TableControls, AnInsertedRowStandsWhereAFreshPageWouldPutIt) {
       page.coordinator().render(page.coordinator().lastBlocks(), false);
       EXPECT_EQ(inserted, tablePlaces(page)) << name;
     }
+}
+
+// A table right under a code block keeps the room its column buttons need
+// above it, as first shown and after an edit of the table: a column's
+// button never covers the code block.
+TEST(TableControls, AColumnsButtonStaysClearOfACodeBlockAboveAfterAnEdit) {
+  BlockControlsPage page({codeOf("C", "let x = 1"), tableOfCells("T", {{"a", "b"}, {"c", "d"}}), paragraph("Z", "z")});
+  const auto codeBottom = [&] {
+    QTextDocument& document = *page.view().document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      if (block.text() == QStringLiteral("let x = 1"))
+        return document.documentLayout()->blockBoundingRect(block).bottom() - CodeFrame::kBottomMargin;
+    return -1.0;
+  };
+  const auto columnTop = [&] {
+    caretInCell(page, 1, 0);
+    const QWidget* column = controlsOf(page).button("column");
+    return column && column->isVisible() ? documentFrame(page, *column).top() : -1.0;
+  };
+  const double fresh = tableRect(page).top() - codeBottom();
+  EXPECT_GE(columnTop(), codeBottom()) << "as first shown";
+  controlsOf(page).button("addRow")->click();
+  page.live().settle();
+  ASSERT_EQ(page.live().stored()[1].cells.size(), 3u);
+  EXPECT_GE(columnTop(), codeBottom()) << "after adding a row";
+  EXPECT_EQ(tableRect(page).top() - codeBottom(), fresh) << "the table keeps its place under the code";
+  // A word typed into a cell.
+  caretInCell(page, 0, 0);
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(&page.view(), &typed);
+  page.live().settle();
+  EXPECT_GE(columnTop(), codeBottom()) << "after typing in a cell";
+  EXPECT_EQ(tableRect(page).top() - codeBottom(), fresh) << "the table keeps its place after typing, fresh " << fresh;
 }
 
 TEST(TableControls, AMenuChoiceOvertakenByAnEditAppliesNothing) {
