@@ -76,6 +76,13 @@ void QuestionBox::showEvent(QShowEvent* event) {
     if (missing > 0) title->setMinimumWidth(title->minimumSizeHint().width() + missing);
   }
   QMessageBox::showEvent(event);
+  // The message box may still settle narrower (it sizes its explanation to
+  // the title's width): the title's column takes what is missing, and the
+  // box sizes itself again before it is first drawn.
+  if (QLabel* title = questionLabel(); title && width() < kMinimumWidth) {
+    title->setMinimumWidth(title->width() + kMinimumWidth - width());
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+  }
 }
 
 void QuestionBox::paintEvent(QPaintEvent* event) {

@@ -321,6 +321,7 @@ void ServiceConnection::answer(const ServiceReply& reply) {
   const bool headOnly = head_.method == "HEAD";
   socket_->write(reply.head(keepAlive_, headOnly));
   if (!headOnly) socket_->write(reply.body);
+  if (wroteAnswer) wroteAnswer();
   finishRequest();
 }
 
@@ -336,6 +337,7 @@ void ServiceConnection::writeFile() {
       return finishRequest();
     }
     socket_->write(piece);
+    if (wroteAnswer) wroteAnswer();
   }
 }
 
@@ -351,7 +353,8 @@ void ServiceConnection::readNext() {
   // The client takes its answers before it is heard again; each bit it
   // takes gives it another `idleMs`.
   timer_.start(limits_.idleMs);
-  if (socket_->bytesToWrite() > limits_.owedBytes) return;
+  const qint64 owed = socket_->bytesToWrite();
+  if (owed > limits_.owedBytes || (owed > 0 && socket_->answersOverBudget())) return;
   state_ = State::head;
   headClock_ = false;
   waitingSince_ = std::chrono::steady_clock::now();

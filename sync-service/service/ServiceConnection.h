@@ -15,9 +15,11 @@
 // without progress. A connection that misses a deadline is closed.
 //
 // What a connection owes is bounded: it reads its next request only once
-// the answers it wrote drained below `owedBytes`, so a client that sends
-// requests and never reads their answers holds at most one answer and that
-// bound, however many requests it sends (the rest wait in TCP).
+// the answers it wrote drained below `owedBytes` (entirely, while all
+// connections' unsent answers are past their budget: AnswerBudget.h), so a
+// client that sends requests and never reads their answers holds at most
+// one answer and that bound, however many requests it sends (the rest wait
+// in TCP).
 //
 // A body read into memory must moreover be whole within `bodyWindowMs`
 // and a second for each `bodyBytesPerSecond` of its length (a 32 MiB body
@@ -106,6 +108,9 @@ public:
 
   // Told once when the connection is over.
   std::function<void()> ended;
+  // Told when it wrote bytes of an answer, so the service can keep every
+  // connection's unsent answers together within their budget.
+  std::function<void()> wroteAnswer;
   // Behind the proxy, told when a request names another client than the
   // connection counts for; false refuses the request (429) and closes.
   std::function<bool(const QString& from, const QString& to)> renamed;
@@ -115,6 +120,8 @@ public:
   qint64 owedBytes() const;
   // Waiting for its answers to drain before reading the next request.
   bool heldBack() const { return state_ == State::owing; }
+  // Since when its client has taken none of the answers waiting for it.
+  std::optional<std::chrono::steady_clock::time_point> owedSince() const { return socket_->owedSince(); }
 
 private:
   enum class State { head, body, upload, discard, checking, answering, file, owing, closing };

@@ -50,6 +50,7 @@ SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog
   server->assets_->sweep();
   server->budget_ = std::make_unique<BodyBudget>(settings.bodies);
   server->signInBudget_ = std::make_unique<BodyBudget>(settings.signInBodies);
+  server->answers_ = std::make_unique<AnswerBudget>(settings.answerBytes);
   server->signIn_ = std::make_unique<SignIn>(*server->db_, mailer, std::move(clock), log, key->bytes, settings.signIn);
   server->routes_ = std::make_unique<ServiceRoutes>(*server->db_, *server->signIn_, *server->assets_, *server->usage_,
                                                     log, settings.routes);
@@ -118,6 +119,24 @@ void SyncServer::count(const QString& source, int delta) {
   if ((bySource_[source] += delta) <= 0) bySource_.erase(source);
 }
 
+void SyncServer::trimAnswers(const ServiceConnection* writer) {
+  while (answers_->over()) {
+    ServiceConnection* longest = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> since;
+    for (QObject* child : listener_.children()) {
+      auto* connection = dynamic_cast<ServiceConnection*>(child);
+      if (!connection || connection == writer || !connection->ended) continue;
+      const auto owed = connection->owedSince();
+      if (owed && (!since || *owed < *since)) {
+        longest = connection;
+        since = owed;
+      }
+    }
+    if (!longest) return;
+    longest->drop(); // its unsent answers are given back at once
+  }
+}
+
 ServiceConnection* SyncServer::longestWaiting(const QString* of) const {
   ServiceConnection* longest = nullptr;
   std::optional<std::chrono::steady_clock::time_point> since;
@@ -168,7 +187,7 @@ bool SyncServer::shedFor(const QString& source, bool fromProxy) {
 }
 
 void SyncServer::accept(int fd) {
-  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer);
+  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer, answers_.get());
   const bool fromProxy = settings_.tlsProxy && sameHost(socket->peer(), *settings_.tlsProxy);
   // Behind a proxy, anyone else would be speaking plain HTTP past it.
   if (settings_.tlsProxy && !fromProxy) return;
@@ -180,6 +199,9 @@ void SyncServer::accept(int fd) {
   auto* connection = new ServiceConnection(socket.release(), {source, fromProxy, settings_.clientField}, *routes_,
                                            {*signInBudget_, *budget_}, settings_.connections, &listener_);
   connection->ended = [this, connection] { count(connection->countedSource(), -1); };
+  connection->wroteAnswer = [this, connection] {
+    if (answers_->over()) trimAnswers(connection);
+  };
   connection->renamed = [this](const QString& from, const QString& to) {
     if (countFor(to) >= settings_.connectionsPerSource) return false;
     count(from, -1);

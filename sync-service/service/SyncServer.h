@@ -60,6 +60,8 @@ struct ServerSettings {
   // a look over every account at start and every `collectEveryMs`.
   std::int64_t unnamedFileGraceMs = 60 * 60 * 1000;
   int collectEveryMs = 10 * 60 * 1000;
+  // Every connection's answers written and not yet sent, together.
+  qint64 answerBytes = 128LL * 1024 * 1024;
   BodyLimits bodies;
   // Sign-in steps' bodies (64 KiB each at most) in a pool of their own, so
   // exchanges never keep anyone from signing in.
@@ -106,6 +108,10 @@ private:
   // Makes room for a connection from `source` (any client, when it comes
   // through the proxy); whether it did.
   bool shedFor(const QString& source, bool fromProxy);
+  // While every connection's unsent answers are past their budget, closes
+  // the connection whose answers waited longest, never `writer` (whose
+  // answer was just written).
+  void trimAnswers(const ServiceConnection* writer);
   // Of the connections counted for `of` (any, when none), the one waiting
   // longest for its client's request (ServiceConnection::waitingSince()).
   ServiceConnection* longestWaiting(const QString* of) const;
@@ -119,6 +125,7 @@ private:
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<BodyBudget> budget_;
   std::unique_ptr<BodyBudget> signInBudget_;
+  std::unique_ptr<AnswerBudget> answers_;
   std::unique_ptr<SignIn> signIn_;
   std::unique_ptr<ServiceRoutes> routes_;
   Listener listener_;

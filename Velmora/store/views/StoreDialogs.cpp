@@ -4,6 +4,7 @@
 #include "Velmora/controls/WindowQuestion.h"
 
 #include "core/foundation/NextTurn.h"
+#include "core/model/ContentSize.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -90,6 +91,9 @@ void DialogKeepWorkspacePresenter::ask(const QString& title, std::function<void(
 
   auto* field = new QLineEdit(title, box);
   field->setFixedSize(330, 26);
+  // A name is one line of at most a paragraph's length, pasted or typed, as
+  // everywhere a name is given.
+  field->setMaxLength(int(contentSize::kLongestParagraph));
   box->addAccessory(field);
   field->setFocus();
   // Once shown, where its buttons are (tests of the real program click them).

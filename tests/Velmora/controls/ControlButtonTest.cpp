@@ -98,6 +98,42 @@ TEST(ControlButton, WithReducedMotionOrWhenNoLongerLiveHoverChangesAtOnce) {
   EXPECT_EQ(w.button->hoverProgress(), 0);
 }
 
+// Whether the button's window was active at each of its paints.
+class PaintWatch final : public QObject {
+public:
+  explicit PaintWatch(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+  std::vector<bool> activeAtPaint;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &widget_ && event->type() == QEvent::Paint) activeAtPaint.push_back(widget_.isActiveWindow());
+    return false;
+  }
+
+private:
+  QWidget& widget_;
+};
+
+// Another window taking the activation (a question over this one) and
+// giving it back: the button is drawn again each time, so it never stays
+// drawn as in an inactive window once its window is active again.
+TEST(ControlButton, ItIsDrawnAgainAsItsWindowLosesAndRegainsTheActivation) {
+  ButtonWindow w;
+  ASSERT_TRUE(w.window.isActiveWindow());
+  QWidget question;
+  question.resize(120, 60);
+  question.show();
+  PaintWatch watch(*w.button);
+  QApplication::setActiveWindow(&question);
+  ASSERT_TRUE(spinUntil([&] { return !watch.activeAtPaint.empty(); })) << "not drawn as inactive";
+  EXPECT_FALSE(watch.activeAtPaint.back());
+  watch.activeAtPaint.clear();
+  QApplication::setActiveWindow(&w.window);
+  ASSERT_TRUE(spinUntil([&] { return !watch.activeAtPaint.empty(); })) << "still drawn as inactive";
+  EXPECT_TRUE(watch.activeAtPaint.back());
+  EXPECT_TRUE(w.button->currentLook() == surfaceLook(SurfaceInput{})) << "the look of a live button";
+}
+
 // The ring shows where Tab put the keyboard: not on a button the keyboard
 // came to on its own (the field that had it was hidden, as when a page is
 // switched by a click), and not after a click, until Tab is pressed again.
