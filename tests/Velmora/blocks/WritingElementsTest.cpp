@@ -330,7 +330,7 @@ TEST(WritingMediaViewer, WindowsBySizeAndClosingStopsPlayback) {
 // the window's events running meanwhile.
 bool waitForPdfChecked(WritingMediaViewer& viewer) {
   bool checked = false;
-  QObject::connect(&viewer, &WritingMediaViewer::pdfChecked, [&] { checked = true; });
+  QObject::connect(&viewer, &WritingMediaViewer::pdfChecked, &viewer, [&] { checked = true; });
   QDeadlineTimer patience(std::chrono::minutes(1));
   while (!checked && !patience.hasExpired()) {
     QThread::msleep(2);
