@@ -149,6 +149,8 @@ BlockEditor::~BlockEditor() {
 
 void BlockEditor::detach() {
   if (detached_) return;
+  // A paste still landing in steps is stored whole before the editor goes.
+  if (textView_) textView_->clipboard().finishLanding();
   detached_ = true;
   store_.editors().remove(this);
   if (textView_) textView_->closeDocumentFind(true, false);
@@ -353,7 +355,9 @@ void BlockEditor::keepPlaceAcrossRelayout() {
 }
 
 void BlockEditor::commitMarkedText() {
-  if (textView_) textView_->commitMarkedText();
+  if (!textView_) return;
+  textView_->commitMarkedText();
+  textView_->clipboard().finishLanding();
 }
 
 EditorCommandTarget* BlockEditor::commandTarget() {

@@ -351,7 +351,8 @@ public:
   // when it changed and can be measured.
   virtual void captureReadingPosition(bool /*schedule*/) = 0;
   // Ends an input-method composition (keeping the marked text as ordinary
-  // text) and resets the transient selection state; nothing without one.
+  // text) and resets the transient selection state; nothing without one. A
+  // paste still showing in steps lands whole and is stored.
   virtual void commitMarkedText() = 0;
   // Whether an input-method composition is in progress (marked text); work
   // that would replace the library waits while any editor composes.

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 namespace velmora::contentSize {
 
@@ -239,24 +240,48 @@ qsizetype addedText(std::span<const Block> shown, std::span<const Block> target)
   return added;
 }
 
-std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, qsizetype budget) {
+Weight added(std::span<const Block> shown, std::span<const Block> target) {
+  const QHash<QString, const Block*> before = byID(shown);
+  Weight weight;
+  for (const Block& block : target) {
+    const Block* old = before.value(block.id);
+    const Weight now = weigh(block);
+    if (!old) {
+      weight += now;
+      continue;
+    }
+    const Weight was = weigh(*old);
+    weight.characters += std::max<std::int64_t>(0, now.characters - was.characters);
+    weight.cells += std::max<std::int64_t>(0, now.cells - was.cells);
+  }
+  return weight;
+}
+
+std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, Weight budget) {
   const QHash<QString, const Block*> before = byID(shown);
   std::vector<Block> step;
   step.reserve(target.size());
+  Weight taken;
   bool tookNew = false;
   bool full = false;
   for (const Block& block : target) {
     if (!before.contains(block.id)) {
       // New blocks join in order: once one waits, the rest wait too.
-      const qsizetype characters = weigh(block).characters;
-      full = full || (tookNew && characters > budget);
+      Weight with = taken;
+      with += weigh(block);
+      full = full || (tookNew && !with.within(budget));
       if (full) continue;
-      budget -= characters;
+      taken = with;
       tookNew = true;
     }
     step.push_back(block);
   }
   return step;
+}
+
+std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, qsizetype budget) {
+  constexpr std::int64_t kAny = std::numeric_limits<std::int64_t>::max();
+  return stepToward(shown, target, Weight{budget, kAny, kAny});
 }
 
 int splitLongParagraphs(Collection& library, Timestamp now) {

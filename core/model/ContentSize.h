@@ -99,10 +99,14 @@ ShownPart shownPart(std::vector<Block> blocks);
 // How much text a list shows that `shown` doesn't: the characters of its
 // blocks `shown` lacks, and those its changed blocks gained.
 qsizetype addedText(std::span<const Block> shown, std::span<const Block> target);
-// One step from `shown` toward `target`, for a change that adds more text
-// than lays out in one go: every block of `target` that `shown` holds (by
-// id), and of the others, in order, as many as `budget` characters of text
-// allow (at least one). `target` itself once all of it fits.
+// The same with the blocks and table cells of `target` that `shown` lacks.
+Weight added(std::span<const Block> shown, std::span<const Block> target);
+// One step from `shown` toward `target`, for a change that adds more than
+// lays out in one go: every block of `target` that `shown` holds (by id),
+// and of the others, in order, as many as `budget` allows (at least one):
+// characters of text, or blocks and table cells too (each block costs Qt a
+// paragraph to lay out, however short). `target` itself once all of it fits.
+std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, Weight budget);
 std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, qsizetype budget);
 
 // In place: the long paragraphs of every thought that then shows whole

@@ -162,13 +162,20 @@ public:
   bool insertClipboardLiteral(const QString& text);
 
   // ---- pastes too large to lay out at once (PasteLanding.cpp) ----
-  // A paste that adds more text than this to the writing shows in steps, one
-  // per turn of the event loop, so the window goes on repainting: the view
+  // A paste that adds more text than this to the writing (or, of blocks,
+  // more than kBlocksLaidOutInOneStep) shows in steps, one per turn of the
+  // event loop, so the window goes on repainting: the view
   // is read-only meanwhile, and the paste persists once, as one undo step,
   // when its last step shows. Not when the paste is part of another edit
   // (a text drag), which persists with that edit.
   static constexpr qsizetype kLaidOutInOneStep = 100'000;
+  // Of a paste of blocks: characters, blocks and table cells.
+  static constexpr contentSize::Weight kBlocksLaidOutInOneStep{kLaidOutInOneStep, 200, 1'000};
   bool landingPaste() const { return landing_.has_value(); }
+  // What is left of such a paste shows at once and the paste is stored
+  // whole: the editor is about to show other writing or to close, and the
+  // paste must not go with it.
+  void finishLanding();
 
   // ---- blocks (BlockPasting.cpp) ----
   // False when the paste was refused for its size (the notice says so).

@@ -1,9 +1,11 @@
 // A paste too large to lay out in one turn of the event loop, shown in
 // steps: Qt lays out what a change inserts before the change returns (about
-// a second per million characters on a loaded machine), so a paste of two
-// million would keep the window from repainting for seconds. Each step
-// shows at most kLaidOutInOneStep characters more; between steps the window
-// repaints. Meanwhile the view is read-only, the editor persists nothing and
+// a second per million characters on a loaded machine, and a paragraph's
+// own cost for every block however short), so a paste of two million
+// characters, or of thousands of blocks, would keep the window from
+// repainting for seconds. Each step shows at most kLaidOutInOneStep
+// characters more, or of blocks kBlocksLaidOutInOneStep; between steps the
+// window repaints. Meanwhile the view is read-only, the editor persists nothing and
 // the library's changes wait (BlockEditor), so every step builds on the one
 // before; the last one persists the whole paste as one undo step.
 #include "Velmora/editor/clipboard/EditorClipboard.h"
@@ -17,9 +19,13 @@
 #include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
 
+#include <QLoggingCategory>
+
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(pasteLandingLog, "velmora.editor", QtWarningMsg)
 
 // What the library holds of the writing.
 std::vector<Block> storedWriting(const AppStore& store, const ContentRef& ref) {
@@ -40,6 +46,7 @@ void EditorClipboard::landInSteps(LandingStep step, std::function<void()> done) 
                      std::move(done)};
   editor.landingInSteps = true;
   view_.setReadOnly(true);
+  qCInfo(pasteLandingLog, "a paste lands in steps");
   // Even the first step waits for the next turn: the command that started
   // it has changed nothing when it returns.
   const quint64 id = landing_->id;
@@ -79,6 +86,12 @@ void EditorClipboard::landNextStep(quint64 id) {
   editor->neighbours().refreshLinks(text, {0, text.length()});
 }
 
+void EditorClipboard::finishLanding() {
+  if (landing_) qCInfo(pasteLandingLog, "a paste still landing in steps lands whole at once");
+  // The steps still waiting for their turns find the landing gone.
+  for (const quint64 id = landing_ ? landing_->id : 0; landing_ && landing_->id == id;) landNextStep(id);
+}
+
 void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
   editor.landingInSteps = false;
   view_.setReadOnly(editor.store().readOnly() || editor.showsPart());
@@ -86,7 +99,7 @@ void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
 
 void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret) {
   BlockEditorCoordinator& editor = *owner();
-  if (!steppedLabel_ || contentSize::addedText(editor.projectedBlocks(), list) <= kLaidOutInOneStep) {
+  if (!steppedLabel_ || contentSize::added(editor.projectedBlocks(), list).within(kBlocksLaidOutInOneStep)) {
     if (input().commitList(std::move(list), ClipboardLabels::kPaste))
       input().placeCaret(std::min(caret, view_.editorText().length()));
     return;
@@ -95,7 +108,7 @@ void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret) {
   landInSteps(
       [this, target = std::move(target)] {
         BlockEditorCoordinator& shown = *owner();
-        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), target, kLaidOutInOneStep);
+        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), target, kBlocksLaidOutInOneStep);
         const bool last = step.size() == target.size();
         return shown.render(std::move(step), true, {}, true) && !last;
       },

@@ -7,7 +7,9 @@
 // Cases: 1.9 MB of Markdown in sections (about a thousand blocks, pasted)
 // and in list items (too many blocks, refused); a 1.9 MB line without a
 // space; 100,000 levels of nested HTML; 50,000 tables never closed; 11,550
-// letters into a paragraph of 6,574.
+// letters into a paragraph of 6,574. `BM_ManyBlocksPaste`: 4,000 and 8,000
+// short blocks of HTML paragraphs, Markdown paragraphs and list items, and
+// 1,500 tab-separated rows.
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchMain.h"
 
@@ -124,6 +126,69 @@ void BM_LargePaste(benchmark::State& state) {
 BENCHMARK(BM_LargePaste)
     ->ArgName("case")
     ->DenseRange(0, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Thousands of ordinary short blocks: HTML paragraphs, Markdown paragraphs
+// and list items, each as many blocks as the second argument; and tab-
+// separated rows (one table of three columns, rows a third of the count).
+QByteArray manyBlocks(int kind, int count) {
+  QByteArray out;
+  for (int i = 0; i < (kind == 3 ? count / 3 : count); ++i) {
+    const QByteArray n = QByteArray::number(i);
+    switch (kind) {
+    case 0: out += "<p>line " + n + " of the day</p>"; break;
+    case 1: out += "line " + n + " of the day\n\n"; break;
+    case 2: out += "- item " + n + " of the day\n"; break;
+    default: out += "cell " + n + "\tmore\tlast\n"; break;
+    }
+  }
+  return out;
+}
+
+void BM_ManyBlocksPaste(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const QString type = kind == 0   ? QStringLiteral("text/html")
+                       : kind == 3 ? QStringLiteral("text/plain")
+                                   : QStringLiteral("text/markdown");
+  const QByteArray offered = manyBlocks(kind, static_cast<int>(state.range(1)));
+  double stall = 0;
+  double landedAt = 0;
+  std::size_t blocks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchEditorPage page;
+    Collection library;
+    const ContentRef thought =
+        addThought(library, QString(), {Block::make(QStringLiteral("P"), BlockKind::paragraph, {})}, Timestamp{1});
+    page.open(std::move(library), thought);
+    page.coordinator().setSelectedRange({0, 0});
+    auto* data = new QMimeData;
+    data->setData(type, offered);
+    QGuiApplication::clipboard()->setMimeData(data);
+    BenchEditorPage::settle();
+    state.ResumeTiming();
+    QElapsedTimer command;
+    command.start();
+    page.view()->perform(EditorCommand::paste);
+    qint64 longest = command.nsecsElapsed();
+    qint64 landed = page.view()->clipboard().readingPaste() || page.view()->clipboard().landingPaste() ? -1 : longest;
+    longest = std::max(longest, runUntilQuiet(page, command, landed));
+    state.PauseTiming();
+    stall = std::max(stall, double(longest) / 1e6);
+    landedAt = std::max(landedAt, double(landed) / 1e6);
+    blocks = content(page.store->archive().collection, thought).size();
+    state.ResumeTiming();
+  }
+  state.counters["stall_ms"] = stall;
+  state.counters["landed_ms"] = landedAt;
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_ManyBlocksPaste)
+    ->ArgNames({"kind", "blocks"})
+    ->ArgsProduct({{0, 1, 2}, {4000, 8000}})
+    ->Args({3, 4500})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

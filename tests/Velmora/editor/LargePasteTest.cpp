@@ -1,8 +1,8 @@
 // Pastes against what the editor lays out at once, in the real text view
 // (offscreen) on a store over a temporary library: the paragraph a paste
 // lands in keeps the paragraph limit, a large paste is read off the GUI
-// thread and lands as one undo step, and HTML too deep to read pastes its
-// words.
+// thread and lands as one undo step, thousands of short blocks land in
+// steps as one paste, and HTML too deep to read pastes its words.
 #include "ClipboardTestSupport.h"
 
 #include "Velmora/editor/TableCommands.h"
@@ -231,6 +231,93 @@ TEST(LargePaste, ATextTooLongToLayOutAtOnceShowsInStepsAndIsStoredOnce) {
   live.store->transactions().undo();
   waitUntil([&] { return live.stored() == before; });
   EXPECT_EQ(live.stored(), before);
+}
+
+// Blocks as they read, their ids aside (a paste gives its blocks fresh ids).
+std::vector<Block> withoutIDs(std::vector<Block> blocks) {
+  for (Block& block : blocks) block.id.clear();
+  return blocks;
+}
+
+// Thousands of short blocks land in steps, the window's events between
+// them, and are stored as the same paste made in one step would be: the
+// same blocks, the caret after them, one undo step taking all of it back.
+// Keys typed meanwhile wait with the view read-only; an editor committed
+// (before the window closes or goes to other writing) or closed meanwhile
+// stores the whole paste at once.
+TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
+  QByteArray html;
+  for (int i = 0; i < 1000; ++i) html += "<p>line " + QByteArray::number(i) + "</p>";
+  QByteArray markdown;
+  for (int i = 0; i < 1200; ++i) markdown += "- item " + QByteArray::number(i) + "\n";
+  enum class Meanwhile { typing, committed, closed };
+  const struct {
+    const char* name;
+    QString type;
+    QByteArray content;
+    qsizetype caret;
+    Meanwhile meanwhile;
+  } cases[] = {
+      {"HTML paragraphs after a paragraph's text, typing meanwhile", "text/html", html, 9, Meanwhile::typing},
+      {"Markdown items into the middle of a paragraph, typing meanwhile", "text/markdown", markdown, 4,
+       Meanwhile::typing},
+      {"HTML paragraphs, the editor committed meanwhile", "text/html", html, 9, Meanwhile::committed},
+      {"Markdown items, the editor closed meanwhile", "text/markdown", markdown, 4, Meanwhile::closed},
+  };
+  const std::vector<Block> original{paragraph("A", QStringLiteral("head tail")), paragraph("B", QStringLiteral("end"))};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The same paste in one step: inside another edit, it never steps.
+    LiveEditor once(original);
+    once.open();
+    once.caretAt(c.caret);
+    offer({{c.type, c.content}});
+    once.view()->input().labelledBatch(ClipboardLabels::kPaste, [&] { once.view()->clipboard().paste(); });
+    once.settle();
+    const std::vector<Block> pasted = once.stored();
+    ASSERT_GT(pasted.size(), 1000u);
+    const TextRange caret = once.coordinator().selectedRange();
+
+    LiveEditor live(original);
+    live.open();
+    live.caretAt(c.caret);
+    live.view()->perform(EditorCommand::paste);
+    ASSERT_TRUE(waitUntil([&] { return !live.view()->clipboard().readingPaste(); }));
+    ASSERT_TRUE(live.view()->clipboard().landingPaste()) << "shown in steps";
+    int turns = 0;
+    while (live.view()->clipboard().landingPaste()) {
+      EXPECT_TRUE(live.view()->isReadOnly());
+      EXPECT_EQ(live.stored(), original) << "nothing stored before the last step";
+      if (c.meanwhile == Meanwhile::typing) {
+        keyClicks(live.view(), QStringLiteral("k"));
+        keyClick(live.view(), Qt::Key_Z, {}, Qt::ControlModifier);
+      } else if (turns == 2) {
+        if (c.meanwhile == Meanwhile::committed) {
+          live.store->commitOpenEditors();
+          EXPECT_FALSE(live.view()->clipboard().landingPaste()) << "landed whole at once";
+        } else {
+          live.editor.reset();
+          break;
+        }
+      }
+      QCoreApplication::processEvents();
+      ASSERT_LT(++turns, 10'000);
+    }
+    EXPECT_GE(turns, 2) << "steps shown before the paste was stored";
+    const std::vector<Block> stored = content(live.store->archive().collection, live.thought);
+    EXPECT_EQ(withoutIDs(stored), withoutIDs(pasted));
+    EXPECT_EQ(stored.front().id, QStringLiteral("A"));
+    EXPECT_EQ(live.steps(), 1u);
+    EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
+    if (live.editor) {
+      EXPECT_FALSE(live.view()->isReadOnly());
+      EXPECT_EQ(live.coordinator().selectedRange(), caret);
+    }
+    live.store->transactions().undo();
+    const auto undone = [&] { return content(live.store->archive().collection, live.thought) == original; };
+    waitUntil(undone);
+    EXPECT_TRUE(undone()) << "one undo takes the whole paste back";
+  }
 }
 
 // A paste still being read is dropped when another paste comes first.

@@ -153,6 +153,27 @@ TEST(ContentSize, ALargeChangeShowsInStepsOfNewText) {
   EXPECT_EQ(step, target);
 }
 
+// Thousands of short blocks cost Qt a paragraph each: a step takes as many
+// new blocks and table cells as its budget allows, whatever their text.
+TEST(ContentSize, ManyShortBlocksShowInStepsOfBlocksAndCells) {
+  const std::vector<Block> shown{Block::make("A", BlockKind::paragraph, "a")};
+  std::vector<Block> target = shown;
+  for (int i = 0; i < 10; ++i) target.push_back(Block::make(QString::number(i), BlockKind::paragraph, "n"));
+  target.push_back(Block::make("T", BlockKind::table, "", {}, false, 0, {{"h1", "h2"}, {"a", "b"}}));
+  EXPECT_EQ(contentSize::added(shown, target), (contentSize::Weight{10 + 6, 11, 4}));
+  EXPECT_EQ(contentSize::added(target, target), contentSize::Weight{});
+
+  const contentSize::Weight budget{1000, 4, 3};
+  std::vector<Block> step = contentSize::stepToward(shown, target, budget);
+  ASSERT_EQ(step.size(), 5u) << "four blocks";
+  EXPECT_EQ(step[4].id, QStringLiteral("3"));
+  step = contentSize::stepToward(step, target, budget);
+  step = contentSize::stepToward(step, target, budget);
+  ASSERT_EQ(step.size(), 11u) << "the last two paragraphs; the table's four cells wait";
+  step = contentSize::stepToward(step, target, budget);
+  EXPECT_EQ(step, target) << "one new block at least";
+}
+
 TEST(ContentSize, AThoughtShowsTheBlocksBeforeTheFirstThatDoesntFit) {
   std::vector<Block> blocks;
   for (int i = 0; i < 250; ++i)
