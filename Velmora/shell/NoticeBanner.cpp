@@ -8,15 +8,21 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.window.info=true"): the journeys find the
+// notice's Open here, and see the notice go.
+Q_LOGGING_CATEGORY(noticeLog, "velmora.window", QtWarningMsg)
 
 ControlButton* textButton(const QString& title, const QString& help, Appearance appearance, QWidget* parent) {
   auto* button = ControlButton::toolbarAction(title, ControlEmphasis::quiet, true, parent);
@@ -101,7 +107,22 @@ int NoticeBanner::preferredWidth() const {
   return std::min(maximumWidth(), width);
 }
 
+void NoticeBanner::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (noticeLog().isInfoEnabled() && !std::exchange(saidNotice_, QString()).isEmpty())
+    qCInfo(noticeLog, "notice hidden");
+}
+
 void NoticeBanner::paintEvent(QPaintEvent*) {
+  if (noticeLog().isInfoEnabled() && window()) {
+    QString said = QStringLiteral("notice \"") + text_->text() + u'"';
+    if (!open_->isHidden()) {
+      const QPoint at = open_->mapTo(window(), open_->rect().center());
+      said += QStringLiteral(": open at %1,%2 in the window").arg(at.x()).arg(at.y());
+    }
+    if (said != saidNotice_) qCInfo(noticeLog, "%s", qUtf8Printable(said));
+    saidNotice_ = said;
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF plate = QRectF(rect()).adjusted(2, 1, -2, -4);

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "tests/support/HeldLeaveQuestion.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/ControlButton.h"
@@ -133,7 +134,8 @@ TEST_F(RootViewTest, AThoughtShownInPartHasOnePageAndLeavesNoneBehind) {
   EXPECT_EQ(view->findChildren<FocusedThought*>().size(), 1);
 
   NavigationHistory navigation;
-  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
+  testing::HeldLeaveQuestion question;
+  OpeningContext context{navigation, question.check([this] { return store.get(); })};
   open(s, context, shortThought, {});
   settle();
   EXPECT_EQ(view->findChildren<FocusedThought*>().size(), 1);
@@ -310,11 +312,12 @@ TEST_F(RootViewTest, TheNoticeOffersUndoAndOpenFromTheStoresState) {
   // Restored: Open goes through the shell's opening, and the notice goes once
   // the workspace shows.
   std::vector<QString> opened;
-  view->setOpenWorkspace([&](const QString& id) {
+  view->setOpenWorkspace([&](const QString& id, std::function<void()> shows) {
     opened.push_back(id);
     Archive shown = s.archive();
     shown.session.workspaceID = id;
     s.setArchive(std::move(shown));
+    shows();
   });
   s.updateInterface([&](InterfaceState& ui) {
     ui.notice = kWorkspaceRestoredNotice;
