@@ -1,9 +1,10 @@
 #pragma once
 // What the writing's media blocks need of Qt's PDF and multimedia libraries,
 // which live in a module of their own ("velmora-media") loaded the first
-// time a PDF page, a video's first frame, a PDF viewer or a player is made:
-// bound with the program, they and the codecs they bring made every start
-// load and link some seventeen more libraries.
+// time a video's first frame, a PDF viewer or a player is made: bound with
+// the program, they and the codecs they bring made every start load and link
+// some seventeen more libraries. A PDF's preview page comes from a program
+// of its own instead (PdfPageProcess).
 
 #include <QImage>
 #include <QSize>
@@ -21,9 +22,6 @@ class QWidget;
 namespace velmora {
 
 struct MediaModule {
-  // The first page of a PDF file fitted into `bound`; null when it can't be
-  // read.
-  QImage (*pdfPage)(const QString& path, QSize bound);
   // A video file's first frame, fitted into `bound` (see WritingVideoFrame).
   QImage (*firstVideoFrame)(const QString& path, QSize bound, std::chrono::milliseconds limit,
                             const std::atomic<bool>* cancelled);

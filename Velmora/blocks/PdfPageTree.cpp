@@ -109,33 +109,55 @@ void addObjectStream(Graph& graph, QByteArrayView dictionary, QByteArrayView dat
   }
 }
 
+// Where the object header ("N G obj") whose keyword is at `at` starts, and
+// its number; none when `at` holds no such header.
+std::optional<std::pair<long long, qsizetype>> objectHeader(QByteArrayView pdf, qsizetype at) {
+  if (at > 0 && !isSpace(pdf[at - 1])) return std::nullopt;
+  const auto generation = numberBefore(pdf, at);
+  if (!generation) return std::nullopt;
+  const auto number = numberBefore(pdf, generation->second);
+  if (!number) return std::nullopt;
+  return number;
+}
+
+// Where the next object header after `from` starts; the end when none.
+qsizetype nextObject(QByteArrayView pdf, qsizetype from) {
+  for (qsizetype at = pdf.indexOf("obj", from); at >= 0; at = pdf.indexOf("obj", at + 3))
+    if (const auto header = objectHeader(pdf, at); header && header->second >= from) return header->second;
+  return pdf.size();
+}
+
 Graph kidsOf(QByteArrayView pdf) {
   Graph graph;
-  // Each "N G obj" up to its "endobj" (or the next object), a stream's data
-  // read only when it holds objects.
+  // Each "N G obj" up to its "endobj" or the next object's header, whichever
+  // comes first, so a damaged "endobj" never hides the object after it. A
+  // stream's data runs to its "endstream" and is read only when it holds
+  // objects; headers inside it are looked at too, so a stream never hides
+  // what follows it.
   for (qsizetype at = pdf.indexOf("obj"); at >= 0; at = pdf.indexOf("obj", at + 3)) {
-    if (at > 0 && !isSpace(pdf[at - 1])) continue;
-    const auto generation = numberBefore(pdf, at);
-    if (!generation) continue;
-    const auto number = numberBefore(pdf, generation->second);
+    const auto number = objectHeader(pdf, at);
     if (!number) continue;
     const qsizetype body = at + 3;
-    qsizetype end = pdf.indexOf("endobj", body);
-    if (end < 0) end = pdf.size();
+    const qsizetype following = nextObject(pdf, body);
+    const qsizetype endobj = pdf.sliced(body, following - body).indexOf("endobj");
+    const qsizetype end = endobj < 0 ? following : body + endobj;
     QByteArrayView text = pdf.sliced(body, end - body);
     const qsizetype stream = text.indexOf("stream");
     if (stream >= 0) {
       const QByteArrayView dictionary = text.first(stream);
-      qsizetype data = stream + 6;
-      if (data < text.size() && text[data] == '\r') ++data;
-      if (data < text.size() && text[data] == '\n') ++data;
-      qsizetype dataEnd = text.indexOf("endstream", data);
-      if (dataEnd < 0) dataEnd = text.size();
-      addObjectStream(graph, dictionary, text.sliced(data, dataEnd - data));
+      qsizetype data = body + stream + 6;
+      if (data < pdf.size() && pdf[data] == '\r') ++data;
+      if (data < pdf.size() && pdf[data] == '\n') ++data;
+      // Its end looked for only as far as may be read; without an
+      // "endstream" there, the data runs to the object's end.
+      const QByteArrayView readable = pdf.sliced(data, std::min(pdf.size() - data, kMostDeflated + 1));
+      qsizetype dataEnd = readable.indexOf("endstream");
+      if (dataEnd < 0) dataEnd = std::max<qsizetype>(0, end - data);
+      addObjectStream(graph, dictionary, pdf.sliced(data, std::min(dataEnd, pdf.size() - data)));
       text = dictionary;
     }
     addKids(graph, number->first, text);
-    at = std::max(at, end);
+    at = std::max(at, end - 3);
   }
   return graph;
 }

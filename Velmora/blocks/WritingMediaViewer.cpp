@@ -3,6 +3,7 @@
 #include "core/storage/TaskQueue.h"
 
 #include "Velmora/blocks/MediaModule.h"
+#include "Velmora/blocks/PdfPageProcess.h"
 #include "Velmora/blocks/PdfPageTree.h"
 #include "Velmora/blocks/WritingThumbnails.h"
 
@@ -58,9 +59,11 @@ WritingMediaViewer::WritingMediaViewer(const QUrl& url, const Block& block, std:
   }
 }
 
-// Joins the decode (one bounded image) so no thread outlives the window or
-// the application.
-WritingMediaViewer::~WritingMediaViewer() = default;
+// Joins the decode (one bounded image, or a PDF's reading, stopped at once)
+// so no thread outlives the window or the application.
+WritingMediaViewer::~WritingMediaViewer() {
+  closing_->store(true);
+}
 
 void WritingMediaViewer::buildImage(const QUrl& url) {
   scroll_ = new QScrollArea(this);
@@ -107,12 +110,31 @@ void WritingMediaViewer::buildPdf(const QUrl& url) {
     showNote(QStringLiteral("This PDF can't be shown: a part of Velmora is missing."));
     return;
   }
-  // A page tree the PDF library would walk for ever would hold the window.
-  if (!PdfPageTree::walkableFile(url.toLocalFile())) {
-    showNote(QStringLiteral("This PDF can't be shown: its list of pages is damaged."));
-    return;
-  }
-  layout()->addWidget(media->pdfView(url.toLocalFile(), this));
+  // Qt's PDF library would hold the window for ever over a page tree it walks
+  // without end, or over another damaged file: the file is first read on a
+  // worker, its tree walked and its pages read by the page reader's own
+  // process within its time limit, and shown here only once that went well.
+  QPointer<WritingMediaViewer> self(this);
+  decoder_ = std::make_unique<TaskQueue>(1);
+  decoder_->post([self, media, path = url.toLocalFile(), closing = closing_] {
+    const bool walkable = PdfPageTree::walkableFile(path);
+    const bool readable = walkable && !PdfPageProcess::firstPage(path, WritingThumbnails::kPdfPageBound,
+                                                                 PdfPageProcess::kTimeLimit, closing.get())
+                                           .isNull();
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, media, path, walkable, readable] {
+          if (!self) return;
+          if (!walkable)
+            self->showNote(QStringLiteral("This PDF can't be shown: its list of pages is damaged."));
+          else if (!readable)
+            self->showNote(QStringLiteral("This PDF can't be shown: it couldn't be read."));
+          else
+            self->layout()->addWidget(media->pdfView(path, self));
+          Q_EMIT self->pdfChecked();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void WritingMediaViewer::showNote(const QString& text) {

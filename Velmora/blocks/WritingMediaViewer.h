@@ -3,7 +3,8 @@
 // 540 (760 × 150 for audio, which cannot be made smaller than 400 × 150;
 // others 400 × 280), titled with the media's name. An image is decoded on a
 // worker thread, at most 2400 pixels on its longer side, upright, and shown
-// scaled up or down to fit, keeping its shape; a PDF in a continuous page view; video and audio in a player
+// scaled up or down to fit, keeping its shape; a PDF in a continuous page
+// view, once a worker found it can be read; video and audio in a player
 // with our own play button and position slider that never starts by itself.
 // Closing the window stops playback at once and calls the close callback
 // once. GUI thread only.
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -40,6 +42,8 @@ public:
 
 Q_SIGNALS:
   void imageLoaded();
+  // A PDF's page view, or the note saying why it can't be shown, is in place.
+  void pdfChecked();
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -58,7 +62,9 @@ private:
   QImage image_;
   bool fullScreenOffered_ = false;
   std::function<void()> onClose_;
-  // The image's decode; last, so it is joined before anything else goes.
+  // Set as the window goes: a PDF's reading stops.
+  std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
+  // The image's decode or the PDF's reading; last, so it is joined before anything else goes.
   std::unique_ptr<TaskQueue> decoder_;
 };
 

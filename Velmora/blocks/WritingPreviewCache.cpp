@@ -4,6 +4,7 @@
 #include "Velmora/blocks/WritingRemoteImage.h"
 #include "Velmora/blocks/WritingThumbnails.h"
 #include "Velmora/store/AppStore.h"
+#include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/QueueFutures.h"
 
 #include "core/foundation/RawStrings.h"
@@ -13,13 +14,18 @@
 
 namespace velmora {
 
-WritingPreviewCache::WritingPreviewCache(const Clock& clock, Job job, QObject* parent)
-    : QObject(parent), clock_(clock), job_(std::move(job)) {}
+WritingPreviewCache::WritingPreviewCache(const Clock& clock, Job job, QObject* parent, DelayedCalls* delays,
+                                         FetchAddresses addresses)
+    : QObject(parent),
+      clock_(clock),
+      job_(std::move(job)),
+      ownDelays_(delays ? nullptr : std::make_unique<QtDelayedCalls>()),
+      delays_(delays ? *delays : *ownDelays_),
+      addresses_(addresses) {}
 
 WritingPreviewCache::~WritingPreviewCache() {
-  // A download cancelled by its owner's destruction finishes at once, on
-  // this thread: it must find the cache whole and answer nobody, so the
-  // download and the workers go before the tables they would report to. A
+  // The downloads and the workers go before the tables they would report
+  // to (a download's end is dropped with the cache, its file removed). A
   // video decode still running gives up rather than keep the workers (and
   // quitting) waiting.
   closing_->store(true);
@@ -29,7 +35,7 @@ WritingPreviewCache::~WritingPreviewCache() {
 
 WritingPreviewCache& WritingPreviewCache::of(AppStore& store) {
   if (auto* existing = store.findChild<WritingPreviewCache*>(QString(), Qt::FindDirectChildrenOnly)) return *existing;
-  return *new WritingPreviewCache(store.clock(), {}, &store);
+  return *new WritingPreviewCache(store.clock(), {}, &store, &store.delays());
 }
 
 std::optional<PreviewRequest> WritingPreviewCache::requestFor(const WritingMedia& media, BlockKind kind,
@@ -139,7 +145,7 @@ Pending<QImage> WritingPreviewCache::makeThumbnail(const PreviewRequest& request
       return WritingThumbnails::preview(path, kind, closing.get());
     });
   }
-  if (!remote_) remote_ = std::make_unique<WritingRemoteImage>();
+  if (!remote_) remote_ = std::make_unique<WritingRemoteImage>(delays_, addresses_);
   TaskQueue* workers = workers_.get();
   return remote_->download(QUrl(request.address, QUrl::StrictMode))
       .then(this, [workers, kind = request.kind](const std::optional<QString>& file) -> Pending<QImage> {

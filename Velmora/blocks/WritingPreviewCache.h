@@ -26,6 +26,8 @@
 #include "core/storage/WritingAssetStore.h"
 #endif
 
+#include "Velmora/web/FetchGate.h"
+
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -43,6 +45,7 @@
 namespace velmora {
 
 class AppStore;
+class DelayedCalls;
 class TaskQueue;
 class WritingRemoteImage;
 
@@ -72,8 +75,12 @@ public:
   using Job = std::function<Pending<QImage>(const PreviewRequest&)>;
 
   // Without a job, thumbnails are decoded on three worker threads of the
-  // cache's own and web images are downloaded first (WritingRemoteImage).
-  explicit WritingPreviewCache(const Clock& clock, Job job = {}, QObject* parent = nullptr);
+  // cache's own and web images are downloaded first (WritingRemoteImage),
+  // timed by `delays` (real timers of the cache's own without them), from
+  // public addresses only unless `addresses` says otherwise (tests of images
+  // served here).
+  explicit WritingPreviewCache(const Clock& clock, Job job = {}, QObject* parent = nullptr,
+                               DelayedCalls* delays = nullptr, FetchAddresses addresses = FetchAddresses::publicOnly);
   // The cache of the program: one per store (made on first use, owned by
   // it, on the store's clock).
   static WritingPreviewCache& of(AppStore& store);
@@ -111,6 +118,9 @@ private:
 
   const Clock& clock_;
   Job job_;
+  std::unique_ptr<DelayedCalls> ownDelays_;
+  DelayedCalls& delays_;
+  FetchAddresses addresses_;
   std::unique_ptr<TaskQueue> workers_;
   std::unique_ptr<WritingRemoteImage> remote_;
   QHash<QString, Held> images_;

@@ -1,6 +1,6 @@
 #include "Velmora/blocks/WritingThumbnails.h"
 
-#include "Velmora/blocks/MediaModule.h"
+#include "Velmora/blocks/PdfPageProcess.h"
 #include "Velmora/blocks/PdfPageTree.h"
 #include "Velmora/blocks/WritingVideoFrame.h"
 
@@ -35,17 +35,17 @@ QImage image(const QString& path, int maxSide) {
   return image(file, maxSide);
 }
 
-QImage pdfPage(const QString& path) {
-  // A page tree the PDF library would walk for ever gives no preview.
+QImage pdfPage(const QString& path, const std::atomic<bool>* cancelled) {
+  // A page tree the PDF library would walk for ever gives no preview; any
+  // other file the library loops over is given up at the time limit.
   if (!PdfPageTree::walkableFile(path)) return {};
-  const MediaModule* media = mediaModule();
-  return media ? media->pdfPage(path, QSize(720, 960)) : QImage();
+  return PdfPageProcess::firstPage(path, kPdfPageBound, PdfPageProcess::kTimeLimit, cancelled);
 }
 
 QImage preview(const QString& path, BlockKind kind, const std::atomic<bool>* cancelled) {
   switch (kind) {
   case BlockKind::image: return image(path, kPreviewSide);
-  case BlockKind::pdf: return pdfPage(path);
+  case BlockKind::pdf: return pdfPage(path, cancelled);
   case BlockKind::video: return WritingVideoFrame::firstFrame(path, WritingVideoFrame::kTimeLimit, cancelled);
   default: return {};
   }

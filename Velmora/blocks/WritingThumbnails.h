@@ -8,6 +8,7 @@
 #include "core/model/BlockKind.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -24,10 +25,12 @@ inline constexpr int kAllocationMegabytes = 128;
 // At most `maxSide` pixels on the longer side.
 QImage image(QIODevice& device, int maxSide);
 QImage image(const QString& path, int maxSide);
-QImage pdfPage(const QString& path);
+inline constexpr QSize kPdfPageBound{720, 960};
+// Read by a process of its own (PdfPageProcess), which `cancelled` stops.
+QImage pdfPage(const QString& path, const std::atomic<bool>* cancelled = nullptr);
 // The preview of a block of `kind` from its file: an image, a PDF's first
-// page or a video's first frame (WritingVideoFrame, which gives up when
-// `cancelled` is set); null for other kinds.
+// page or a video's first frame (both give up when `cancelled` is set);
+// null for other kinds.
 QImage preview(const QString& path, BlockKind kind, const std::atomic<bool>* cancelled = nullptr);
 
 } // namespace velmora::WritingThumbnails

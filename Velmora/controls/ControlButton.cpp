@@ -6,6 +6,7 @@
 #include "Velmora/controls/look/HoverFade.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/controls/look/TabularDigits.h"
+#include "Velmora/controls/look/WindowActivation.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -253,14 +254,26 @@ void ControlButton::showEvent(QShowEvent* event) {
   QAbstractButton::showEvent(event);
 }
 
+bool ControlButton::event(QEvent* event) {
+  // The look follows the window's activation (WindowActivation.h). Qt
+  // repaints a widget then only when the palette's active and inactive
+  // colours differ, which the program's look does not rely on: without this,
+  // a window given back its activation (a question over it answered) kept
+  // its buttons drawn inactive.
+  if (windowActivationChanged(*event)) followLiveness();
+  return QAbstractButton::event(event);
+}
+
 void ControlButton::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) followLiveness();
+  QAbstractButton::changeEvent(event);
+}
+
+void ControlButton::followLiveness() {
   // Hover ends at once when the window stops being active or the button is
   // disabled.
-  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::EnabledChange) {
-    if (!isEnabled() || !(window() && window()->isActiveWindow())) hoverFade_->set(false, false);
-    update();
-  }
-  QAbstractButton::changeEvent(event);
+  if (!isEnabled() || !(window() && window()->isActiveWindow())) hoverFade_->set(false, false);
+  update();
 }
 
 } // namespace velmora

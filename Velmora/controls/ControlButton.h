@@ -76,6 +76,7 @@ public:
   QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -83,6 +84,9 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  // Drawn again as live (enabled, its window active) or not.
+  void followLiveness();
+
   Style style_;
   Appearance appearance_ = Appearance::light;
   bool increasedContrast_ = false;

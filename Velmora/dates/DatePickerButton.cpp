@@ -1,6 +1,7 @@
 #include "Velmora/dates/DatePickerButton.h"
 
 #include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/WindowActivation.h"
 #include "Velmora/dates/DateControlLook.h"
 
 #include <QAccessible>
@@ -218,9 +219,13 @@ void DatePickerButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+bool DatePickerButton::event(QEvent* event) {
+  if (windowActivationChanged(*event)) update();
+  return QAbstractButton::event(event);
+}
+
 void DatePickerButton::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange && !isEnabled()) hovered_ = false;
-  if (event->type() == QEvent::ActivationChange) update();
   QAbstractButton::changeEvent(event);
 }
 

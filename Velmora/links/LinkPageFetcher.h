@@ -4,25 +4,19 @@
 // the GUI thread's event loop without blocking it; parsing the page's head
 // and decoding the icon run on the given queue.
 //
-// Limits, so a hostile or broken server costs little:
-// - http and https only, no user info, at most 10 redirects, each only to the
-//   host the link names (LinkFetchRules.h), no cookies sent or kept, nothing
-//   cached;
-// - the host's addresses are looked up first: one of this machine or of a
-//   private network is not fetched from (unless `privateAddresses`, for
-//   tests of pages served here). A name that resolves differently when the
-//   request connects is not caught;
-// - every body is read only up to its limit, whatever its transfer
-//   encoding: the network layer buffers no more than that before it is
-//   read, and the reply is abandoned there;
+// Both requests go through the program's fetch gate (FetchGate.h), which
+// refuses addresses of this machine and of private networks (unless
+// `privateAddresses`, for tests of pages served here), follows redirects
+// itself and holds each request to its deadline and size. Here:
+// - redirects: at most 10, each only to the host the link names;
 // - the page: one 8 s deadline, at most 512 KiB read, reading stops after
 //   "</head>"; a response that is not HTML (by its Content-Type) or not
 //   successful gives no title;
-// - the icon: a 5 s deadline, refused up front when its declared length is
-//   above 128 KiB and abandoned when its body grows past that; an image
-//   declaring more than 1024 pixels on a side is refused before it is
-//   decoded, so a tiny file cannot claim gigabytes; a good icon is stored as
-//   a 32 by 32 TIFF (stretched to the square).
+// - the icon ("/favicon.ico"): a 5 s deadline, refused up front when its
+//   declared length is above 128 KiB and abandoned when its body grows past
+//   that; an image declaring more than 1024 pixels on a side is refused
+//   before it is decoded, so a tiny file cannot claim gigabytes; a good icon
+//   is stored as a 32 by 32 TIFF (stretched to the square).
 // The entry's instant is when the fetch finished, whatever it found.
 
 #ifndef Q_MOC_RUN
@@ -30,8 +24,9 @@
 #include "core/foundation/Timestamp.h"
 #endif
 
+#include "Velmora/web/FetchGate.h"
+
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 
@@ -74,8 +69,7 @@ public:
 private:
   class Fetch;
 
-  QNetworkAccessManager network_;
-  DelayedCalls& delays_;
+  FetchGate gate_;
   TaskQueue& parsing_;
   const Clock& clock_;
   LinkFetchLimits limits_;

@@ -20,15 +20,6 @@ namespace velmora {
 
 namespace {
 
-QImage pdfPage(const QString& path, QSize bound) {
-  QPdfDocument document;
-  if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1) return {};
-  const QSizeF page = document.pagePointSize(0);
-  if (page.width() < 1 || page.height() < 1) return {};
-  const QSize fitted = page.scaled(QSizeF(bound), Qt::KeepAspectRatio).toSize().expandedTo(QSize(1, 1));
-  return document.render(0, fitted);
-}
-
 // The frame as it is meant to be seen: turned and mirrored as the stream
 // says, then no larger than the bound.
 QImage presentedFrame(const QVideoFrame& frame, QSize bound) {
@@ -136,7 +127,7 @@ void stop(QMediaPlayer* player) {
   player->setSource(QUrl());
 }
 
-constexpr MediaModule kModule{pdfPage, firstVideoFrame, pdfView, player, stop};
+constexpr MediaModule kModule{firstVideoFrame, pdfView, player, stop};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Velmora/shell/MenuCommands.h"
 #include "Velmora/shell/MenuValidation.h"
 #include "Velmora/shell/updates/AppUpdates.h"
+#include "Velmora/shell/updates/ApplicationInfo.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/EditorCommandTarget.h"
 
@@ -296,8 +297,7 @@ void MainMenu::showAbout(QWidget* window) {
   // whatever runs meanwhile (the library's opening, its rebuild of these
   // menus) finds no menu or item still inside a handler.
   about_ = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Velmora"),
-                           QStringLiteral("Velmora %1").arg(QCoreApplication::applicationVersion()), QMessageBox::Ok,
-                           window);
+                           QStringLiteral("Velmora %1").arg(programVersion()), QMessageBox::Ok, window);
   about_->setAttribute(Qt::WA_DeleteOnClose);
   const QIcon icon = about_->windowIcon();
   about_->setIconPixmap(icon.pixmap(icon.actualSize(QSize(64, 64))));

@@ -14,7 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <utility>
 
 namespace velmora {
 
@@ -109,19 +108,19 @@ int NoticeBanner::preferredWidth() const {
 
 void NoticeBanner::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (noticeLog().isInfoEnabled() && !std::exchange(saidNotice_, QString()).isEmpty())
-    qCInfo(noticeLog, "notice hidden");
+  saidOpen_.clear();
+  if (noticeLog().isInfoEnabled()) qCInfo(noticeLog, "notice hidden");
 }
 
 void NoticeBanner::paintEvent(QPaintEvent*) {
-  if (noticeLog().isInfoEnabled() && window()) {
-    QString said = QStringLiteral("notice \"") + text_->text() + u'"';
-    if (!open_->isHidden()) {
-      const QPoint at = open_->mapTo(window(), open_->rect().center());
-      said += QStringLiteral(": open at %1,%2 in the window").arg(at.x()).arg(at.y());
-    }
-    if (said != saidNotice_) qCInfo(noticeLog, "%s", qUtf8Printable(said));
-    saidNotice_ = said;
+  // Where the Open of a restored workspace is (what the notice says is the
+  // root view's to tell).
+  if (noticeLog().isInfoEnabled() && window() && !open_->isHidden()) {
+    const QPoint at = open_->mapTo(window(), open_->rect().center());
+    const QString said =
+        QStringLiteral("notice \"%1\": open at %2,%3 in the window").arg(text_->text()).arg(at.x()).arg(at.y());
+    if (said != saidOpen_) qCInfo(noticeLog, "%s", qUtf8Printable(said));
+    saidOpen_ = said;
   }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

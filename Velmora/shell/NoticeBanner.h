@@ -53,8 +53,8 @@ private:
   ControlButton* open_ = nullptr;
   ControlButton* showFolderButton_ = nullptr;
   ControlButton* dismiss_ = nullptr;
-  // What the window log was last told the notice shows.
-  QString saidNotice_;
+  // Where the window log was last told the notice's Open is.
+  QString saidOpen_;
 };
 
 } // namespace velmora

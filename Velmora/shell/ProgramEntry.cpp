@@ -1,11 +1,14 @@
 #include "Velmora/shell/ProgramEntry.h"
 
+#include "Velmora/controls/KeyboardTrace.h"
+#include "Velmora/controls/look/WindowActivation.h"
 #include "Velmora/shell/ExitGuard.h"
 #include "Velmora/shell/ProgramStyle.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/SingleInstance.h"
 #include "Velmora/shell/TerminationSignals.h"
+#include "Velmora/shell/updates/ApplicationInfo.h"
 #include "Velmora/store/DelayedCalls.h"
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/sync/AccountBrowser.h"
@@ -43,9 +46,16 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
                bool fetchLinkPreviews, bool fetchPrivateLinkPreviews) {
   mapLargeBlocksApart();
   QApplication::setApplicationName(QStringLiteral("Velmora"));
+  QApplication::setApplicationVersion(programVersion());
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setDesktopFileName(QStringLiteral("velmora"));
   QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
+  // The controls draw the window's activation: a window given it back (a
+  // question over it answered) is drawn again whole.
+  if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    repaintWindowsOnActivation(*application);
+    traceKeyboard(*application);
+  }
   // Closing the window hides it; only a quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 

@@ -425,6 +425,9 @@ void RootView::refresh() {
     placeNotice();
     notice_->raise();
   }
+  const std::optional<QString> shownNotice = showsNotice ? store_.interface().notice : std::nullopt;
+  if (shownNotice && shownNotice != saidNotice_) qCInfo(windowLog, "notice shows \"%s\"", qUtf8Printable(*shownNotice));
+  saidNotice_ = shownNotice;
   toolbar_->sidebarButton()->raise();
   sayWhatShows();
 }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -199,6 +200,7 @@ private:
   std::function<void(const ContentRef&)> explore_;
   std::function<void(const QString&, const ContentRef&)> jumpToHeading_;
   QString saidShows_;
+  std::optional<QString> saidNotice_;
 };
 
 } // namespace velmora

@@ -147,13 +147,21 @@ public:
       answered(true);
       return;
     }
-    shell_.askToLeave([this, answered = std::move(answered)](bool leave) {
+    awaitingAnswer_ = std::move(answered);
+    shell_.askToLeave([this](bool leave) {
+      std::function<void(bool)> waiting = std::exchange(awaitingAnswer_, nullptr);
+      if (!waiting) return;
       // The keyboard went wherever the closed question left it; the view the
       // user left takes it back.
       if (!leave)
         if (QWidget* focus = QApplication::focusWidget(); focus && focus != focused_) focus->clearFocus();
-      answered(leave);
+      waiting(leave);
     });
+  }
+  // The question this commit waited on was closed unanswered by a
+  // termination: leaving goes on, the gathered workspace kept as it is.
+  void leaveUnanswered() {
+    if (std::function<void(bool)> answered = std::exchange(awaitingAnswer_, nullptr)) answered(true);
   }
   Pending<bool> finishPendingSave() override { return shell_.store_->saving().finishPendingSave(); }
   void stopBackgroundWork() override {
@@ -201,6 +209,8 @@ public:
 private:
   ShellApplication& shell_;
   QPointer<QWidget> focused_;
+  // A close's or a quit's commit waiting on the workspace question.
+  std::function<void(bool)> awaitingAnswer_;
   bool stopped_ = false;
 };
 
@@ -948,7 +958,12 @@ void ShellApplication::connectRootView() {
     if (canvasPopovers_) canvasPopovers_->toggleContentPicker(anchor, appearance);
   };
   actions.addContentShown = [this] { return canvasPopovers_ && canvasPopovers_->showsContentPicker(); };
-  if (canvasPopovers_) connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
+  if (canvasPopovers_) {
+    connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, toolbar, &WindowToolbar::refresh);
+    connect(canvasPopovers_.get(), &CanvasPopovers::shownChanged, rootView_, [this] {
+      if (WorkspaceCanvas* canvas = rootView_->workspaceCanvas()) canvas->popoversChanged();
+    });
+  }
   actions.newThought = [this] {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, std::nullopt);
   };
@@ -1004,11 +1019,14 @@ CanvasActions ShellApplication::canvasActions() {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context, true, at);
   };
   actions.addContent = [this](QWidget* anchor) {
-    if (canvasPopovers_) canvasPopovers_->showContentPicker(anchor, appearance_.appearance);
+    if (canvasPopovers_) canvasPopovers_->toggleContentPicker(anchor, appearance_.appearance);
   };
   actions.manageConnections = [this](const ContentRef&, QWidget* anchor) {
     // The connections shown are the selected card's; the card was selected first.
-    if (canvasPopovers_) canvasPopovers_->showConnections(anchor, appearance_.appearance);
+    if (canvasPopovers_) canvasPopovers_->toggleConnections(anchor, appearance_.appearance);
+  };
+  actions.popoverAnchor = [this]() -> const QWidget* {
+    return canvasPopovers_ ? canvasPopovers_->shownAnchor() : nullptr;
   };
   actions.removeConnection = [this](const Connection& connection) {
     std::optional<OpeningContext> context = openingContext();
@@ -1038,8 +1056,21 @@ void ShellApplication::requestQuit() {
 void ShellApplication::requestTermination() {
   if (ended_ || keepingUnsaved_) return;
   terminating_ = true;
+  closeLeaveQuestionUnanswered();
   // A quit already under way answers for this one too.
   if (!quit_->running()) requestQuit();
+}
+
+void ShellApplication::closeLeaveQuestionUnanswered() {
+  if (!askingToLeave_) return;
+  askingToLeave_ = false;
+  // A presenter that goes closes its question without an answer: the
+  // departure that asked never happens, and the next question is asked by
+  // a presenter of its own.
+  keepWorkspacePresenter_ = std::make_unique<DialogKeepWorkspacePresenter>();
+  // Nor does one that waited for its answer.
+  if (std::function<void(bool)> waiting = std::exchange(waitingToLeave_, {})) waiting(false);
+  steps_->leaveUnanswered();
 }
 
 void ShellApplication::keepUnsavedAndEnd() {

@@ -22,7 +22,9 @@
 // A failing save cancels a quit the user asked for; a termination signal or
 // the session's logout never waits on one: the library in memory is kept as
 // a JSON recovery copy (RecoveryCopy.h), a log line names it, and the
-// process ends.
+// process ends. Nor does it wait on the workspace question: one that is open
+// closes unanswered, the gathered workspace stays as it is, and the library
+// is saved as for any quit.
 
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/ModelServiceSetup.h"
@@ -245,6 +247,10 @@ private:
   void noteEnding();
   // The quit sequence failed to save while terminating.
   void keepUnsavedAndEnd();
+  // A termination can't wait for an answer, and nobody may be there to give
+  // one: an open workspace question closes unanswered, and a close or quit
+  // that waited on it goes on, keeping the gathered workspace as it is.
+  void closeLeaveQuestionUnanswered();
 
   std::optional<QString> libraryFolder_;
   AppearanceSettings appearance_;

@@ -7,41 +7,34 @@
 #include "core/model/ContentSize.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace velmora {
 
-ThoughtRenameDialog::ThoughtRenameDialog(const QString& storedTitle, QWidget* parent) : QDialog(parent) {
+ThoughtRenameDialog::ThoughtRenameDialog(const QString& storedTitle, QWidget* parent)
+    : QuestionBox(QStringLiteral("Rename thought"),
+                  QStringLiteral("This name stays the same as you edit your writing."), parent) {
   setWindowTitle(QStringLiteral("Rename thought"));
-  auto* column = new QVBoxLayout(this);
-  auto* message = new QLabel(QStringLiteral("Rename thought"), this);
-  QFont bold = message->font();
-  bold.setWeight(QFont::DemiBold);
-  message->setFont(bold);
-  column->addWidget(message);
-  column->addWidget(new QLabel(QStringLiteral("This name stays the same as you edit your writing."), this));
   field_ = new QLineEdit(storedTitle, this);
   field_->setPlaceholderText(QStringLiteral("Thought name"));
   field_->setAccessibleName(QStringLiteral("Thought name"));
   field_->setFixedSize(340, 26);
   // A name is one line of at most a paragraph's length, pasted or typed.
   field_->setMaxLength(int(contentSize::kLongestParagraph));
-  column->addWidget(field_);
-  auto* buttons = new QDialogButtonBox(this);
-  rename_ = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
-  rename_->setDefault(true);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  column->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  rename_ = addButton(QStringLiteral("Rename"), QMessageBox::AcceptRole);
+  QPushButton* cancel = addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  setDefaultButton(rename_);
+  setEscapeButton(cancel);
+  addAccessory(field_);
   connect(field_, &QLineEdit::textChanged, this, [this] { validate(); });
   field_->setFocus();
   validate();
+}
+
+bool ThoughtRenameDialog::renameChosen() const {
+  return clickedButton() == rename_;
 }
 
 void ThoughtRenameDialog::validate() {
@@ -60,8 +53,8 @@ void requestRenameThought(AppStore& store, QWidget* window, const QString& thoug
   // sidebar, a new look), and nothing of theirs is still running when it
   // answers. The store outlives the window, and so the dialog.
   auto* dialog = new ThoughtRenameDialog(thought->title, window);
-  openOverWindow(dialog, &store, [&store, dialog, thoughtID, focus](int result) {
-    if (result == QDialog::Accepted) renameThought(store, thoughtID, dialog->field()->text());
+  openOverWindow(dialog, &store, [&store, dialog, thoughtID, focus](int) {
+    if (dialog->renameChosen()) renameThought(store, thoughtID, dialog->field()->text());
     if (focus) focus->setFocus();
   });
 }

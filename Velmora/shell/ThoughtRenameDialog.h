@@ -7,7 +7,7 @@
 // missing or trashed thought. Editors finish their input-method text first,
 // and the keyboard goes back where it was after.
 
-#include <QDialog>
+#include "Velmora/controls/QuestionBox.h"
 
 class QLineEdit;
 class QPushButton;
@@ -16,7 +16,8 @@ namespace velmora {
 
 class AppStore;
 
-class ThoughtRenameDialog final : public QDialog {
+// Asked as every question is, with the name field under its explanation.
+class ThoughtRenameDialog final : public QuestionBox {
   Q_OBJECT
 public:
   ThoughtRenameDialog(const QString& storedTitle, QWidget* parent = nullptr);
@@ -25,6 +26,8 @@ public:
   QPushButton* renameButton() const { return rename_; }
   // Enables "Rename" for the field's text.
   void validate();
+  // "Rename" answered it (a message box's answers are its buttons).
+  bool renameChosen() const;
 
 private:
   QLineEdit* field_ = nullptr;

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 
 #include <QLabel>
 #include <algorithm>
@@ -33,6 +34,11 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.window.info=true" in QT_LOGGING_RULES):
+// tests that drive the program from outside read which page title the
+// toolbar drew, and where.
+Q_LOGGING_CATEGORY(toolbarLog, "velmora.window", QtWarningMsg)
 
 // The title button's longest label before it ends in an ellipsis.
 constexpr int kThoughtTitleWidth = 420;
@@ -170,6 +176,10 @@ void WindowToolbar::buildContentTitles() {
   connect(thoughtTitle_, &ControlButton::clicked, this, [this] {
     if (!titledThoughtID_.isEmpty()) requestRenameThought(store_, window(), titledThoughtID_);
   });
+  if (toolbarLog().isInfoEnabled()) {
+    title_->installEventFilter(this);
+    thoughtTitle_->installEventFilter(this);
+  }
 }
 
 void WindowToolbar::buildWorkspaceControls() {
@@ -229,6 +239,35 @@ void WindowToolbar::buildCanvasActions() {
   });
 }
 
+bool WindowToolbar::eventFilter(QObject* watched, QEvent* event) {
+  // What the page title and the thought's title paint, read as they paint:
+  // the title's shown text and place, and whether the thought's title was
+  // drawn as live (its window active) or as in an inactive window.
+  if (event->type() == QEvent::Paint && (watched == title_ || watched == thoughtTitle_)) {
+    QString said;
+    if (watched == title_) {
+      const QRect where(title_->mapTo(window(), QPoint(0, 0)), title_->size());
+      said = QStringLiteral("toolbar title \"%1\" drawn at %2,%3 %4x%5 in the window")
+                 .arg(title_->text())
+                 .arg(where.x())
+                 .arg(where.y())
+                 .arg(where.width())
+                 .arg(where.height());
+    } else {
+      // The button draws itself from its window's activation as it paints.
+      said = QStringLiteral("toolbar thought title \"%1\" drawn %2")
+                 .arg(thoughtTitle_->text(),
+                      window()->isActiveWindow() ? QStringLiteral("live") : QStringLiteral("as inactive"));
+    }
+    QString& last = watched == title_ ? saidTitle_ : saidThoughtTitle_;
+    if (said != last) {
+      last = said;
+      qCInfo(toolbarLog, "%s", qUtf8Printable(said));
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void WindowToolbar::setActions(ToolbarActions actions) {
   actions_ = std::move(actions);
   thoughtControls_->setExplore(actions_.explore);
@@ -279,7 +318,7 @@ void WindowToolbar::refresh() {
   refreshNavigation();
   const ToolbarTitle choice = chooseToolbarTitle(pageFlags(store_));
   title_->setVisible(choice.area == TitleArea::pageTitle);
-  title_->setText(choice.area == TitleArea::pageTitle ? choice.title : QString());
+  title_->setFullText(choice.area == TitleArea::pageTitle ? choice.title : QString());
   newTask_->setVisible(choice.newTaskButton);
   newTask_->setEnabled(!store_.readOnly());
   refreshContentRow(choice.area);

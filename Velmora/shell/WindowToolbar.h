@@ -78,7 +78,7 @@ public:
 
   // Read by tests.
   EditorControlButton* sidebarButton() const { return sidebarButton_; }
-  QLabel* pageTitle() const { return title_; }
+  ElidedLabel* pageTitle() const { return title_; }
   ControlButton* newTaskButton() const { return newTask_; }
   QWidget* navigationGroup() const { return navigationGroup_; }
   ControlButton* backButton() const { return back_; }
@@ -100,6 +100,9 @@ public:
   ControlButton* pinWorkspaceButton() const { return pinWorkspace_; }
   ThoughtNavigationControls* thoughtControls() const { return thoughtControls_; }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   // The row's parts, left to right.
   void buildNavigation();
@@ -119,7 +122,7 @@ private:
   QWidget* navigationGroup_ = nullptr;
   ControlButton* back_ = nullptr;
   ControlButton* forward_ = nullptr;
-  QLabel* title_ = nullptr;
+  ElidedLabel* title_ = nullptr;
   ControlButton* newTask_ = nullptr;
   ControlButton* return_ = nullptr;
   ElidedLabel* connections_ = nullptr;
@@ -137,6 +140,9 @@ private:
   ControlButton* pinWorkspace_ = nullptr;
   ThoughtNavigationControls* thoughtControls_ = nullptr;
   Appearance appearance_ = Appearance::light;
+  // The titles' last paints, as the window's log said them.
+  QString saidTitle_;
+  QString saidThoughtTitle_;
 };
 
 // "Hide sidebar" or "Show sidebar", and the tool tip with its shortcut.

@@ -3,6 +3,7 @@
 
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
+#include "Velmora/store/NoticeOffers.h"
 #include "Velmora/store/PreferenceKeys.h"
 #include "Velmora/store/PreferenceValues.h"
 
@@ -119,7 +120,8 @@ void DailyBackups::request(const std::shared_ptr<State>& state, AppStore& store,
             // Right after a restore the backup lacks the files the restore
             // has just named; its sentence stays to be read.
             notice = missingAttachmentsNotice(missing);
-          if (notice) owner.updateInterface([&](InterfaceState& ui) { ui.notice = notice; });
+          // A notice that offers an Undo or an Open stays until it is used.
+          if (notice) showPassingNotice(owner, *notice);
           if (alive->pendingSnapshot) {
             const Archive snapshot = *alive->pendingSnapshot;
             request(alive, owner, snapshot, false);

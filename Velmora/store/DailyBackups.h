@@ -11,7 +11,8 @@
 // changes nothing. A failure sets the store's notice to "Backup unavailable: "
 // and the reason; referenced attachments that could not be found do not stop
 // the backup and are reported by count in the notice, unless the notice is
-// a restore's naming the same count of files its backup lacked.
+// a restore's naming the same count of files its backup lacked. Neither
+// replaces a notice that still offers an action (Undo, Open, Show folder).
 
 #include "Velmora/store/StoreSeams.h"
 

@@ -539,6 +539,9 @@ void SyncController::publish(const std::shared_ptr<Pass>& pass) {
         QString::number(count) + (count == 1 ? QStringLiteral(" edit to review") : QStringLiteral(" edits to review"));
   } else if (requiresSignIn_) {
     text = QStringLiteral("Sign in to reconnect");
+  } else if (assets_->needsAttention()) {
+    // The files wait for room on the service, which only the person can make.
+    text = QStringLiteral("Sync needs attention");
   } else if (assets_->transferring()) {
     text = QStringLiteral("Syncing files…");
   } else if (status.connected && status.hasSynced && !status.busy && status.pending == 0 && replica &&

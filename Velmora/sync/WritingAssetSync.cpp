@@ -97,11 +97,13 @@ void WritingAssetSync::runStep(std::uint64_t run, int left, WritingAssetStore as
               if (queue_.empty()) {
                 issue_.reset();
                 requiresSignIn_ = false;
+                needsAttention_ = false;
               }
               if (*result && head.assetID) Q_EMIT writingAssetAvailable(*head.assetID);
             } else {
               issue_ = result.error().description;
               if (result.error().requiresSignIn) requiresSignIn_ = true;
+              needsAttention_ = result.error().isHttp(507);
               retryAfter_ = monotonic_() + kRetryDelay;
               queue_.push_back(head);
             }
@@ -126,6 +128,7 @@ void WritingAssetSync::stop() {
   revision_.reset();
   issue_.reset();
   requiresSignIn_ = false;
+  needsAttention_ = false;
 }
 
 } // namespace velmora

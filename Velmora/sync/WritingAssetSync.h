@@ -11,8 +11,9 @@
 // order, each media key once: asset id and name); a run then transfers at
 // most 24 files one after another. A failure keeps the file (moved to the
 // back of the queue), shows its sentence in issue() and holds the next run
-// back for 30 s; 401 and 403 set requiresSignIn(). Both clear when a
-// success empties the queue. Files done since the last stop() are not
+// back for 30 s; 401 and 403 set requiresSignIn(), and a service with no
+// room left (507) needsAttention(). They clear when a success empties the
+// queue. Files done since the last stop() are not
 // asked about again.
 //
 // stop() forgets the queue and what was verified and drops the run in
@@ -72,6 +73,9 @@ public:
   void stop();
 
   const std::optional<QString>& issue() const { return issue_; }
+  // The last failure waits on the person, not on time: the service has no
+  // room for the files (507). Cleared with the issue.
+  bool needsAttention() const { return needsAttention_; }
   bool requiresSignIn() const { return requiresSignIn_; }
   // A run is in flight or files wait.
   bool transferring() const { return running_ || !queue_.empty(); }
@@ -105,6 +109,7 @@ private:
   std::chrono::milliseconds retryAfter_{std::chrono::milliseconds::min()};
   std::optional<QString> issue_;
   bool requiresSignIn_ = false;
+  bool needsAttention_ = false;
   std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -34,7 +34,10 @@ namespace {
 
 SyncFailure statusFailure(int status) {
   if (status == 401 || status == 403) return SyncFailure::of(SyncServiceError::http(status));
-  return SyncFailure::saying(writingTransferDescription(status));
+  SyncFailure failure = SyncFailure::saying(writingTransferDescription(status));
+  // Kept, so the status can be told apart (a full service needs the person).
+  if (status != 0) failure.service = SyncServiceError::http(status);
+  return failure;
 }
 
 std::optional<int> httpStatus(QNetworkReply& reply) {

@@ -78,15 +78,15 @@ Stored<void> AccountTable::renameDevice(const QString& deviceID, const QString& 
   return s->run();
 }
 
-Stored<bool> AccountTable::removeDevice(const QString& accountID, const QString& deviceID) {
-  auto s = db_.prepare("DELETE FROM devices WHERE account = ?1 AND id = ?2 RETURNING id");
+Stored<std::optional<QString>> AccountTable::removeDevice(const QString& accountID, const QString& deviceID) {
+  auto s = db_.prepare("DELETE FROM devices WHERE account = ?1 AND id = ?2 RETURNING name");
   if (!s) return std::unexpected(s.error());
   s->bind(1, accountID).bind(2, deviceID);
   auto removed = s->step();
   if (!removed) return std::unexpected(removed.error());
-  const bool any = *removed;
+  const std::optional<QString> name = *removed ? std::optional(s->text(0)) : std::nullopt;
   if (auto rest = s->run(); !rest) return std::unexpected(rest.error());
-  return any;
+  return name;
 }
 
 } // namespace velmora::service

@@ -39,8 +39,8 @@ public:
   Stored<std::vector<DeviceRecord>> devices(const QString& accountID);
   Stored<void> addDevice(const DeviceRecord& device, const QByteArray& tokenDigest);
   Stored<void> renameDevice(const QString& deviceID, const QString& name);
-  // False when the account has no such device.
-  Stored<bool> removeDevice(const QString& accountID, const QString& deviceID);
+  // The removed device's name; none when the account has no such device.
+  Stored<std::optional<QString>> removeDevice(const QString& accountID, const QString& deviceID);
 
 private:
   ServiceDatabase& db_;

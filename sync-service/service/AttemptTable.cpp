@@ -79,20 +79,15 @@ Stored<bool> AttemptTable::dropOneOfHeaviest(std::int64_t atLeast) {
 
 Stored<AddressSends> AttemptTable::sendsTo(const QString& email, const QString& source, std::int64_t sinceMs) {
   AddressSends sends;
-  auto all = db_.prepare("SELECT COUNT(*), COUNT(DISTINCT source) FROM code_sends WHERE email = ?1 AND at > ?2");
-  if (!all) return std::unexpected(all.error());
-  all->bind(1, email).bind(2, sinceMs);
-  if (auto row = all->step(); !row) return std::unexpected(row.error());
-  sends.total = all->integer(0);
-  sends.sources = all->integer(1);
-  auto mine = db_.prepare("SELECT at FROM code_sends WHERE email = ?1 AND source = ?2 AND at > ?3 ORDER BY at");
-  if (!mine) return std::unexpected(mine.error());
-  mine->bind(1, email).bind(2, source).bind(3, sinceMs);
+  auto s = db_.prepare("SELECT at, source = ?3 FROM code_sends WHERE email = ?1 AND at > ?2 ORDER BY at");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, email).bind(2, sinceMs).bind(3, source);
   for (;;) {
-    auto row = mine->step();
+    auto row = s->step();
     if (!row) return std::unexpected(row.error());
     if (!*row) return sends;
-    sends.mine.push_back(mine->integer(0));
+    sends.all.push_back(s->integer(0));
+    if (s->integer(1) != 0) sends.mine.push_back(s->integer(0));
   }
 }
 

@@ -35,11 +35,10 @@ struct AttemptRecord {
   QString source;
 };
 
-// The codes sent to one address within a window.
+// The codes sent to one address within a window, oldest first: all of
+// them, whoever asked, and those one source asked for.
 struct AddressSends {
-  std::int64_t total = 0;
-  std::int64_t sources = 0; // how many sources asked for them
-  // When those that one source asked for were sent, oldest first.
+  std::vector<std::int64_t> all;
   std::vector<std::int64_t> mine;
 };
 

@@ -50,8 +50,9 @@ ServiceConnection::~ServiceConnection() {
   if (ended) std::exchange(ended, nullptr)();
 }
 
-bool ServiceConnection::idle() const {
-  return state_ == State::head && buffer_.isEmpty() && socket_->bytesAvailable() == 0;
+std::optional<std::chrono::steady_clock::time_point> ServiceConnection::waitingSince() const {
+  if (state_ == State::head || state_ == State::discard) return waitingSince_;
+  return std::nullopt;
 }
 
 qint64 ServiceConnection::unreadBytes() const {
@@ -150,6 +151,7 @@ void ServiceConnection::refuse(ServiceReply reply, bool closeAfter) {
   }
   refusal_ = std::move(reply);
   state_ = State::discard;
+  waitingSince_ = std::chrono::steady_clock::now();
   windowLeft_ = bodyLeft_;
   timer_.start(limits_.bodyWindowMs);
   takeBody();
@@ -319,6 +321,7 @@ void ServiceConnection::answer(const ServiceReply& reply) {
   const bool headOnly = head_.method == "HEAD";
   socket_->write(reply.head(keepAlive_, headOnly));
   if (!headOnly) socket_->write(reply.body);
+  if (wroteAnswer) wroteAnswer();
   finishRequest();
 }
 
@@ -334,6 +337,7 @@ void ServiceConnection::writeFile() {
       return finishRequest();
     }
     socket_->write(piece);
+    if (wroteAnswer) wroteAnswer();
   }
 }
 
@@ -349,9 +353,11 @@ void ServiceConnection::readNext() {
   // The client takes its answers before it is heard again; each bit it
   // takes gives it another `idleMs`.
   timer_.start(limits_.idleMs);
-  if (socket_->bytesToWrite() > limits_.owedBytes) return;
+  const qint64 owed = socket_->bytesToWrite();
+  if (owed > limits_.owedBytes || (owed > 0 && socket_->answersOverBudget())) return;
   state_ = State::head;
   headClock_ = false;
+  waitingSince_ = std::chrono::steady_clock::now();
   // The next request, if it came already, after this one's answer.
   QMetaObject::invokeMethod(
       this,

@@ -15,9 +15,11 @@
 // without progress. A connection that misses a deadline is closed.
 //
 // What a connection owes is bounded: it reads its next request only once
-// the answers it wrote drained below `owedBytes`, so a client that sends
-// requests and never reads their answers holds at most one answer and that
-// bound, however many requests it sends (the rest wait in TCP).
+// the answers it wrote drained below `owedBytes` (entirely, while all
+// connections' unsent answers are past their budget: AnswerBudget.h), so a
+// client that sends requests and never reads their answers holds at most
+// one answer and that bound, however many requests it sends (the rest wait
+// in TCP).
 //
 // A body read into memory must moreover be whole within `bodyWindowMs`
 // and a second for each `bodyBytesPerSecond` of its length (a 32 MiB body
@@ -46,6 +48,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,15 +94,23 @@ public:
   // The source this connection counts for: its peer's, or behind the
   // proxy the client its latest request came from.
   const QString& countedSource() const { return counted_; }
-  // Between requests, with nothing of the next one read.
-  bool idle() const;
   // Answered for the last time: only its last bytes are going out.
   bool ending() const { return over_ || state_ == State::closing; }
+  // Since when it has been waiting for its client to send a request (a
+  // head on its way, or none yet) or the rest of a refused body it throws
+  // away; none while it reads a body it keeps, works or answers. When the
+  // service is full, the one waiting longest gives way first, so clients
+  // that send a little of a head and stall can't keep out one that sends
+  // its request at once.
+  std::optional<std::chrono::steady_clock::time_point> waitingSince() const;
   // Closes it now (its answers unsent), for a connection from a lighter source.
   void drop() { close(); }
 
   // Told once when the connection is over.
   std::function<void()> ended;
+  // Told when it wrote bytes of an answer, so the service can keep every
+  // connection's unsent answers together within their budget.
+  std::function<void()> wroteAnswer;
   // Behind the proxy, told when a request names another client than the
   // connection counts for; false refuses the request (429) and closes.
   std::function<bool(const QString& from, const QString& to)> renamed;
@@ -109,6 +120,8 @@ public:
   qint64 owedBytes() const;
   // Waiting for its answers to drain before reading the next request.
   bool heldBack() const { return state_ == State::owing; }
+  // Since when its client has taken none of the answers waiting for it.
+  std::optional<std::chrono::steady_clock::time_point> owedSince() const { return socket_->owedSince(); }
 
 private:
   enum class State { head, body, upload, discard, checking, answering, file, owing, closing };
@@ -157,6 +170,8 @@ private:
   // The current head's deadline runs (its first byte came, or the
   // connection is new).
   bool headClock_ = true;
+  // When the client was last asked for a request, or a refused body's rest.
+  std::chrono::steady_clock::time_point waitingSince_ = std::chrono::steady_clock::now();
   bool over_ = false;
 };
 

@@ -133,9 +133,17 @@ RoutePlan ServiceRoutes::account(const DeviceRecord& caller) {
 }
 
 RoutePlan ServiceRoutes::removeDevice(const DeviceRecord& caller, const QByteArray& id) {
-  auto removed = accounts_.removeDevice(caller.accountID, QString::fromUtf8(id));
+  const QString deviceID = QString::fromUtf8(id);
+  auto removed = accounts_.removeDevice(caller.accountID, deviceID);
   if (!removed) return failed(removed.error());
   if (!*removed) return ServiceReply::error(404, QStringLiteral("This account has no such device."));
+  // Who it was, as the sign-in's line says it: the account's address.
+  auto account = accounts_.withID(caller.accountID);
+  const QString who = account && *account ? (*account)->email : caller.accountID;
+  if (deviceID == caller.id)
+    log_(QStringLiteral("%1 signed out on “%2”.").arg(who, **removed));
+  else
+    log_(QStringLiteral("%1 removed “%2” from the account on “%3”.").arg(who, **removed, caller.name));
   return ServiceReply::ok();
 }
 

@@ -15,8 +15,8 @@ constexpr qsizetype kReadPiece = 64 * 1024;
 constexpr qsizetype kCompactAfter = 1024 * 1024;
 } // namespace
 
-ServiceSocket::ServiceSocket(int fd, qint64 readLimit, QObject* parent)
-    : QObject(parent), fd_(fd), readLimit_(std::max<qint64>(readLimit, 1)) {
+ServiceSocket::ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers, QObject* parent)
+    : QObject(parent), fd_(fd), readLimit_(std::max<qint64>(readLimit, 1)), answers_(answers) {
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   sockaddr_storage address{};
   socklen_t length = sizeof address;
@@ -30,6 +30,7 @@ ServiceSocket::ServiceSocket(int fd, qint64 readLimit, QObject* parent)
 }
 
 ServiceSocket::~ServiceSocket() {
+  dropOutgoing();
   reader_.reset();
   writer_.reset();
   if (fd_ >= 0) ::close(fd_);
@@ -43,8 +44,21 @@ QByteArray ServiceSocket::take(qint64 max) {
   return out;
 }
 
+std::optional<std::chrono::steady_clock::time_point> ServiceSocket::owedSince() const {
+  if (bytesToWrite() == 0) return std::nullopt;
+  return progressed_;
+}
+
+void ServiceSocket::dropOutgoing() {
+  if (answers_) answers_->change(-bytesToWrite());
+  outgoing_ = QByteArray();
+  sent_ = 0;
+}
+
 void ServiceSocket::write(QByteArrayView bytes) {
   if (fd_ < 0 || finishing_ || bytes.isEmpty()) return;
+  if (bytesToWrite() == 0) progressed_ = std::chrono::steady_clock::now();
+  if (answers_) answers_->change(bytes.size());
   outgoing_.append(bytes);
   updateNotifiers();
 }
@@ -103,6 +117,8 @@ void ServiceSocket::writeSome() {
         ::send(fd_, outgoing_.constData() + sent_, static_cast<size_t>(outgoing_.size() - sent_), MSG_NOSIGNAL);
     if (count > 0) {
       sent_ += count;
+      if (answers_) answers_->change(-count);
+      progressed_ = std::chrono::steady_clock::now();
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
@@ -113,7 +129,8 @@ void ServiceSocket::writeSome() {
     outgoing_.clear();
     sent_ = 0;
   } else if (sent_ > kCompactAfter) {
-    outgoing_.remove(0, sent_);
+    // A copy, so the memory of what went out is given back too.
+    outgoing_ = QByteArray(outgoing_.constData() + sent_, outgoing_.size() - sent_);
     sent_ = 0;
   }
   updateNotifiers();
@@ -132,6 +149,7 @@ void ServiceSocket::end() {
   reader_->setEnabled(false);
   writer_->setEnabled(false);
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  dropOutgoing();
   if (closed) closed();
 }
 

@@ -6,24 +6,31 @@
 // reads is bounded: reading pauses while `readLimit` bytes wait unread, so a
 // client sending faster than the service reads is held back by TCP.
 //
+// What it has written and not yet sent counts in an AnswerBudget shared
+// by every connection, when given one.
+//
 // Callbacks (each may delete the socket's owner only through deleteLater):
 // readable when bytes came or the client finished sending; drained when
 // written bytes left; closed once when the connection is over (an error,
 // or a finish() that completed).
+
+#include "sync-service/service/AnswerBudget.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora::service {
 
 class ServiceSocket final : public QObject {
 public:
-  ServiceSocket(int fd, qint64 readLimit, QObject* parent = nullptr);
+  ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers = nullptr, QObject* parent = nullptr);
   ~ServiceSocket() override;
   ServiceSocket(const ServiceSocket&) = delete;
   ServiceSocket& operator=(const ServiceSocket&) = delete;
@@ -43,6 +50,11 @@ public:
 
   void write(QByteArrayView bytes);
   qint64 bytesToWrite() const { return outgoing_.size() - sent_; }
+  // Past the budget all connections' unsent answers share.
+  bool answersOverBudget() const { return answers_ && answers_->over(); }
+  // Since when the client has taken none of what waits to be sent (none
+  // when nothing waits).
+  std::optional<std::chrono::steady_clock::time_point> owedSince() const;
   // Closes once everything written went out (the client may still send;
   // what it sends is dropped).
   void finish();
@@ -54,6 +66,8 @@ private:
   void writeSome();
   void end();
   void updateNotifiers();
+  // Drops what was not sent, giving it back to the budget.
+  void dropOutgoing();
 
   int fd_ = -1;
   qint64 readLimit_;
@@ -63,6 +77,8 @@ private:
   QByteArray incoming_;
   QByteArray outgoing_;
   qsizetype sent_ = 0;
+  AnswerBudget* answers_;
+  std::chrono::steady_clock::time_point progressed_;
   bool peerFinished_ = false;
   bool finishing_ = false;
   bool ended_ = false;

@@ -63,7 +63,8 @@ SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, Serv
       starts_(policy.sourceWindowMs),
       sends_(policy.sourceWindowMs),
       wrongCodes_(policy.sourceWindowMs),
-      wrongCodesOverall_(policy.sourceWindowMs) {}
+      wrongCodesOverall_(policy.sourceWindowMs),
+      wrongCodesFor_(policy.codeWindowMs) {}
 
 QByteArray SignIn::codeDigest(const QString& attemptID, const QString& code) const {
   return keyedDigest(codeKey_, attemptID + u':' + code);
@@ -203,16 +204,16 @@ void SignIn::sendCode(QByteArrayView body, const QString& source, const std::fun
                           sends_.waitMs(source, now, policy_.sendsPerSource)));
   auto recent = attempts_.sendsTo(*email, source, now - policy_.codeWindowMs);
   if (!recent) return answer(failed(recent.error()));
-  const auto mine = std::int64_t(recent->mine.size());
-  const bool rationed = mine >= policy_.codesPerWindow;
-  const bool shed = recent->total >= policy_.codesPerAddress && atLeastItsShare(mine, recent->total, recent->sources);
-  if (rationed || shed) {
-    // Waits until the oldest code this source asked for leaves the window
-    // (or, rationed, until enough of them did).
-    const std::size_t leaving = rationed ? std::size_t(mine - policy_.codesPerWindow) : 0;
-    return answer(tooMany(QStringLiteral("Many codes went to this address lately. Wait a few minutes."),
-                          recent->mine[leaving] + policy_.codeWindowMs - now));
-  }
+  const QString manyCodes = QStringLiteral("Many codes went to this address lately. Wait a few minutes.");
+  // Waits until enough of the codes counted leave the window: this
+  // source's for its own ration, anyone's for the address's.
+  const auto waitFor = [&](const std::vector<std::int64_t>& sent, std::int64_t limit) {
+    return sent[sent.size() - std::size_t(std::max<std::int64_t>(limit, 1))] + policy_.codeWindowMs - now;
+  };
+  if (std::int64_t(recent->mine.size()) >= policy_.codesPerWindow)
+    return answer(tooMany(manyCodes, waitFor(recent->mine, policy_.codesPerWindow)));
+  if (std::int64_t(recent->all.size()) >= policy_.codesPerAddress)
+    return answer(tooMany(manyCodes, waitFor(recent->all, policy_.codesPerAddress)));
 
   const QString code = sixDigitCode();
   attempt.email = *email;
@@ -252,6 +253,11 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
     return ServiceReply::error(400, QStringLiteral("This code has expired. Request a new one."));
   if (attempt.codeTries >= policy_.codeTries)
     return tooMany(QStringLiteral("Too many wrong codes. Request a new one."));
+  // Whoever types them, an address's codes are guessed at only so often;
+  // until the window passes not even the right code is looked at.
+  if (wrongCodesFor_.count(*attempt.email, now) >= policy_.wrongCodesPerAddress)
+    return tooMany(QStringLiteral("Too many wrong codes were typed for this address lately. Wait a few minutes."),
+                   wrongCodesFor_.waitMs(*attempt.email, now, policy_.wrongCodesPerAddress));
   const QString typedTooMany = QStringLiteral("Too many wrong codes were typed lately. Wait a few minutes.");
   const std::int64_t mine = wrongCodes_.count(source, now);
   if (mine >= policy_.wrongCodesPerSource)
@@ -263,6 +269,7 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
   if (!sameDigest(attempt.codeDigest, codeDigest(attempt.id, typed))) {
     wrongCodes_.add(source, now);
     wrongCodesOverall_.add(kEveryone, now);
+    wrongCodesFor_.add(*attempt.email, now);
     ++attempt.codeTries;
     if (attempt.codeTries >= policy_.codeTries) attempt.codeDigest.clear();
     if (auto put = attempts_.put(attempt); !put) return failed(put.error());

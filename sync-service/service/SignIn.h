@@ -20,19 +20,21 @@
 //   already registered in the same account keeps that device.
 //
 // Limits fall on whoever spends them, the source address (see
-// RequestSource.h) or the attempt, never on the address a code goes to nor
-// on everyone, so that no one can lock others out: in `sourceWindowMs` a
-// source starts at most `startsPerSource` attempts, has at most
-// `sendsPerSource` codes sent (`codesPerWindow` of them to one address in
-// `codeWindowMs`) and types at most `wrongCodesPerSource` wrong codes.
-// Where everyone together needs a bound, it sheds the heaviest sources
-// first: once `wrongCodesOverall` wrong codes were typed in the window
-// (which bounds how many codes anyone can guess with many addresses), or
-// `codesPerAddress` codes went to one address (which bounds the mail one
-// person gets), a source that typed (or asked for) at least its share goes
-// on waiting while the lighter ones, the person typing their own code among
-// them, are served; and once `liveAttempts` attempts wait, a new one takes
-// the place of the oldest of the source holding the most.
+// RequestSource.h) or the attempt: in `sourceWindowMs` a source starts at
+// most `startsPerSource` attempts, has at most `sendsPerSource` codes sent
+// (`codesPerWindow` of them to one address in `codeWindowMs`) and types at
+// most `wrongCodesPerSource` wrong codes. An address itself is bounded in
+// total, whoever asks: at most `codesPerAddress` codes are mailed to it and
+// `wrongCodesPerAddress` wrong codes typed for it in `codeWindowMs`, so
+// however many sources join in, a code can be guessed only that often and a
+// person gets only that much mail. A stranger can so make an address wait
+// out a window; its owner then gets a fresh code. Where everyone together
+// needs a bound, it sheds the heaviest sources first: once
+// `wrongCodesOverall` wrong codes were typed in the window, a source that
+// typed at least its share goes on waiting while the lighter ones, the
+// person typing their own code among them, are served; and once
+// `liveAttempts` attempts wait, a new one takes the place of the oldest of
+// the source holding the most.
 //
 // Refusals: an unknown attempt or a wrong proof 403, an expired attempt
 // 401, a malformed body or a wrong or expired code 400, an account other
@@ -65,7 +67,8 @@ struct SignInPolicy {
   std::int64_t resendMs = 50 * 1000;
   std::int64_t codesPerWindow = 5;
   std::int64_t codeWindowMs = 15 * 60 * 1000;
-  std::int64_t codesPerAddress = 20;
+  std::int64_t codesPerAddress = 10;
+  std::int64_t wrongCodesPerAddress = 10;
   std::int64_t liveAttempts = 10'000;
   std::int64_t sourceWindowMs = 15 * 60 * 1000;
   std::int64_t startsPerSource = 30;
@@ -111,6 +114,7 @@ private:
   WindowCounts sends_;
   WindowCounts wrongCodes_;
   WindowCounts wrongCodesOverall_;
+  WindowCounts wrongCodesFor_; // by address
 };
 
 } // namespace velmora::service

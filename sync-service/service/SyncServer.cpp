@@ -50,6 +50,7 @@ SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog
   server->assets_->sweep();
   server->budget_ = std::make_unique<BodyBudget>(settings.bodies);
   server->signInBudget_ = std::make_unique<BodyBudget>(settings.signInBodies);
+  server->answers_ = std::make_unique<AnswerBudget>(settings.answerBytes);
   server->signIn_ = std::make_unique<SignIn>(*server->db_, mailer, std::move(clock), log, key->bytes, settings.signIn);
   server->routes_ = std::make_unique<ServiceRoutes>(*server->db_, *server->signIn_, *server->assets_, *server->usage_,
                                                     log, settings.routes);
@@ -118,6 +119,39 @@ void SyncServer::count(const QString& source, int delta) {
   if ((bySource_[source] += delta) <= 0) bySource_.erase(source);
 }
 
+void SyncServer::trimAnswers(const ServiceConnection* writer) {
+  while (answers_->over()) {
+    ServiceConnection* longest = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> since;
+    for (QObject* child : listener_.children()) {
+      auto* connection = dynamic_cast<ServiceConnection*>(child);
+      if (!connection || connection == writer || !connection->ended) continue;
+      const auto owed = connection->owedSince();
+      if (owed && (!since || *owed < *since)) {
+        longest = connection;
+        since = owed;
+      }
+    }
+    if (!longest) return;
+    longest->drop(); // its unsent answers are given back at once
+  }
+}
+
+ServiceConnection* SyncServer::longestWaiting(const QString* of) const {
+  ServiceConnection* longest = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> since;
+  for (QObject* child : listener_.children()) {
+    auto* connection = dynamic_cast<ServiceConnection*>(child);
+    if (!connection || !connection->ended || (of && connection->countedSource() != *of)) continue;
+    const auto waiting = connection->waitingSince();
+    if (waiting && (!since || *waiting < *since)) {
+      longest = connection;
+      since = waiting;
+    }
+  }
+  return longest;
+}
+
 bool SyncServer::shedFor(const QString& source, bool fromProxy) {
   for (QObject* child : listener_.children())
     if (auto* connection = dynamic_cast<ServiceConnection*>(child);
@@ -130,37 +164,30 @@ bool SyncServer::shedFor(const QString& source, bool fromProxy) {
   // Only a source that would still hold more than the new one once it lost
   // one; through the proxy the new one's client is not known yet.
   const int mine = fromProxy ? 0 : countFor(source);
-  if (heaviest == bySource_.end() || heaviest->second <= mine + 1) {
-    // Every source holds about as many: another's oldest idle connection,
-    // one only waiting for a request it may never send.
-    for (QObject* child : listener_.children())
-      if (auto* connection = dynamic_cast<ServiceConnection*>(child);
-          connection && connection->ended && connection->idle() &&
-          (fromProxy || connection->countedSource() != source)) {
-        connection->drop();
-        return true;
-      }
-    return false;
-  }
-  ServiceConnection* oldest = nullptr;
-  ServiceConnection* idle = nullptr;
-  for (QObject* child : listener_.children()) {
-    auto* connection = dynamic_cast<ServiceConnection*>(child);
-    if (!connection || !connection->ended || connection->countedSource() != heaviest->first) continue;
-    if (!oldest) oldest = connection;
-    if (connection->idle()) {
-      idle = connection;
-      break;
+  if (heaviest != bySource_.end() && heaviest->second > mine + 1) {
+    // The heaviest's connection waiting longest for a request, else its oldest.
+    ServiceConnection* shed = longestWaiting(&heaviest->first);
+    for (QObject* child : listener_.children()) {
+      if (shed) break;
+      auto* connection = dynamic_cast<ServiceConnection*>(child);
+      if (connection && connection->ended && connection->countedSource() == heaviest->first) shed = connection;
+    }
+    if (shed) {
+      shed->drop(); // counted out at once
+      return true;
     }
   }
-  ServiceConnection* shed = idle ? idle : oldest;
-  if (!shed) return false;
-  shed->drop(); // counted out at once
-  return true;
+  // Every source holds about as many: the connection, whoever's, that has
+  // waited longest for a request it may never finish.
+  if (ServiceConnection* shed = longestWaiting(nullptr)) {
+    shed->drop();
+    return true;
+  }
+  return false;
 }
 
 void SyncServer::accept(int fd) {
-  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer);
+  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer, answers_.get());
   const bool fromProxy = settings_.tlsProxy && sameHost(socket->peer(), *settings_.tlsProxy);
   // Behind a proxy, anyone else would be speaking plain HTTP past it.
   if (settings_.tlsProxy && !fromProxy) return;
@@ -172,6 +199,9 @@ void SyncServer::accept(int fd) {
   auto* connection = new ServiceConnection(socket.release(), {source, fromProxy, settings_.clientField}, *routes_,
                                            {*signInBudget_, *budget_}, settings_.connections, &listener_);
   connection->ended = [this, connection] { count(connection->countedSource(), -1); };
+  connection->wroteAnswer = [this, connection] {
+    if (answers_->over()) trimAnswers(connection);
+  };
   connection->renamed = [this](const QString& from, const QString& to) {
     if (countFor(to) >= settings_.connectionsPerSource) return false;
     count(from, -1);

@@ -10,9 +10,12 @@
 // `connectionsPerSource` from one source (RequestSource.h), which is less.
 // When all are taken, a new connection takes the place of one that is only
 // sending its last answer, else, from a source holding fewer than the
-// heaviest source, of one of the heaviest's (an idle one if it has one, else
-// its oldest), else of another source's oldest idle one, so however many
-// sources fill the service a new one still gets in. With a TLS proxy in front (`tlsProxy`), only the
+// heaviest source, of one of the heaviest's (the one waiting longest for a
+// request if it has one, else its oldest), else of the connection of any
+// source that has waited longest for a request (idle, or with part of a
+// head, or throwing a refused body away), so however many sources fill the
+// service, stalling in a head or not, a client that sends its request at
+// once still gets in. With a TLS proxy in front (`tlsProxy`), only the
 // proxy's connections are served, each request's source is the client the
 // proxy names in `clientField`, and a connection counts for the client of
 // its latest request (until its first, for the proxy), so the bounds hold
@@ -57,6 +60,8 @@ struct ServerSettings {
   // a look over every account at start and every `collectEveryMs`.
   std::int64_t unnamedFileGraceMs = 60 * 60 * 1000;
   int collectEveryMs = 10 * 60 * 1000;
+  // Every connection's answers written and not yet sent, together.
+  qint64 answerBytes = 128LL * 1024 * 1024;
   BodyLimits bodies;
   // Sign-in steps' bodies (64 KiB each at most) in a pool of their own, so
   // exchanges never keep anyone from signing in.
@@ -103,6 +108,13 @@ private:
   // Makes room for a connection from `source` (any client, when it comes
   // through the proxy); whether it did.
   bool shedFor(const QString& source, bool fromProxy);
+  // While every connection's unsent answers are past their budget, closes
+  // the connection whose answers waited longest, never `writer` (whose
+  // answer was just written).
+  void trimAnswers(const ServiceConnection* writer);
+  // Of the connections counted for `of` (any, when none), the one waiting
+  // longest for its client's request (ServiceConnection::waitingSince()).
+  ServiceConnection* longestWaiting(const QString* of) const;
   void count(const QString& source, int delta);
   // One account's files a turn, so requests are served between them.
   void collectNext();
@@ -113,6 +125,7 @@ private:
   std::unique_ptr<AssetStore> assets_;
   std::unique_ptr<BodyBudget> budget_;
   std::unique_ptr<BodyBudget> signInBudget_;
+  std::unique_ptr<AnswerBudget> answers_;
   std::unique_ptr<SignIn> signIn_;
   std::unique_ptr<ServiceRoutes> routes_;
   Listener listener_;

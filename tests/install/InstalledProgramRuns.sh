@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An installed copy runs: `cmake --install` into a staging folder (as a
-# package build does), then the installed program starts from there on an X
+# package build does), with its modules and PDF page reader, then the installed program starts from there on an X
 # display of the test's own with a new library, shows its window with the
 # program's icon, and quits cleanly on SIGTERM.
 # Usage: InstalledProgramRuns.sh <build folder>. Exits 77 (skipped) where
@@ -24,7 +24,8 @@ fail() { echo "FAILED: $*"; [ -f "$work/program.log" ] && { echo "the program sa
 
 DESTDIR=$work/root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
 prefix=$work/root/usr
-for file in bin/velmora bin/velmora-sync-service lib/velmora/velmora-script-engine.so lib/velmora/velmora-media.so share/velmora/highlight.min.js share/velmora/mathjax-tex-svg.js \
+for file in bin/velmora bin/velmora-sync-service lib/velmora/velmora-script-engine.so lib/velmora/velmora-media.so \
+            lib/velmora/velmora-pdf-page share/velmora/highlight.min.js share/velmora/mathjax-tex-svg.js \
             share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg \
             share/icons/hicolor/48x48/apps/velmora.png share/icons/hicolor/256x256/apps/velmora.png; do
   [ -s "$prefix/$file" ] || fail "$file was not installed"
@@ -37,6 +38,13 @@ for entry in velmora-script-engine:velmoraMakeScriptEngine velmora-media:velmora
   nm -D --defined-only "$module" | grep -q " ${entry##*:}\$" || fail "the ${entry%%:*} module exports no ${entry##*:}"
   ldd "$module" | grep -q 'not found' && fail "the ${entry%%:*} module misses a library: $(ldd "$module" | grep 'not found')"
 done
+# A PDF's first page is read by a program of its own, started per file from
+# the same folder: it must run and find its libraries.
+reader=$prefix/lib/velmora/velmora-pdf-page
+[ -x "$reader" ] || fail "the PDF page reader is not executable"
+ldd "$reader" | grep -q 'not found' && fail "the PDF page reader misses a library: $(ldd "$reader" | grep 'not found')"
+"$reader" "$work/missing.pdf" 720 960 >/dev/null 2>&1
+[ $? -eq 1 ] || fail "the PDF page reader didn't run (a missing file must give status 1)"
 grep -qx 'Icon=velmora' "$prefix/share/applications/velmora.desktop" || fail "the desktop entry names no icon"
 grep -q 'x-scheme-handler/com.velmora.auth' "$prefix/share/applications/velmora.desktop" ||
   fail "the desktop entry doesn't handle sign-in callbacks"

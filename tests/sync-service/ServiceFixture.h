@@ -43,9 +43,11 @@ public:
   void send(const QString& email, const QString& code, int, std::function<void(std::optional<QString>)> done) override {
     if (failing) return done(QStringLiteral("the relay is down"));
     codes[email] = code;
+    everyCode[email].push_back(code);
     done(std::nullopt);
   }
-  std::map<QString, QString> codes;
+  std::map<QString, QString> codes; // the latest to each address
+  std::map<QString, std::vector<QString>> everyCode;
   bool failing = false;
 };
 
@@ -172,9 +174,10 @@ protected:
 
   // An attempt started with this device secret; its id.
   QString startAttempt(const QString& deviceSecret, const QString& proof = secret('p'),
-                       std::optional<QString> expected = std::nullopt) {
+                       std::optional<QString> expected = std::nullopt,
+                       const QString& deviceName = QStringLiteral("Desk")) {
     QByteArray body = "{\"proof\":\"" + proof.toUtf8() + "\",\"deviceSecret\":\"" + deviceSecret.toUtf8() +
-                      "\",\"deviceName\":\"Desk\"";
+                      "\",\"deviceName\":\"" + deviceName.toUtf8() + "\"";
     if (expected) body += ",\"expectedAccountID\":\"" + expected->toUtf8() + "\"";
     const Reply started = request("POST", QStringLiteral("v1/auth/start"), body + "}");
     EXPECT_EQ(started.status, 200) << started.body.toStdString();
@@ -191,8 +194,9 @@ protected:
   }
 
   // Signs in by e-mail code through every step, as the program does.
-  SignedIn signIn(const QString& email, const QString& deviceSecret) {
-    const QString id = startAttempt(deviceSecret);
+  SignedIn signIn(const QString& email, const QString& deviceSecret,
+                  const QString& deviceName = QStringLiteral("Desk")) {
+    const QString id = startAttempt(deviceSecret, secret('p'), std::nullopt, deviceName);
     EXPECT_EQ(
         request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status,
         200);

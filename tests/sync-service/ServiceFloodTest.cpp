@@ -101,6 +101,81 @@ TEST_F(ServiceFlood, BehindATlsProxyEachClientIsBoundedApartAndANewOneGetsIn) {
   EXPECT_TRUE(fourth->readAll().startsWith("HTTP/1.1 200")) << "a new client behind a full service";
 }
 
+// Part of a head, never finished.
+const QByteArray kPartialHead = "GET /v1/auth/options HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n";
+
+TEST_F(ServiceFlood, PartialHeadsFromAsManySourcesAsConnectionsNeverKeepOutAPromptClient) {
+  server.reset();
+  tuned.maxConnections = 8;
+  tuned.connections.headMs = 10 * 60'000; // only shedding ends a stalled head here
+  start(0);
+  // Each round the stalling sources fill every place again with part of a
+  // head each, from sources never seen before; a prompt client then asks.
+  std::vector<std::unique_ptr<RawClient>> stalling;
+  int fresh = 0;
+  int servedPrompt = 0;
+  constexpr int kRounds = 9;
+  for (int round = 0; round < kRounds; ++round) {
+    while (server->connections() < tuned.maxConnections) {
+      const int held = server->connections();
+      const QByteArray local = QStringLiteral("127.0.1.%1").arg(2 + fresh++).toLatin1();
+      stalling.push_back(std::make_unique<RawClient>(local.constData(), server->port()));
+      ASSERT_TRUE(stalling.back()->connected());
+      const qint64 unread = server->unreadBytes();
+      stalling.back()->send(kPartialHead);
+      ASSERT_TRUE(runUntil(
+          [&] { return server->connections() == held + 1 && server->unreadBytes() >= unread + kPartialHead.size(); },
+          10000));
+    }
+    ASSERT_EQ(server->connections(), tuned.maxConnections);
+    const auto [answer, closed] = rawExchange(
+        httpRequest("GET", QStringLiteral("v1/auth/options"), {}, std::nullopt, "Connection: close\r\n"), 10000);
+    if (statuses(answer) == std::vector<int>{200}) ++servedPrompt;
+  }
+  EXPECT_EQ(servedPrompt, kRounds) << "a client sending its request at once always gets in";
+  // The places came from the heads stalled longest: the first ones.
+  for (int i = 0; i < kRounds; ++i)
+    EXPECT_TRUE(runUntil([&] { return stalling[std::size_t(i)]->closedByPeer(); }, 10000)) << i;
+  EXPECT_FALSE(stalling.back()->closedByPeer()) << "the latest stalled head is still waiting";
+}
+
+TEST_F(ServiceFlood, PartialHeadsBehindATlsProxyWithForgedClientsNeverKeepOutAPromptClient) {
+  server.reset();
+  tuned.tlsProxy = QHostAddress(QStringLiteral("127.0.0.2"));
+  tuned.maxConnections = 8;
+  tuned.connectionsPerSource = 3;
+  start(0);
+  // Through the proxy: each stalling connection first sends a whole
+  // request naming a forged client of its own, then part of the next head.
+  std::vector<std::unique_ptr<RawClient>> stalling;
+  int forged = 0;
+  const auto stall = [&] {
+    stalling.push_back(std::make_unique<RawClient>("127.0.0.2", server->port()));
+    RawClient& client = *stalling.back();
+    client.send(httpRequest("GET", QStringLiteral("v1/auth/options"), {}, std::nullopt,
+                            "X-Forwarded-For: 198.51.100." + QByteArray::number(++forged) + "\r\n"));
+    runUntil([&] { return !statuses(client.received()).empty(); }, 10000);
+    const qint64 unread = server->unreadBytes();
+    client.send(kPartialHead);
+    runUntil([&] { return server->unreadBytes() >= unread + kPartialHead.size(); }, 10000); // the service has it
+  };
+  int servedPrompt = 0;
+  constexpr int kRounds = 9;
+  for (int round = 0; round < kRounds; ++round) {
+    while (server->connections() < tuned.maxConnections) {
+      const int held = server->connections();
+      stall();
+      ASSERT_TRUE(runUntil([&] { return server->connections() == held + 1; }, 10000));
+    }
+    const auto [answer, closed] = rawExchange(
+        httpRequest("GET", QStringLiteral("v1/auth/options"), {}, std::nullopt,
+                    "X-Forwarded-For: 203.0.113." + QByteArray::number(round) + "\r\nConnection: close\r\n"),
+        10000, QStringLiteral("127.0.0.2"));
+    if (statuses(answer) == std::vector<int>{200}) ++servedPrompt;
+  }
+  EXPECT_EQ(servedPrompt, kRounds) << "a client sending its request at once always gets in";
+}
+
 TEST_F(ServiceFlood, ConnectionsOnlySendingTheirLastAnswerGiveWayFirst) {
   server.reset();
   tuned.tlsProxy = QHostAddress(QStringLiteral("127.0.0.2"));

@@ -1,9 +1,11 @@
-// Nobody can lock anyone else out of signing in: limits fall on the source
-// that spends them, never on the address a code goes to nor on everyone.
-// A stranger asking for codes to someone's address, typing wrong codes
-// from many addresses or filling the waiting sign-ins keeps that person
-// signing in; where everyone together is bounded, the heaviest sources
-// wait first. Every 429 says in Retry-After how long its limit lasts.
+// Limits fall on the source that spends them, and an address's codes are
+// bounded in total however many sources ask for them or guess at them. A
+// stranger asking for codes to someone's address from one source, typing
+// wrong codes for addresses of their own or filling the waiting sign-ins
+// keeps that person signing in; many strangers at one address make its
+// owner wait out a window at most, then a fresh code signs in. Where
+// everyone together is bounded, the heaviest sources wait first. Every
+// 429 says in Retry-After how long its limit lasts.
 #include "ServiceFixture.h"
 
 #include "tests/support/TmpfsDisk.h"
@@ -82,20 +84,79 @@ TEST_F(ServiceLockout, AStrangerAskingForCodesToAnAddressNeverLocksItsOwnerOut) 
   EXPECT_EQ(sendCode(kPerson, again, victim).status, 200) << "nor after a restart";
 }
 
-TEST_F(ServiceLockout, ManyStrangersMailingOneAddressAreShedHeaviestFirst) {
-  policy.codesPerAddress = 4;
-  policy.sendsPerSource = 100;
-  restart();
+// A stranger from its own source for each request.
+QString strangerAt(int i) {
+  return QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(2 + i % 200);
+}
+
+TEST_F(ServiceLockout, CodesMailedToOneAddressAreBoundedInTotalHoweverManySourcesAsk) {
   const QString victim = QStringLiteral("victim@example.com");
-  // Four codes from one stranger: the address's guard is on.
-  for (int i = 0; i < 4; ++i)
-    ASSERT_EQ(sendCode(kStranger, startFrom(kStranger, char('a' + i)), victim).status, 200) << i;
-  const Step shed = sendCode(kStranger, startFrom(kStranger, 'e'), victim);
-  EXPECT_EQ(shed.status, 429) << "the source that asked for the most waits";
-  EXPECT_GT(shed.retryAfter, 0);
-  EXPECT_EQ(sendCode(QStringLiteral("127.0.0.3"), startFrom(QStringLiteral("127.0.0.3"), 'f'), victim).status, 200)
-      << "a lighter one is served";
-  EXPECT_EQ(sendCode(kPerson, startFrom(kPerson, 'g'), victim).status, 200) << "and so is the owner";
+  constexpr int kSources = 60;
+  int sent = 0;
+  std::vector<Step> refusals;
+  for (int i = 0; i < kSources; ++i) {
+    const QString source = strangerAt(i);
+    const Step step = sendCode(source, startFrom(source, char('a' + i % 26)), victim);
+    ASSERT_TRUE(step.status == 200 || step.status == 429) << i << ": " << step.status;
+    if (step.status == 200)
+      ++sent;
+    else
+      refusals.push_back(step);
+  }
+  EXPECT_EQ(sent, int(policy.codesPerAddress)) << "whatever the sources, the address gets only so much mail";
+  ASSERT_EQ(refusals.size(), std::size_t(kSources) - std::size_t(policy.codesPerAddress));
+  for (const Step& refused : refusals) {
+    EXPECT_GT(refused.retryAfter, 0);
+    EXPECT_LE(refused.retryAfter, policy.codeWindowMs / 1000);
+  }
+
+  // The owner waits out the window too, and then a fresh code signs in.
+  EXPECT_EQ(sendCode(kPerson, startFrom(kPerson, 'v'), victim).status, 429);
+  nowMs += policy.codeWindowMs;
+  const QString attempt = startFrom(kPerson, 'w');
+  ASSERT_EQ(sendCode(kPerson, attempt, victim).status, 200);
+  EXPECT_EQ(verify(kPerson, attempt, mailer.codes[victim]).status, 200);
+}
+
+TEST_F(ServiceLockout, WrongCodesForOneAddressAreBoundedInTotalHoweverManySourcesType) {
+  const QString victim = QStringLiteral("victim@example.com");
+  // Every code the address may be mailed, each asked for by a stranger of its own.
+  std::vector<std::pair<QString, QString>> guessing; // attempt, source
+  for (int i = 0; i < int(policy.codesPerAddress); ++i) {
+    const QString source = strangerAt(i);
+    const QString attempt = startFrom(source, char('a' + i));
+    ASSERT_EQ(sendCode(source, attempt, victim).status, 200) << i;
+    guessing.push_back({attempt, source});
+  }
+  // Each stranger guesses as often as its code lets it (never its code).
+  ASSERT_EQ(mailer.everyCode[victim].size(), guessing.size());
+  int wrong = 0;
+  int refused = 0;
+  for (std::size_t i = 0; i < guessing.size(); ++i) {
+    const auto& [attempt, source] = guessing[i];
+    for (int k = 0; k < policy.codeTries; ++k) {
+      const Step step = verify(source, attempt, wrongFor(mailer.everyCode[victim][i]));
+      // Looked at: "not the one sent", or the attempt's last try spending its code.
+      if (step.status == 400 || (step.status == 429 && step.retryAfter < 0)) {
+        ++wrong;
+        continue;
+      }
+      EXPECT_EQ(step.status, 429);
+      EXPECT_GT(step.retryAfter, 0) << "the address's bound says when it passes";
+      ++refused;
+    }
+  }
+  EXPECT_EQ(wrong, int(policy.wrongCodesPerAddress)) << "whatever the sources, an address is guessed at so often";
+  EXPECT_EQ(refused, int(policy.codesPerAddress) * policy.codeTries - wrong);
+  EXPECT_EQ(verify(guessing.back().second, guessing.back().first, mailer.everyCode[victim].back()).status, 429)
+      << "past the bound not even the right code is looked at";
+
+  // After the window the owner asks for a fresh code, and it signs in.
+  nowMs += policy.codeWindowMs;
+  const QString attempt = startFrom(kPerson, 'o');
+  ASSERT_EQ(sendCode(kPerson, attempt, victim).status, 200);
+  EXPECT_EQ(verify(kPerson, attempt, wrongFor(mailer.codes[victim])).status, 400);
+  EXPECT_EQ(verify(kPerson, attempt, mailer.codes[victim]).status, 200);
 }
 
 TEST_F(ServiceLockout, WrongCodesFromManyAddressesNeverLockOutThePersonTypingTheirOwn) {

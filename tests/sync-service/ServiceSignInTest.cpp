@@ -188,6 +188,20 @@ TEST_F(ServiceSignIn, SigningInAgainWithTheSameSecretKeepsTheDeviceAndRemovingIt
   EXPECT_EQ(request("GET", QStringLiteral("v1/account"), {}, other.token).status, 200);
 }
 
+TEST_F(ServiceSignIn, TheLogSaysWhenADeviceSignsOutOrIsRemoved) {
+  const SignedIn desk = signIn(QStringLiteral("writer@example.com"), secret('d'), QStringLiteral("Desk"));
+  const SignedIn laptop = signIn(QStringLiteral("writer@example.com"), secret('l'), QStringLiteral("Laptop"));
+  ASSERT_EQ(request("DELETE", QStringLiteral("v1/devices/") + laptop.deviceID, {}, desk.token).status, 200);
+  EXPECT_TRUE(log.contains(QStringLiteral("writer@example.com removed “Laptop” from the account on “Desk”.")))
+      << log.join(u'\n').toStdString();
+  const qsizetype lines = log.size();
+  EXPECT_EQ(request("DELETE", QStringLiteral("v1/devices/") + laptop.deviceID, {}, desk.token).status, 404);
+  EXPECT_EQ(log.size(), lines) << "nothing removed, nothing said";
+  ASSERT_EQ(request("DELETE", QStringLiteral("v1/devices/") + desk.deviceID, {}, desk.token).status, 200);
+  EXPECT_TRUE(log.contains(QStringLiteral("writer@example.com signed out on “Desk”.")))
+      << log.join(u'\n').toStdString();
+}
+
 // A second computer may ask for a code right after the first; an address
 // still gets only five codes in a quarter of an hour.
 TEST_F(ServiceSignIn, CodesToOneAddressAreRationedAcrossAttempts) {

@@ -5,6 +5,8 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/FloatingControlBar.h"
 #include "Velmora/controls/look/PlainLabel.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +35,10 @@ CanvasEmptyState makeCanvasEmptyState(Appearance appearance, QWidget* parent) {
   empty.widget->setObjectName(QStringLiteral("canvas-empty-state"));
   auto* column = new QVBoxLayout(empty.widget);
   column->setSpacing(12);
+  // Two cards, one over the other: a canvas waiting for its first.
+  empty.symbol =
+      new SymbolView(QStringLiteral("square.on.square"), symbolSide(28), canvasInk(appearance, 0.3), empty.widget);
+  column->addWidget(empty.symbol, 0, Qt::AlignHCenter);
   column->addWidget(
       plainTextLabel(QStringLiteral("Room to think"), 20, QFont::Medium, canvasInk(appearance, 0.85), empty.widget), 0,
       Qt::AlignHCenter);
@@ -50,6 +56,10 @@ CanvasEmptyState makeCanvasEmptyState(Appearance appearance, QWidget* parent) {
     button->setAppearance(appearance);
     buttons->addWidget(button);
   }
+  // The symbol before "New thought", in the button's own ink; the button
+  // widens for it.
+  empty.newThought->setIcon(symbolIcon(QStringLiteral("square.and.pencil"), empty.newThought->currentLook().label));
+  empty.newThought->setFixedSize(empty.newThought->sizeHint());
   column->addLayout(buttons);
   return empty;
 }

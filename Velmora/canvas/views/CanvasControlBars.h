@@ -11,9 +11,11 @@ namespace velmora {
 
 class ControlButton;
 class FloatingControlBar;
+class SymbolView;
 
 struct CanvasEmptyState {
   QWidget* widget = nullptr;
+  SymbolView* symbol = nullptr;
   ControlButton* newThought = nullptr;
   ControlButton* add = nullptr;
 };

@@ -40,6 +40,19 @@ bool CanvasPopovers::showsContentPicker() const {
   return qobject_cast<ContentPicker*>(shown_.data()) != nullptr;
 }
 
+void CanvasPopovers::toggleConnections(QWidget* anchor, Appearance appearance) {
+  const auto* shown = qobject_cast<ConnectionsPopover*>(shown_.data());
+  if (shown && anchor_ == anchor && connectionsSubject() == shown->subject()) {
+    dismiss();
+    return;
+  }
+  showConnections(anchor, appearance);
+}
+
+bool CanvasPopovers::showsConnections() const {
+  return qobject_cast<ConnectionsPopover*>(shown_.data()) != nullptr;
+}
+
 std::optional<ContentRef> CanvasPopovers::connectionsSubject() const {
   const Collection& library = store_.archive().collection;
   for (const std::optional<ContentRef>& candidate :

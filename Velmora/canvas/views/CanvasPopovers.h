@@ -37,10 +37,17 @@ public:
   void toggleContentPicker(QWidget* anchor, Appearance appearance);
   bool showsContentPicker() const;
   void showConnections(QWidget* anchor, Appearance appearance);
+  // "Manage connections": a press while the connections it opened show, for
+  // the same content, closes them instead of opening them again.
+  void toggleConnections(QWidget* anchor, Appearance appearance);
+  bool showsConnections() const;
   // The content whose connections the toolbar would show, if any.
   std::optional<ContentRef> connectionsSubject() const;
 
   QWidget* shown() const { return shown_; }
+  // The control the shown popover was opened from (drawn selected while it
+  // shows); null when none shows.
+  QWidget* shownAnchor() const { return shown_ ? anchor_.data() : nullptr; }
   ContentCatalogIndex& catalog() { return *catalog_; }
 
   void dismiss();

@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/ControlPointer.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/WindowActivation.h"
 #include "Velmora/controls/look/WrappedLines.h"
 
 #include <QEvent>
@@ -150,13 +151,20 @@ void ConnectionRowButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+bool ConnectionRowButton::event(QEvent* event) {
+  if (windowActivationChanged(*event)) followLiveness();
+  return QAbstractButton::event(event);
+}
+
 void ConnectionRowButton::changeEvent(QEvent* event) {
-  // Hover ends when the window stops being active or the button is disabled.
-  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::EnabledChange) {
-    if (!isEnabled() || !(window() && window()->isActiveWindow())) hovered_ = false;
-    update();
-  }
+  if (event->type() == QEvent::EnabledChange) followLiveness();
   QAbstractButton::changeEvent(event);
+}
+
+void ConnectionRowButton::followLiveness() {
+  // Hover ends when the window stops being active or the button is disabled.
+  if (!isEnabled() || !(window() && window()->isActiveWindow())) hovered_ = false;
+  update();
 }
 
 } // namespace velmora

@@ -48,9 +48,13 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
 private:
+  // Drawn again as live (enabled, its window active) or not; hover ends
+  // when not.
+  void followLiveness();
   QStringList titleLinesAt(int width) const;
   QStringList detailLinesAt(int width) const;
 

@@ -120,7 +120,8 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   scroll_ = new QScrollArea(listing_);
   scroll_->setObjectName(QStringLiteral("connections-list"));
   scroll_->setWidgetResizable(true);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The scroll bar shows only when the rows are taller than the list.
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   rows_ = new QWidget(scroll_);
   rowsLayout_ = new QVBoxLayout(rows_);

@@ -47,6 +47,8 @@ public:
   ConnectionsPopover(AppStore& store, ContentCatalogIndex& catalog, ConnectionPrompts prompts, ContentRef ref,
                      std::function<void()> dismiss, Appearance appearance, QWidget* parent = nullptr);
 
+  // The content whose connections show.
+  const ContentRef& subject() const { return ref_; }
   // Read by tests.
   ControlButton* connectButton() const { return connect_; }
   PageFilterField* filterField() const { return filter_; }

@@ -101,7 +101,8 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   list_->setWidgetResizable(true);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setFixedHeight(280);
-  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Its scroll bar shows only while there are more rows than it holds.
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setFocusPolicy(Qt::NoFocus);
   auto* rows = new QWidget(list_);

@@ -4,6 +4,7 @@
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/HoverFade.h"
 #include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/WindowActivation.h"
 #include "Velmora/controls/look/WrappedLines.h"
 
 #include <QEvent>
@@ -188,14 +189,21 @@ void ContentPickerRow::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+bool ContentPickerRow::event(QEvent* event) {
+  if (windowActivationChanged(*event)) followLiveness();
+  return QAbstractButton::event(event);
+}
+
 void ContentPickerRow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) followLiveness();
+  QAbstractButton::changeEvent(event);
+}
+
+void ContentPickerRow::followLiveness() {
   // Hover ends at once when the window stops being active or the row is
   // disabled.
-  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::EnabledChange) {
-    if (!isEnabled() || !(window() && window()->isActiveWindow())) hoverFade_->set(false, false);
-    update();
-  }
-  QAbstractButton::changeEvent(event);
+  if (!isEnabled() || !(window() && window()->isActiveWindow())) hoverFade_->set(false, false);
+  update();
 }
 
 } // namespace velmora

@@ -595,6 +595,17 @@ void WorkspaceCanvas::refreshScene() {
   update();
 }
 
+void WorkspaceCanvas::setActions(CanvasActions actions) {
+  actions_ = std::move(actions);
+  popoversChanged();
+}
+
+void WorkspaceCanvas::popoversChanged() {
+  const QWidget* anchor = actions_.popoverAnchor ? actions_.popoverAnchor() : nullptr;
+  emptyAdd_->setSelected(anchor && anchor == emptyAdd_);
+  selectionConnections_->setSelected(anchor && anchor == selectionConnections_);
+}
+
 void WorkspaceCanvas::followReadings() {
   if (!readingTask_) return;
   const std::optional<Workspace> workspace = storedWorkspace();

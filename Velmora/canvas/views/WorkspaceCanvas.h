@@ -65,8 +65,12 @@ struct CanvasActions {
   std::function<void(const ContentRef&, std::optional<QString> passageID)> openCard;
   // A new thought on the canvas, at a canvas point or near the view's centre.
   std::function<void(std::optional<QPointF> at)> newThought;
+  // Both open their popover under `anchor`, or close it when a press on
+  // the same control finds it open.
   std::function<void(QWidget* anchor)> addContent;
   std::function<void(const ContentRef&, QWidget* anchor)> manageConnections;
+  // The control whose popover shows now, if any: it is drawn selected.
+  std::function<const QWidget*()> popoverAnchor;
   std::function<void(const Connection&)> removeConnection;
   std::function<void(const ContentRef&)> removeCard;
   std::function<void(const ContentRef&)> trash;
@@ -88,7 +92,9 @@ public:
                   QWidget* parent = nullptr);
   ~WorkspaceCanvas() override;
 
-  void setActions(CanvasActions actions) { actions_ = std::move(actions); }
+  void setActions(CanvasActions actions);
+  // A popover opened or closed: the control it belongs to shows it.
+  void popoversChanged();
   // The desktop's increased contrast (stronger borders, lines and bars) and
   // reduced motion (a card's border takes its hover state at once instead
   // of fading to it).
@@ -110,6 +116,9 @@ public:
   // A card's rectangle in view coordinates, as drawn.
   QRectF cardViewRect(const ContentRef& ref) const;
   QWidget* emptyState() const { return emptyState_; }
+  ControlButton* emptyNewThoughtButton() const { return emptyNewThought_; }
+  ControlButton* emptyAddButton() const { return emptyAdd_; }
+  ControlButton* manageConnectionsButton() const { return selectionConnections_; }
   FloatingControlBar* zoomBar() const { return zoomBar_; }
   ControlButton* zoomLabel() const { return zoomLabel_; }
   FloatingControlBar* selectionBar() const { return selectionBar_; }

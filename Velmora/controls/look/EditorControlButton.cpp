@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/look/ChecklistGlyph.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/WindowActivation.h"
 #include "Velmora/controls/look/WindowPointer.h"
 
 #include "core/foundation/NextTurn.h"
@@ -209,7 +210,9 @@ bool EditorControlButton::event(QEvent* event) {
     updateHoverAppearance();
     return handled;
   }
-  default: return QAbstractButton::event(event);
+  default:
+    if (windowActivationChanged(*event)) windowFocusChanged();
+    return QAbstractButton::event(event);
   }
 }
 
@@ -219,8 +222,6 @@ void EditorControlButton::changeEvent(QEvent* event) {
     applyCursor();
     refreshHover();
     updateHoverAppearance();
-  } else if (event->type() == QEvent::ActivationChange) {
-    windowFocusChanged();
   }
 }
 
@@ -232,9 +233,7 @@ bool EditorControlButton::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
-  if (watched == owner_ && (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowActivate ||
-                            event->type() == QEvent::WindowDeactivate))
-    windowFocusChanged();
+  if (watched == owner_ && windowActivationChanged(*event)) windowFocusChanged();
   return QAbstractButton::eventFilter(watched, event);
 }
 

@@ -9,7 +9,8 @@ ElidedLabel::ElidedLabel(QString text, QWidget* parent, Qt::TextElideMode mode)
     : QLabel(parent), full_(std::move(text)), mode_(mode) {
   setTextFormat(Qt::PlainText);
   setWordWrap(false);
-  QLabel::setText(full_);
+  shown_ = full_;
+  QLabel::setText(shown_);
 }
 
 void ElidedLabel::setFullText(const QString& text) {
@@ -39,8 +40,13 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::showFitting() {
-  const QString shown = fontMetrics().elidedText(full_, mode_, contentsRect().width());
-  if (shown != text()) QLabel::setText(shown);
+  // Set through QLabel, past setFullText(): that is the whole text now.
+  if (text() != shown_) {
+    full_ = text();
+    updateGeometry();
+  }
+  shown_ = fontMetrics().elidedText(full_, mode_, contentsRect().width());
+  if (shown_ != text()) QLabel::setText(shown_);
 }
 
 } // namespace velmora

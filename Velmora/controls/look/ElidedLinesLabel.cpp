@@ -76,6 +76,12 @@ void ElidedLinesLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLinesLabel::showFitting() {
+  // Set through QLabel, past setFullText(): that is the whole text now.
+  if (QLabel::text() != shown_) {
+    full_ = QLabel::text();
+    setAccessibleName(full_);
+    updateGeometry();
+  }
   const QRect room = contentsRect();
   const std::vector<Span> lines = wrap(room.width());
   const int fitting = std::max(1, room.height() / std::max(1, fontMetrics().lineSpacing()));
@@ -93,8 +99,8 @@ void ElidedLinesLabel::showFitting() {
     }
   }
   shownLines_ = shown;
-  const QString text = texts.join(u'\n');
-  if (text != QLabel::text()) QLabel::setText(text);
+  shown_ = texts.join(u'\n');
+  if (shown_ != QLabel::text()) QLabel::setText(shown_);
 }
 
 void ElidedLinesLabel::paintEvent(QPaintEvent*) {

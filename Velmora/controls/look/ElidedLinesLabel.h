@@ -8,7 +8,9 @@
 // It asks its layout for the lines the whole text needs (up to `maxLines`)
 // at the width it is given, and for one line at the least, so a crowded
 // row takes lines from it rather than cutting it. text() is what is shown;
-// fullText() what was set.
+// fullText() what was set, with setFullText() (QLabel's setText() is hidden,
+// as in ElidedLabel; a text set through a QLabel pointer all the same is
+// taken as the new whole text at the next fitting).
 
 #include <QLabel>
 
@@ -22,6 +24,7 @@ public:
 
   const QString& fullText() const { return full_; }
   void setFullText(const QString& text);
+  void setText(const QString&) = delete;
   // The lines shown (for tests).
   int shownLines() const { return shownLines_; }
 
@@ -44,6 +47,8 @@ private:
   void showFitting();
 
   QString full_;
+  // What the label was last given to show.
+  QString shown_;
   int maxLines_;
   int shownLines_ = 0;
 };

@@ -10,7 +10,8 @@ namespace velmora {
 
 namespace {
 
-QLabel* styled(QLabel* label, int pixels, QFont::Weight weight, const QColor& colour) {
+template <typename Label>
+Label* styled(Label* label, int pixels, QFont::Weight weight, const QColor& colour) {
   QFont font = label->font();
   font.setPixelSize(pixels);
   font.setWeight(weight);
@@ -29,12 +30,13 @@ QLabel* plainTextLabel(const QString& text, int pixels, QFont::Weight weight, co
   return styled(label, pixels, weight, colour);
 }
 
-QLabel* elidedTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour, QWidget* parent) {
+ElidedLabel* elidedTextLabel(const QString& text, int pixels, QFont::Weight weight, const QColor& colour,
+                             QWidget* parent) {
   return styled(new ElidedLabel(text, parent), pixels, weight, colour);
 }
 
-QLabel* elidedLinesLabel(const QString& text, int maxLines, int pixels, QFont::Weight weight, const QColor& colour,
-                         QWidget* parent) {
+ElidedLinesLabel* elidedLinesLabel(const QString& text, int maxLines, int pixels, QFont::Weight weight,
+                                   const QColor& colour, QWidget* parent) {
   auto* label = new ElidedLinesLabel(text, maxLines, parent);
   styled(label, pixels, weight, colour);
   // The font decides the line height the label asks for.

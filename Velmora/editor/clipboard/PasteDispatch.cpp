@@ -205,6 +205,7 @@ bool EditorClipboard::pasteContent(PasteReading read) {
   // Our own blocks or rich text that didn't read are told rather than a
   // paste that silently does nothing.
   if (std::holds_alternative<PasteReading::Unreadable>(read.content)) setNotice(ClipboardNotices::kUnreadable);
+  if (std::holds_alternative<PasteReading::TooLarge>(read.content)) setNotice(ClipboardNotices::kTooLarge);
   return false;
 }
 

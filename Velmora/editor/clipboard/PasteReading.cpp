@@ -80,7 +80,8 @@ PasteReading readPaste(const PasteOffer& offer) {
     }
     return {PasteReading::Blocks{std::move(*blocks), true, std::nullopt}};
   }
-  if (offer.html && utf8Length(*offer.html) <= ClipboardTypes::kParseLimit) {
+  const bool htmlTooLarge = offer.html && utf8Length(*offer.html) > ClipboardTypes::kParseLimit;
+  if (offer.html && !htmlTooLarge) {
     if (std::optional<ClipboardDocument> document = readHTML(*offer.html); document && !document->blocks.empty()) {
       const std::optional<QString> notice = document->notice();
       return {PasteReading::Blocks{std::move(document->blocks), false, notice}};
@@ -92,6 +93,8 @@ PasteReading readPaste(const PasteOffer& offer) {
       return {PasteReading::RichText{std::move(*document)}};
   }
   if (offer.text) return {readText(*offer.text, offer.markdownOffered)};
+  // Told rather than a paste that silently does nothing.
+  if (htmlTooLarge) return {PasteReading::TooLarge{}};
   if (offer.filesOffered) return {PasteReading::FilesOnly{}};
   // Our own blocks or rich text that didn't read, with nothing else offered.
   if (!offer.ownBlocks.isEmpty() || offer.richText) return {PasteReading::Unreadable{}};

@@ -67,7 +67,9 @@ struct PasteReading {
   struct FilesOnly {};
   // The editor's own blocks or rich text that couldn't be read, alone.
   struct Unreadable {};
-  std::variant<std::monostate, Blocks, RichText, Text, FilesOnly, Unreadable> content;
+  // HTML above the parse limit, with no text beside it to paste instead.
+  struct TooLarge {};
+  std::variant<std::monostate, Blocks, RichText, Text, FilesOnly, Unreadable, TooLarge> content;
 };
 
 PasteReading readPaste(const PasteOffer& offer);

@@ -85,7 +85,9 @@ bool EditorControls::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Show: refresh_->schedule(); break;
-    case QEvent::ActivationChange: caret_->update(false); break;
+    case QEvent::ActivationChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate: caret_->update(false); break;
     default: break;
     }
   }

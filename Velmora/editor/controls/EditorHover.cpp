@@ -232,7 +232,9 @@ bool EditorHover::eventFilter(QObject* watched, QEvent* event) {
   }
   case QEvent::Enter: refreshBlockHover(); break;
   case QEvent::Leave: clearHover(); break;
-  case QEvent::ActivationChange: refreshBlockHover(); break;
+  case QEvent::ActivationChange:
+  case QEvent::WindowActivate:
+  case QEvent::WindowDeactivate: refreshBlockHover(); break;
   default: break;
   }
   return QObject::eventFilter(watched, event);

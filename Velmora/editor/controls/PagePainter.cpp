@@ -1,5 +1,6 @@
 #include "Velmora/editor/controls/PagePainter.h"
 
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/clipboard/BlockDrops.h"
@@ -161,16 +162,10 @@ void paint(QPainter& painter, const BlockTextView& view, const QRectF& dirty) {
       painter.fillRect(PageDrawing::quoteRule(block, origin, *line, height), separator);
       break;
     }
-    case BlockKind::callout: {
-      // A light bulb: a round glass over a short base.
-      const QRectF box = PageDrawing::calloutSymbol(block, origin, *line);
-      painter.setPen(QPen(secondary, 1.3));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawEllipse(QRectF(box.left() + 2.5, box.top() + 1, 11, 11));
-      painter.drawLine(QPointF(box.left() + 6, box.top() + 14), QPointF(box.left() + 10, box.top() + 14));
-      painter.drawLine(QPointF(box.left() + 6.5, box.top() + 16.5), QPointF(box.left() + 9.5, box.top() + 16.5));
+    case BlockKind::callout:
+      // The catalogue's light bulb, as the block menus show a callout.
+      paintSymbol(painter, QStringLiteral("lightbulb"), PageDrawing::calloutSymbol(block, origin, *line), secondary);
       break;
-    }
     case BlockKind::divider: {
       const std::optional<TextRange> range = owner->range(block.id);
       const bool selected = !blocksSelected && range && selection.length > 0 &&

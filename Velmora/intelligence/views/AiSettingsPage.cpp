@@ -1,6 +1,7 @@
 #include "Velmora/intelligence/views/AiSettingsPage.h"
 
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/QuestionBox.h"
 #include "Velmora/controls/SettingsRows.h"
 #include "Velmora/controls/WindowQuestion.h"
 
@@ -64,11 +65,11 @@ bool aiNeedsUnlock(const ModelConnectionState& state) {
 }
 
 void askToDisconnect(QWidget* parent, std::function<void(bool)> answered) {
-  auto* alert = new QMessageBox(parent);
-  alert->setText(QStringLiteral("Disconnect AI?"));
-  alert->setInformativeText(QStringLiteral("This removes the API key from this computer. Search by meaning and new "
-                                           "suggestions will be unavailable until you reconnect. Your writing stays "
-                                           "here."));
+  auto* alert = new QuestionBox(QStringLiteral("Disconnect AI?"),
+                                QStringLiteral("This removes the API key from this computer. Search by meaning and "
+                                               "new suggestions will be unavailable until you reconnect. Your "
+                                               "writing stays here."),
+                                parent);
   QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* disconnect = alert->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
   alert->setDefaultButton(cancel);

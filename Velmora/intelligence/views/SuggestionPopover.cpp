@@ -169,7 +169,7 @@ SuggestionPopover::SuggestionPopover(AppStore& store, SuggestionDetails& details
   quoteRow->addWidget(quote_, 1, Qt::AlignTop);
   explained->addLayout(quoteRow);
   showOriginal_ = popoverAction(QStringLiteral("Show in original"), false, explanation_);
-  showOriginal_->setIcon(symbolIcon(QStringLiteral("text.alignleft"), primary));
+  showOriginal_->setIcon(symbolIcon(QStringLiteral("doc.text"), primary));
   showOriginal_->setFixedSize(showOriginal_->sizeHint().width(), 30);
   showOriginal_->setToolTip(QStringLiteral("Open the original thought at this passage"));
   connect(showOriginal_, &ControlButton::clicked, this, [this] { openOriginal(); });

@@ -254,7 +254,7 @@ void LinkPopoverController::fillEdit() {
   const auto clearError = [this] {
     if (!view_) return;
     view_->urlInput()->setInvalid(false);
-    view_->message()->clear();
+    view_->message()->setFullText(QString());
   };
   connect(view_->titleInput()->field(), &QLineEdit::textEdited, this, clearError);
   connect(view_->urlInput()->field(), &QLineEdit::textEdited, this, clearError);
@@ -406,7 +406,10 @@ void LinkPopoverController::updateHoverPointer(std::optional<QPointF> windowPoin
     if (services_.pointerLocation)
       if (const std::optional<QPointF> now = services_.pointerLocation()) lastPointer_ = *now;
     if (keepsHoverOpen(lastPointer_)) return;
-    dismissSelf();
+    if (services_.pointerLeft)
+      services_.pointerLeft();
+    else
+      dismissSelf();
   });
 }
 
@@ -493,7 +496,7 @@ void LinkPopoverController::confirm() {
   const std::optional<LinkURL> url = LinkAddress::url(view_->urlInput()->field()->text());
   if (!url) {
     view_->urlInput()->setInvalid(true);
-    view_->message()->setText(LinkPopoverTexts::kInvalidDestination);
+    view_->message()->setFullText(LinkPopoverTexts::kInvalidDestination);
     view_->urlInput()->field()->setFocus(Qt::OtherFocusReason);
     return;
   }

@@ -56,6 +56,8 @@ public:
     std::function<void(const QString& url)> openLink;
     // Closes this pop-up through its owner (which empties its slot first).
     std::function<void()> dismiss;
+    // Closes the hover card once the pointer has left it; none: `dismiss`.
+    std::function<void()> pointerLeft;
     // Replaces this pop-up by the edit form for the same range.
     std::function<void(TextRange range)> edit;
     // Where the pointer is now, in the editor window's coordinates.

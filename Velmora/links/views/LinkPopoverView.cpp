@@ -37,7 +37,7 @@ LinkPopoverView::LinkPopoverView(QWidget* parent) : PickerSurface(parent) {
   subtitle_ = secondaryLabel(QString(), 12, QFont::Normal, this);
   titleLabel_ = secondaryLabel(QStringLiteral("Text"), 11, QFont::Medium, this);
   urlLabel_ = secondaryLabel(QStringLiteral("Destination"), 11, QFont::Medium, this);
-  message_ = makeLabel<QLabel>(QString(), 11, QFont::Normal, this);
+  message_ = secondaryLabel(QString(), 11, QFont::Normal, this);
   QPalette orange = message_->palette();
   orange.setColor(QPalette::WindowText, QColor(0xff, 0x95, 0x00));
   message_->setPalette(orange);

@@ -36,7 +36,7 @@ public:
   ElidedLabel* urlLabel() const { return urlLabel_; }
   DatePickerInput* titleInput() const { return titleInput_; }
   DatePickerInput* urlInput() const { return urlInput_; }
-  QLabel* message() const { return message_; }
+  ElidedLabel* message() const { return message_; }
 
   // In creation order; the presentation buttons are the edit form's leading
   // "Show URL" and "Remove link".
@@ -63,7 +63,7 @@ private:
   ElidedLabel* urlLabel_;
   DatePickerInput* titleInput_;
   DatePickerInput* urlInput_;
-  QLabel* message_;
+  ElidedLabel* message_;
   LinkPopoverMode mode_ = LinkPopoverMode::paste;
 };
 

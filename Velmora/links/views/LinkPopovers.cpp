@@ -20,6 +20,8 @@
 #include <QCursor>
 #include <QScrollBar>
 
+#include <tuple>
+
 namespace velmora {
 
 LinkPopovers::LinkPopovers(EditorControls& controls, AppStore& store) : controls_(controls), store_(store) {
@@ -77,6 +79,7 @@ bool LinkPopovers::showLinkPopover(LinkPopoverMode mode, TextRange range, std::o
     if (editor) editor->input().pointer().openLink(url);
   };
   services.dismiss = [this] { dismissLinkPopover(); };
+  services.pointerLeft = [this] { closeAfterPointerLeft(); };
   services.pointerLocation = [editor = QPointer<BlockTextView>(editor)]() -> std::optional<QPointF> {
     if (!editor || !editor->window()) return std::nullopt;
     return QPointF(editor->window()->mapFromGlobal(QCursor::pos()));
@@ -104,11 +107,25 @@ void LinkPopovers::dismissLinkPopover() {
   LinkPopoverController* closing = current_;
   current_ = nullptr;
   if (!closing) return;
-  const bool hover = closing->mode() == LinkPopoverMode::hover;
   closing->close();
   closing->deleteLater();
-  // A link still under the pointer gets its own hover pop-up soon.
-  if (hover && hovered_) scheduleHover(std::chrono::milliseconds(150));
+  // The writing may be changing under the pointer (a card closes when its
+  // link goes): what the pointer rests on is read again once the change is
+  // done, without asking for a card.
+  QMetaObject::invokeMethod(
+      this,
+      [self = QPointer<LinkPopovers>(this)] {
+        if (self && !self->current_ && !self->hoverTask_)
+          std::tie(self->hovered_, self->hoveredIndex_) = self->linkAt(self->pointer_);
+      },
+      Qt::QueuedConnection);
+}
+
+void LinkPopovers::closeAfterPointerLeft() {
+  dismissLinkPopover();
+  // The pointer moved on: a link now under it gets its own card sooner than
+  // after a first rest. (A card dismissed by a key or a click stays closed.)
+  if (hovered_) scheduleHover(std::chrono::milliseconds(150));
 }
 
 void LinkPopovers::dismissAllCommands() {

@@ -3,7 +3,8 @@
 // call for links: the edit form (Ctrl+K, the menus, the format bar), the
 // choice after pasting addresses, and the hover pop-up that opens 0.5 s
 // after the pointer came to rest on a link (0.15 s after a hover pop-up
-// closed because the pointer left it). At most one pop-up is open; opening
+// closed because the pointer left it; one closed by a key or a click stays
+// closed while the pointer rests). At most one pop-up is open; opening
 // one closes every other pop-up of the editor, and closing empties the slot
 // before the controller closes (it is deleted later, so it may close itself
 // from its own handlers). Every key reaches the open pop-up first.
@@ -74,6 +75,9 @@ public:
 
 private:
   BlockTextView* view() const;
+  // The hover card's close once the pointer left it; the only close after
+  // which a card opens again by itself.
+  void closeAfterPointerLeft();
 
   EditorControls& controls_;
   AppStore& store_;

@@ -1,6 +1,7 @@
 #include "Velmora/pickers/views/PickerRow.h"
 
 #include "Velmora/controls/look/SymbolCatalog.h"
+#include "Velmora/controls/look/WindowActivation.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -150,10 +151,14 @@ void PickerRow::leaveEvent(QEvent* event) {
   setHovered(false);
 }
 
+bool PickerRow::event(QEvent* event) {
+  if (windowActivationChanged(*event) && !isActiveWindow()) setHovered(false);
+  return QAbstractButton::event(event);
+}
+
 void PickerRow::changeEvent(QEvent* event) {
   QAbstractButton::changeEvent(event);
   if (event->type() == QEvent::EnabledChange && !isEnabled()) setHovered(false);
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) setHovered(false);
   if (event->type() == QEvent::EnabledChange) update();
 }
 

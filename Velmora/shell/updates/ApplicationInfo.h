@@ -5,10 +5,14 @@
 // A normal build has no feed, so it makes no updater and shows no update
 // controls.
 
+#include <QString>
 #include <QVariantMap>
 
 namespace velmora {
 
 QVariantMap applicationInfo();
+
+// The version this program was built as ("0.1.0"), the project's own.
+QString programVersion();
 
 } // namespace velmora

@@ -1,8 +1,10 @@
 #include "Velmora/store/views/StoreDialogs.h"
 
+#include "Velmora/controls/QuestionBox.h"
 #include "Velmora/controls/WindowQuestion.h"
 
 #include "core/foundation/NextTurn.h"
+#include "core/model/ContentSize.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -22,19 +24,6 @@ namespace {
 
 // Off unless asked for ("velmora.dialogs.info=true" in QT_LOGGING_RULES).
 Q_LOGGING_CATEGORY(dialogLog, "velmora.dialogs", QtWarningMsg)
-
-// QMessageBox has no accessory view: the field goes into its grid just above
-// the buttons.
-void addAccessory(QMessageBox& box, QWidget* accessory) {
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  auto* buttons = box.findChild<QDialogButtonBox*>();
-  if (!grid || !buttons) return;
-  int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-  grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
-  grid->removeWidget(buttons);
-  grid->addWidget(accessory, row, 1, 1, std::max(1, grid->columnCount() - 1), Qt::AlignLeft);
-  grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
-}
 
 } // namespace
 
@@ -78,9 +67,8 @@ void DialogRestorePresenter::chooseFile(std::function<void(std::optional<QString
 
 void DialogRestorePresenter::confirm(const QString& filename, bool synced, bool recovery,
                                      std::function<void(bool)> answered) {
-  auto* alert = new QMessageBox(questions_.window());
-  alert->setText(QStringLiteral("Replace this library?"));
-  alert->setInformativeText(restoreConfirmationDetail(filename, synced, recovery));
+  auto* alert = new QuestionBox(QStringLiteral("Replace this library?"),
+                                restoreConfirmationDetail(filename, synced, recovery), questions_.window());
   QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* restore = alert->addButton(QStringLiteral("Restore backup"), QMessageBox::DestructiveRole);
   // Return keeps the library: replacing it takes a deliberate click.
@@ -91,10 +79,10 @@ void DialogRestorePresenter::confirm(const QString& filename, bool synced, bool 
 }
 
 void DialogKeepWorkspacePresenter::ask(const QString& title, std::function<void(KeepWorkspaceAnswer)> answered) {
-  auto* box = new QMessageBox(questions_.window());
-  box->setText(QStringLiteral("Keep this workspace?"));
-  box->setInformativeText(QStringLiteral("Save the thoughts you gathered and their arrangement. Your writing and "
-                                         "connections are already saved."));
+  auto* box = new QuestionBox(QStringLiteral("Keep this workspace?"),
+                              QStringLiteral("Save the thoughts you gathered and their arrangement. Your writing and "
+                                             "connections are already saved."),
+                              questions_.window());
   QPushButton* save = box->addButton(QStringLiteral("Save workspace"), QMessageBox::AcceptRole);
   QPushButton* discard = box->addButton(QStringLiteral("Don’t save"), QMessageBox::DestructiveRole);
   QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -103,7 +91,10 @@ void DialogKeepWorkspacePresenter::ask(const QString& title, std::function<void(
 
   auto* field = new QLineEdit(title, box);
   field->setFixedSize(330, 26);
-  addAccessory(*box, field);
+  // A name is one line of at most a paragraph's length, pasted or typed, as
+  // everywhere a name is given.
+  field->setMaxLength(int(contentSize::kLongestParagraph));
+  box->addAccessory(field);
   field->setFocus();
   // Once shown, where its buttons are (tests of the real program click them).
   onNextTurn(box, [field, save, discard, cancel] {
@@ -124,9 +115,7 @@ void DialogKeepWorkspacePresenter::ask(const QString& title, std::function<void(
 }
 
 void DialogRemovalAlertPresenter::confirm(const RemovalAlert& alert, std::function<void(bool)> answered) {
-  auto* box = new QMessageBox(questions_.window());
-  box->setText(alert.message);
-  box->setInformativeText(alert.informative);
+  auto* box = new QuestionBox(alert.message, alert.informative, questions_.window());
   QPushButton* buttons[2];
   for (int i = 0; i < 2; ++i)
     buttons[i] = box->addButton(alert.buttons[i],
@@ -139,9 +128,7 @@ void DialogRemovalAlertPresenter::confirm(const RemovalAlert& alert, std::functi
 }
 
 void DialogClearHistoryPresenter::confirm(const ClearHistoryAlert& alert, std::function<void(bool)> answered) {
-  auto* box = new QMessageBox(questions_.window());
-  box->setText(alert.title);
-  box->setInformativeText(alert.message);
+  auto* box = new QuestionBox(alert.title, alert.message, questions_.window());
   QPushButton* cancel = box->addButton(alert.cancelButton, QMessageBox::RejectRole);
   QPushButton* clear = box->addButton(alert.clearButton, QMessageBox::DestructiveRole);
   box->setDefaultButton(cancel);

@@ -8,7 +8,8 @@ QString SyncServiceError::description() const {
     if (requiresSignIn())
       return QStringLiteral("The sync service no longer accepts this computer’s access. Sign in again to reconnect; "
                             "your writing is saved on this computer.");
-    if (status == 429) return QStringLiteral("The sync service is busy. Sync will try again shortly.");
+    // Too many requests, or the service's memory for them taken: both pass.
+    if (status == 429 || status == 503) return QStringLiteral("The sync service is busy. Sync will try again shortly.");
     // The service's own sentence for a full disk or a full quota.
     if (status == 507) return QStringLiteral("The sync server needs more storage for your writing.");
     return QStringLiteral("The sync service couldn’t complete the request (HTTP %1). Sync will try again.").arg(status);

@@ -1,4 +1,5 @@
 #include "Velmora/sync/views/GoogleSignInButton.h"
+#include "Velmora/controls/look/WindowActivation.h"
 
 #include <QEnterEvent>
 #include <QHoverEvent>
@@ -112,6 +113,10 @@ bool GoogleSignInButton::event(QEvent* event) {
   // The widget's edge lies a ring's width outside the capsule: the pointer
   // may enter the widget there and reach the capsule only by moving on.
   if (event->type() == QEvent::HoverMove) pointerAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+  if (windowActivationChanged(*event)) {
+    if (!interactive()) setHovering(false);
+    update();
+  }
   return QAbstractButton::event(event);
 }
 
@@ -129,9 +134,7 @@ void GoogleSignInButton::changeEvent(QEvent* event) {
   QAbstractButton::changeEvent(event);
   // Not interactive any more: the shade goes, and comes back only when the
   // pointer next enters.
-  if ((event->type() == QEvent::EnabledChange || event->type() == QEvent::ActivationChange) && !interactive())
-    setHovering(false);
-  if (event->type() == QEvent::ActivationChange) update();
+  if (event->type() == QEvent::EnabledChange && !interactive()) setHovering(false);
 }
 
 } // namespace velmora

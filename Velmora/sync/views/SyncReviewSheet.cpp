@@ -2,6 +2,7 @@
 
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/QuestionBox.h"
 #include "Velmora/controls/SettingsRows.h"
 #include "Velmora/controls/WindowQuestion.h"
 #include "Velmora/controls/look/ControlSurface.h"
@@ -66,11 +67,10 @@ private:
 };
 
 void askToKeepDeletion(QWidget* parent, std::function<void(bool)> answered) {
-  auto* box = new QMessageBox(parent);
-  box->setIcon(QMessageBox::Warning);
-  box->setText(QStringLiteral("Keep the deleted version?"));
-  box->setInformativeText(QStringLiteral("This discards the other saved versions of this passage. Choose a writing "
-                                         "version to preserve the text instead."));
+  auto* box = new QuestionBox(QStringLiteral("Keep the deleted version?"),
+                              QStringLiteral("This discards the other saved versions of this passage. Choose a "
+                                             "writing version to preserve the text instead."),
+                              parent);
   QPushButton* keep = box->addButton(QStringLiteral("Keep deletion"), QMessageBox::DestructiveRole);
   QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   // The first button answers Return, as the question's first choice.
@@ -111,6 +111,12 @@ SyncReviewSheet::SyncReviewSheet(SyncController& sync, AppStore& store, Appearan
   setWindowTitle(QStringLiteral("Review writing"));
   setModal(true);
   setFixedSize(kWidth, kHeight);
+  // The versions are writing: the sheet is drawn on the writing's paper,
+  // not the window's grey.
+  QPalette paper = palette();
+  paper.setColor(QPalette::Window, textBackgroundColor(appearance));
+  setPalette(paper);
+  setAutoFillBackground(true);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(18);

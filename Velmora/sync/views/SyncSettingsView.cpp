@@ -1,6 +1,7 @@
 #include "Velmora/sync/views/SyncSettingsView.h"
 
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/QuestionBox.h"
 #include "Velmora/controls/SettingsRows.h"
 #include "Velmora/controls/WindowQuestion.h"
 #include "Velmora/controls/look/ControlSurface.h"
@@ -26,11 +27,7 @@ namespace {
 using Step = AccountSignIn::Step;
 
 void askToSignOut(QWidget* parent, const QString& title, const QString& message, std::function<void(bool)> answered) {
-  auto* box = new QMessageBox(parent);
-  box->setIcon(QMessageBox::Warning);
-  box->setText(title);
-  box->setInformativeText(message);
-  box->setTextFormat(Qt::PlainText);
+  auto* box = new QuestionBox(title, message, parent);
   QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   QPushButton* signOut = box->addButton(QStringLiteral("Sign out"), QMessageBox::DestructiveRole);
   // Return keeps the account: signing out takes a deliberate click.

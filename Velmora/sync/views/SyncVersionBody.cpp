@@ -3,6 +3,7 @@
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/controls/SettingsRows.h"
 #include "Velmora/controls/look/ControlSurface.h"
+#include "Velmora/controls/look/SymbolCatalog.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 #include "Velmora/sync/views/SyncVersionText.h"
 #include "Velmora/sync/views/SyncViewParts.h"
@@ -57,7 +58,11 @@ SyncVersionBody::SyncVersionBody(const SyncReviewContent& content, const Writing
   auto* kind = new QHBoxLayout;
   kind->setSpacing(6);
   const QColor secondary = settingsSecondaryText(appearance);
-  kind->addWidget(iconLabel(SyncSymbol::versions, secondary, 12, this));
+  // The kind's own symbol, as the editor's block menus show it.
+  kindSymbol_ = new QLabel(this);
+  kindSymbol_->setPixmap(symbolIcon(symbol(block.kind), secondary).pixmap(12, 12));
+  kindSymbol_->setFixedSize(12, 12);
+  kind->addWidget(kindSymbol_);
   QLabel* kindName = syncSecondaryLabel(label(block.kind), 12, appearance, this);
   QFont medium = kindName->font();
   medium.setWeight(QFont::Medium);

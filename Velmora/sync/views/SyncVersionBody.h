@@ -36,12 +36,15 @@ public:
   // The sentence, placeholder, or preview label; null when absent.
   QLabel* message() const { return message_; }
   QLabel* preview() const { return preview_; }
+  // The symbol before the kind's name; null when the body shows no kind.
+  QLabel* kindSymbol() const { return kindSymbol_; }
   const QStringList& detailLines() const { return details_; }
 
 private:
   SyncVersionText* text_ = nullptr;
   QLabel* message_ = nullptr;
   QLabel* preview_ = nullptr;
+  QLabel* kindSymbol_ = nullptr;
   QStringList details_;
 };
 

@@ -1,6 +1,7 @@
 #include "Velmora/trash/views/TrashPage.h"
 
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/MenuPopup.h"
 #include "Velmora/controls/PageChrome.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/trash/TrashListModel.h"
@@ -86,8 +87,11 @@ TrashPage::TrashPage(AppStore& store, RemovalAlertPresenter& presenter, Appearan
   connect(filter_, &PageFilterField::textChanged, this, [this](const QString& text) { session_->setQuery(text); });
   connect(showAll_, &ControlButton::clicked, this, [this] { session_->showAllItems(); });
   connect(delegate_, &TrashRowDelegate::restoreRequested, this, [this](const QString& id) { session_->restore(id); });
-  connect(delegate_, &TrashRowDelegate::moreActionsRequested, this,
-          [this](const QString& id, const QPoint& anchor) { moreActionsMenu(id)->popup(anchor); });
+  connect(delegate_, &TrashRowDelegate::moreActionsRequested, this, [this](const QString& id, const QRect& anchor) {
+    // The button ends the row: the menu's trailing edge meets the
+    // button's, inside the window.
+    popupUnder(*moreActionsMenu(id), anchor, *this, MenuEdge::trailing);
+  });
   connect(session_.get(), &TrashSession::changed, this, &TrashPage::refresh);
   refresh();
 }

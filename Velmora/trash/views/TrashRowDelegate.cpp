@@ -222,7 +222,7 @@ bool TrashRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSt
     Q_EMIT restoreRequested(id);
   } else {
     const QRect more = parts(option.rect, index).more;
-    Q_EMIT moreActionsRequested(id, view_->viewport()->mapToGlobal(more.bottomLeft()));
+    Q_EMIT moreActionsRequested(id, QRect(view_->viewport()->mapToGlobal(more.topLeft()), more.size()));
   }
   return true;
 }

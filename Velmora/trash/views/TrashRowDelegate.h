@@ -61,7 +61,8 @@ public:
 Q_SIGNALS:
   void restoreRequested(const QString& itemID);
   // `anchor`: the global point under the button's lower left corner.
-  void moreActionsRequested(const QString& itemID, const QPoint& anchor);
+  // `anchor` is the row's "More actions" button on the screen.
+  void moreActionsRequested(const QString& itemID, const QRect& anchor);
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

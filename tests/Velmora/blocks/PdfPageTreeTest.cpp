@@ -89,6 +89,20 @@ TEST(PdfPageTree, LoopingOrBottomlessTreesAreRefusedAndOrdinaryOnesPass) {
              "3 0 obj\n<< /Type /Pages /Kids [2 0 R] >>\nendobj\n"),
        false},
       {"deeper than any tree needs", pdfOf(deep), false},
+      // An object whose "endobj" is damaged ends where the next one begins.
+      {"a damaged end before a tree listing itself",
+       pdfOf({kCatalog, "<< /Type /Pages /Kids [2 0 R] /Count 2 >>"}).replace("R >>\nendobj", "R >>\nendo\xe2j"),
+       false},
+      {"a damaged end before an ordinary tree",
+       pdfOf({kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kPage}).replace("R >>\nendobj", "R >>\nendo"),
+       true},
+      {"no end before a node listing its parent",
+       pdfOf({kCatalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"})
+           .replace("R >>\nendobj\n2 0 obj", "R >>\n2 0 obj"),
+       false},
+      {"a tree listing itself after a stream that never ends",
+       pdfOf({kCatalog, "<< /Length 9 >>\nstream\n1 0 obj x", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}), false},
       {"no tree at all", "%PDF-1.4\n%%EOF\n", true},
       {"nothing", QByteArray(), true},
   };

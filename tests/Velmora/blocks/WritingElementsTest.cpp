@@ -15,6 +15,7 @@
 
 #include "BlockControlsFixture.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -325,10 +326,23 @@ TEST(WritingMediaViewer, WindowsBySizeAndClosingStopsPlayback) {
   testing::drainEvents();
 }
 
-// Qt's PDF library comes with the media module, loaded at the first page:
-// a page written here is rendered fitted into 720 × 960, and the viewer
-// shows the file in the module's page view.
-TEST(WritingMediaViewer, APdfsFirstPageAndItsViewerComeFromTheMediaModule) {
+// Whether the viewer's PDF was read (its page view or a note in place),
+// the window's events running meanwhile.
+bool waitForPdfChecked(WritingMediaViewer& viewer) {
+  bool checked = false;
+  QObject::connect(&viewer, &WritingMediaViewer::pdfChecked, &viewer, [&] { checked = true; });
+  QDeadlineTimer patience(std::chrono::minutes(1));
+  while (!checked && !patience.hasExpired()) {
+    QThread::msleep(2);
+    testing::drainEvents();
+  }
+  return checked;
+}
+
+// A PDF's first page comes from the page reader's own process; its viewer
+// is the media module's page view, shown once the reader managed the file:
+// a page written here is rendered fitted into 720 × 960.
+TEST(WritingMediaViewer, APdfsFirstPageComesFromItsReaderAndItsViewerFromTheMediaModule) {
   testing::guiApplication();
   QTemporaryDir folder;
   const QString path = folder.filePath(u"Report.pdf"_qs);
@@ -349,6 +363,7 @@ TEST(WritingMediaViewer, APdfsFirstPageAndItsViewerComeFromTheMediaModule) {
   int closed = 0;
   QPointer<WritingMediaViewer> viewer = new WritingMediaViewer(
       QUrl::fromLocalFile(path), embedded(u"P"_qs, BlockKind::pdf, fileMedia(u"Report.pdf"_qs)), [&] { ++closed; });
+  ASSERT_TRUE(waitForPdfChecked(*viewer));
   bool pageView = false;
   for (QWidget* child : viewer->findChildren<QWidget*>())
     pageView = pageView || QByteArray(child->metaObject()->className()) == "QPdfView";
@@ -372,6 +387,7 @@ TEST(WritingMediaViewer, APdfWhosePagesLoopIsNotOpened) {
   file.close();
   auto* viewer = new WritingMediaViewer(QUrl::fromLocalFile(path),
                                         embedded(u"P"_qs, BlockKind::pdf, fileMedia(u"Loop.pdf"_qs)), {});
+  ASSERT_TRUE(waitForPdfChecked(*viewer));
   QStringList notes;
   for (QLabel* label : viewer->findChildren<QLabel*>()) notes << label->text();
   EXPECT_TRUE(notes.contains(u"This PDF can't be shown: its list of pages is damaged."_qs))

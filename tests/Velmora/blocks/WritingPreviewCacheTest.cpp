@@ -201,7 +201,7 @@ TEST(WritingPreviewCacheDownloads, ACacheDestroyedWhileDownloadingAnswersNobody)
   ManualClock clock;
   bool answered = false;
   {
-    WritingPreviewCache cache(clock);
+    WritingPreviewCache cache(clock, {}, nullptr, nullptr, FetchAddresses::any);
     const QString address = QStringLiteral("http://127.0.0.1:%1/a.png").arg(silent.serverPort());
     cache.load(PreviewRequest{u"image:"_qs + address, address, true, BlockKind::image},
                [&](const QImage&) { answered = true; });

@@ -1,7 +1,18 @@
 // Web images against a small server on 127.0.0.1 that the test runs: the
 // status, type and size rules, redirects (to https too), and no file left
-// behind.
+// behind; and, with the program's own rules, a picture on this machine is
+// never asked for, by the downloader, the thumbnail cache or a media cell,
+// which says "Image unavailable · Open original" as for one offline.
 #include "Velmora/blocks/WritingRemoteImage.h"
+
+#include "Velmora/blocks/WritingMediaCells.h"
+#include "Velmora/blocks/WritingMediaLayout.h"
+#include "Velmora/blocks/WritingPreviewCache.h"
+#include "Velmora/editor/document/DocumentFormats.h"
+#include "Velmora/editor/document/EditorObjectPainter.h"
+#include "Velmora/editor/document/EditorValues.h"
+#include "Velmora/editor/input/EditorKeys.h"
+#include "Velmora/store/DelayedCalls.h"
 
 #include "tests/Velmora/editor/EditorTestSupport.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
@@ -9,8 +20,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +44,7 @@ public:
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
           buffer_ += socket->readAll();
           if (!buffer_.contains("\r\n\r\n")) return;
+          ++requests_;
           const QByteArray path = buffer_.split(' ').value(1);
           buffer_.clear();
           socket->write(answer_(path));
@@ -39,6 +54,7 @@ public:
       }
     });
   }
+  int requests() const { return requests_; }
   QString url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
   }
@@ -47,6 +63,7 @@ private:
   QTcpServer server_;
   Answer answer_;
   QByteArray buffer_;
+  int requests_ = 0;
 };
 
 QByteArray response(int status, const QByteArray& type, const QByteArray& body, const QByteArray& extra = {}) {
@@ -85,7 +102,8 @@ TEST(WritingRemoteImage, OnlyAPlainImageAnswerWithinTheLimitIsKept) {
     if (path == "/over") return response(200, "image/png", QByteArray(WritingRemoteImage::kMaximumBytes + 1, 'x'));
     return response(404, "text/plain", "");
   });
-  WritingRemoteImage remote;
+  QtDelayedCalls delays;
+  WritingRemoteImage remote{delays, FetchAddresses::any};
   const struct {
     const char* path;
     bool kept;
@@ -116,15 +134,13 @@ TEST(WritingRemoteImage, RedirectsAreFollowedOnlyToPlainWebAddresses) {
     return response(404, "text/plain", "");
   });
   base = server.url(QString());
-  WritingRemoteImage remote;
+  QtDelayedCalls delays;
+  WritingRemoteImage remote{delays, FetchAddresses::any};
   EXPECT_FALSE(fetch(remote, server.url(u"/to-ftp"_qs)));
   EXPECT_FALSE(fetch(remote, server.url(u"/to-user"_qs)));
   const std::optional<QString> upper = fetch(remote, server.url(u"/to-upper"_qs));
   ASSERT_TRUE(upper);
   QFile::remove(*upper);
-  EXPECT_TRUE(WritingRemoteImage::followsRedirect(QUrl(u"HTTPS://example.org/a.png"_qs)));
-  EXPECT_FALSE(WritingRemoteImage::followsRedirect(QUrl(u"file:///etc/passwd"_qs)));
-  EXPECT_FALSE(WritingRemoteImage::followsRedirect(QUrl(u"https://user@example.org/a.png"_qs)));
 }
 
 // A redirect from http to https is followed: the https side sees the start
@@ -146,9 +162,52 @@ TEST(WritingRemoteImage, ARedirectToHttpsIsFollowed) {
   const QByteArray target = "https://127.0.0.1:" + QByteArray::number(secure.serverPort()) + "/a.png";
   CannedServer plain(
       [&](const QByteArray&) -> QByteArray { return response(301, "text/plain", "", "Location: " + target + "\r\n"); });
-  WritingRemoteImage remote;
+  QtDelayedCalls delays;
+  WritingRemoteImage remote{delays, FetchAddresses::any};
   EXPECT_FALSE(fetch(remote, plain.url(u"/a.png"_qs)));
   EXPECT_TRUE(handshake);
+}
+
+// The program's rules: a picture named on this machine, however written, is
+// refused before anything is sent, and the cell shows what it shows offline.
+TEST(WritingRemoteImage, APictureOnThisMachineIsNeverAsked) {
+  testing::guiApplication();
+  CannedServer server([&](const QByteArray&) -> QByteArray { return response(200, "image/png", pngBytes()); });
+  const QString port = server.url(QString()).split(u':').last();
+  QtDelayedCalls delays;
+  WritingRemoteImage remote{delays};
+  for (const QString& address :
+       {server.url(u"/x.png"_qs), u"http://localhost:"_qs + port + u"/x.png"_qs,
+        u"http://[::1]:"_qs + port + u"/x.png"_qs, u"http://2130706433:"_qs + port + u"/x.png"_qs})
+    EXPECT_FALSE(fetch(remote, address)) << address.toStdString();
+
+  QTemporaryDir folder;
+  WritingAssetStore assets{folder.filePath(u"Attachments"_qs)};
+  ManualClock clock{Timestamp{5000}};
+  WritingPreviewCache previews{clock};
+  QTextDocument document;
+  EditorObjectPainter::install(&document);
+  WritingMediaCells* cells = WritingMediaCells::install(document, clock);
+  int changes = 0;
+  cells->prepare(&previews, assets, false, [&] { ++changes; });
+  EditorObject object;
+  object.block = Block::make(u"I"_qs, BlockKind::image, QString());
+  object.block.media = WritingMedia{};
+  object.block.media->remoteURL = server.url(u"/x.png"_qs);
+  object.maxWidth = 400;
+  QTextCharFormat format;
+  format.setObjectType(kEditorObjectType);
+  format.setProperty(static_cast<int>(EditorKey::attachment), QVariant::fromValue(object));
+  QImage canvas(500, 400, QImage::Format_ARGB32);
+  QPainter painter(&canvas);
+  const QSizeF size = cells->intrinsicSize(&document, 0, format);
+  cells->drawObject(&painter, QRectF(QPointF(0, 0), size), &document, 0, format);
+  for (int i = 0; i < 3000 && changes == 0; ++i) {
+    QThread::msleep(2);
+    testing::drainEvents();
+  }
+  EXPECT_EQ(cells->status(u"I"_qs), writingMediaTexts::imageUnavailable);
+  EXPECT_EQ(server.requests(), 0);
 }
 
 } // namespace

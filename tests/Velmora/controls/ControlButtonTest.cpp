@@ -23,7 +23,9 @@ QApplication& application() {
   static int argc = 1;
   static char name[] = "test_Velmora_controls";
   static char* argv[] = {name, nullptr};
+  // One application for the program, whichever test file made it.
   static QApplication* app = [] {
+    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return new QApplication(argc, argv);
   }();
@@ -94,6 +96,42 @@ TEST(ControlButton, WithReducedMotionOrWhenNoLongerLiveHoverChangesAtOnce) {
   // Disabled while hovered: the hover look goes at once.
   w.button->setEnabled(false);
   EXPECT_EQ(w.button->hoverProgress(), 0);
+}
+
+// Whether the button's window was active at each of its paints.
+class PaintWatch final : public QObject {
+public:
+  explicit PaintWatch(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+  std::vector<bool> activeAtPaint;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &widget_ && event->type() == QEvent::Paint) activeAtPaint.push_back(widget_.isActiveWindow());
+    return false;
+  }
+
+private:
+  QWidget& widget_;
+};
+
+// Another window taking the activation (a question over this one) and
+// giving it back: the button is drawn again each time, so it never stays
+// drawn as in an inactive window once its window is active again.
+TEST(ControlButton, ItIsDrawnAgainAsItsWindowLosesAndRegainsTheActivation) {
+  ButtonWindow w;
+  ASSERT_TRUE(w.window.isActiveWindow());
+  QWidget question;
+  question.resize(120, 60);
+  question.show();
+  PaintWatch watch(*w.button);
+  QApplication::setActiveWindow(&question);
+  ASSERT_TRUE(spinUntil([&] { return !watch.activeAtPaint.empty(); })) << "not drawn as inactive";
+  EXPECT_FALSE(watch.activeAtPaint.back());
+  watch.activeAtPaint.clear();
+  QApplication::setActiveWindow(&w.window);
+  ASSERT_TRUE(spinUntil([&] { return !watch.activeAtPaint.empty(); })) << "still drawn as inactive";
+  EXPECT_TRUE(watch.activeAtPaint.back());
+  EXPECT_TRUE(w.button->currentLook() == surfaceLook(SurfaceInput{})) << "the look of a live button";
 }
 
 // The ring shows where Tab put the keyboard: not on a button the keyboard

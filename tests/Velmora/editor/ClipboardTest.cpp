@@ -323,7 +323,11 @@ TEST(ClipboardPaste, LongLinesArriveSplitAndPastesTooLargeToShowAreRefused) {
   for (int i = 0; i < 20000; ++i) lines += QStringLiteral("line %1\n").arg(i);
   Block big = Block::make(QStringLiteral("T"), BlockKind::table, QString(), {}, false, 0,
                           std::vector<std::vector<QString>>(1000, std::vector<QString>(50, QStringLiteral("c"))));
+  // HTML one byte over the parse limit is never read: alone, it is told.
+  const QByteArray html =
+      sizedText(QStringLiteral("<p>"), QStringLiteral("</p>"), ClipboardTypes::kParseLimit + 1).toUtf8();
   const std::vector<std::pair<const char*, std::vector<std::pair<QString, QByteArray>>>> tooLarge = {
+      {"HTML alone over the parse limit", {{"text/html", html}}},
       {"a 40,000-row table", {{"text/plain", rows.toUtf8()}}},
       {"20,000 lines", {{"text/plain", lines.toUtf8()}}},
       {"own blocks of a 1,000 by 50 table",
@@ -341,6 +345,14 @@ TEST(ClipboardPaste, LongLinesArriveSplitAndPastesTooLargeToShowAreRefused) {
     EXPECT_EQ(empty.stored().front().text, QString());
     EXPECT_EQ(empty.stored().front().kind, BlockKind::paragraph);
   }
+  // Beside it, the plain text is pasted instead.
+  LiveEditor beside({paragraph("A", "")});
+  beside.open();
+  offer({{"text/html", html}, {"text/plain", "the words"}});
+  pasteCommand(beside);
+  beside.settle();
+  EXPECT_EQ(beside.stored().front().text, "the words");
+  EXPECT_NE(beside.store->interface().notice, ClipboardNotices::kTooLarge);
 }
 
 TEST(ClipboardPaste, OwnBlocksPastedTwiceGetFreshIdsAndDateChips) {

@@ -5,7 +5,7 @@
 // program (tests/support/DragSource.cpp) over the X server's drag and drop;
 // pastes that reach the editor's limits (a paragraph that a paste would take
 // past its limit, 1.9 MB of Markdown, a 1.9 MB line without a space, HTML too
-// deep to read). The saved library holds each.
+// deep to read, HTML too large to read). The saved library holds each.
 #include "JourneyFixture.h"
 
 #include "core/model/ContentSize.h"
@@ -359,6 +359,21 @@ TEST_F(ClipboardJourney, LargePastesLandWithinTheLimits) {
                                            blocks, [](const Block& block) { return block.text == u"x"; }) == 2000;
                               }))
       << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 2.2 MB of HTML alone: nothing pasted, the notice says it is too large")));
+  ASSERT_TRUE(newThought()) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/html"),
+                             "<p>" + QByteArray("the tide turns at dawn ").repeated(95'000) + "</p>") &&
+              key(QStringLiteral("ctrl+v")))
+      << where();
+  ASSERT_TRUE(waitForLog(QStringLiteral("notice shows \"This paste is too large: .*\""))) << where() << describe();
+  // The keyboard is still in the thought, which holds only what is typed next.
+  ASSERT_TRUE(type(QStringLiteral("after the refusal")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return textsOf(blocks) == std::vector<QString>{QStringLiteral("after the refusal")};
+  })) << where()
+      << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N; a table, 300,000 letters pasted into its first cell")));
   ASSERT_TRUE(newThought()) << where() << describe();

@@ -1,6 +1,7 @@
-// A PDF whose page tree lists itself, pasted into a thought as a file from
-// another program's clipboard, in the real program on a new library: the
-// block is saved, its preview gives up (Qt's PDF library would walk the
+// Two PDFs whose page trees list themselves (one behind a damaged "endobj"
+// that once hid the loop), pasted into a thought as files from another
+// program's clipboard, in the real program on a new library: the blocks
+// are saved, its preview gives up (Qt's PDF library would walk the
 // tree for ever: the program's threads go quiet instead of one spinning),
 // writing goes on, and the program quits cleanly.
 #include "JourneyFixture.h"
@@ -32,7 +33,7 @@ TEST_F(DamagedPdfJourney, APdfWhosePagesLoopIsPastedAndTheProgramStaysWell) {
   launchProgram();
   ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
 
-  ASSERT_TRUE(step(QStringLiteral("a PDF whose page tree lists itself, pasted as a file")));
+  ASSERT_TRUE(step(QStringLiteral("two PDFs whose page trees list themselves, pasted as files")));
   const QString path = home.filePath(QStringLiteral("Loop.pdf"));
   {
     QFile file(path);
@@ -49,13 +50,27 @@ TEST_F(DamagedPdfJourney, APdfWhosePagesLoopIsPastedAndTheProgramStaysWell) {
     pdf += table + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(start) + "\n%%EOF\n";
     file.write(pdf);
   }
-  ASSERT_TRUE(offerClipboard(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(path).toEncoded() + "\r\n"))
+  // Two fuzzers' find: the catalog's "endobj" damaged before the looping tree.
+  const QString damaged = home.filePath(QStringLiteral("Damaged.pdf"));
+  {
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromBase64(
+        "JVBERi0xLjQKMSAwIG9iago8PCAvVHlwZSAvQ2F0YWxvZyAvUGFnZXMgMiAwIFIgPj4KZW5kb+JqCjIgMCBvYmoKPDwgL1R5cGUgL1BhZ2Vz"
+        "IC9LaWRzIFsyIDAgUl0gL0NvdW50IDIgPj4KZW5kb2JqCnhyZWYKMCAzCjAwMDAwMDAwMDAgNjU1MzUgZiAKMDAwMDAwMDAwOSAwMDAwMCBu"
+        "IAowMDAwMDAwMDU4IDAwMDAwIG4gCnRyYWlsZXIKPDwgL1NpemUgMyAvUm9vdCAxIDAgUiA+PgpzdGFydHhyZWYKMTE1CiUlRU9GCg=="));
+  }
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(path).toEncoded() + "\r\n" +
+                                                                  QUrl::fromLocalFile(damaged).toEncoded() + "\r\n"))
       << where();
   ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
   ASSERT_TRUE(waitForSaved([](const Archive& saved) {
-    return std::ranges::any_of(focusedBlocks(saved), [](const Block& block) {
-      return block.kind == BlockKind::pdf && block.media && block.media->name == u"Loop.pdf";
-    });
+    const auto pasted = [&](QStringView name) {
+      return std::ranges::any_of(focusedBlocks(saved), [&](const Block& block) {
+        return block.kind == BlockKind::pdf && block.media && block.media->name == name;
+      });
+    };
+    return pasted(u"Loop.pdf") && pasted(u"Damaged.pdf");
   })) << where()
       << describe();
 

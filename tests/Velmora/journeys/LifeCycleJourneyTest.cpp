@@ -1,23 +1,29 @@
-// The program's start and end as a person meets them on a large library:
-// the About panel chosen while the library still opens, the display going
-// away with code on the page, Ctrl+Q while the library opens and a launch
-// right after it, and SIGTERM while the library opens. Each ends with what
-// was typed on the way in the saved library, or the file as it was, and a
-// clean end.
+// The program's start and end as a person meets them, on a large library
+// and a new one: the About panel chosen while the library still opens, the
+// display going away with code on the page and right after typing, SIGTERM
+// while "Keep this workspace?" is open, Ctrl+Q while the library opens and a
+// launch right after it, and SIGTERM while the library opens. Each ends with
+// what was typed on the way in the saved library, or the file as it was, and
+// a clean end.
 #include "JourneyFixture.h"
 
 #include "bench/support/LibraryGenerator.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
+
+#include <cstdio>
 
 namespace velmora::testing {
 namespace {
 
-bool holdsThoughtWith(const Archive& saved, const QString& text) {
+// Whether a thought of `saved` has a block of `text` (or, `within`, a block
+// holding it).
+bool holdsThoughtWith(const Archive& saved, const QString& text, bool within = false) {
   for (const auto& [id, thought] : saved.collection.thoughts) {
     if (thought.trashed) continue;
     for (const Block& block : content(saved.collection, ContentRef::thought(id)))
-      if (block.text == text) return true;
+      if (within ? block.text.contains(text) : block.text == text) return true;
   }
   return false;
 }
@@ -39,8 +45,8 @@ protected:
   }
 
   // Ctrl+N, then `text` typed into the new thought once its editor has the
-  // keyboard; waits until the library holds it.
-  void writeNewThought(const QString& text) {
+  // keyboard.
+  void typeNewThought(const QString& text) {
     const std::optional<QString> before = shownThought();
     listenFromNow();
     ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
@@ -49,8 +55,22 @@ protected:
         << where() << describe();
     ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
     ASSERT_TRUE(type(text));
+  }
+
+  // The same, then waits until the library holds it.
+  void writeNewThought(const QString& text) {
+    typeNewThought(text);
     ASSERT_TRUE(waitForSaved([&](const Archive& saved) { return holdsThoughtWith(saved, text); }))
         << where() << describe();
+  }
+
+  // The recovery copies kept anywhere in the program's home.
+  QStringList recoveryCopies() {
+    QStringList found;
+    QDirIterator files(home.path(), {QStringLiteral("Unsaved changes *.json")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) found << files.next();
+    return found;
   }
 
   QByteArray libraryDigest() {
@@ -137,6 +157,101 @@ TEST_F(LifeCycle, TheDisplayGoesAwayWithCodeOnThePage) {
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
   EXPECT_TRUE(holdsThoughtWith(*saved, QStringLiteral("Written before the display went away")));
+}
+
+// Once: with the save still pending when the display went away, the
+// program crashed on its way out (the save, run from an exit handler, read
+// the time zone from a cache of Qt's already destroyed), and the line was
+// lost. Each round: a new library, a new thought with a line, and the
+// display goes at once.
+TEST_F(LifeCycle, TheDisplayGoesRightAfterTyping) {
+  constexpr int kRounds = 5;
+  int savedAtTheEnd = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    const QString line = QStringLiteral("Written in round %1 as the display went").arg(round);
+    ASSERT_TRUE(step(QStringLiteral("round %1: the program starts on a new library").arg(round)));
+    if (round > 1) {
+      ASSERT_TRUE(QDir(libraryFolder()).removeRecursively());
+      ASSERT_TRUE(QDir().mkpath(libraryFolder()));
+      ASSERT_TRUE(display.start()) << "Xvfb did not start again";
+    }
+    launchProgram();
+    ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+    ASSERT_TRUE(step(QStringLiteral("round %1: Ctrl+N, and a line typed into the new thought").arg(round)));
+    typeNewThought(line);
+    // Alt, which only lights the menu bar: once the program says so, it has
+    // taken every key before it (the display hands them over in order).
+    listenFromNow();
+    ASSERT_TRUE(key(QStringLiteral("alt")));
+    ASSERT_TRUE(waitForLog(QStringLiteral("menu bar item \"Velmora\" active"))) << where() << describe();
+    endBy(QStringLiteral("round %1: the display goes away at once").arg(round), [&] { display.kill(); });
+    if (HasFatalFailure()) return;
+    // The program says "flushed" when the save still waiting at the end wrote it.
+    if (said().contains(QStringLiteral(" flushed at "))) ++savedAtTheEnd;
+    const std::optional<Archive> saved = savedLibrary();
+    ASSERT_TRUE(saved) << where();
+    EXPECT_TRUE(holdsThoughtWith(*saved, line)) << where() << describe();
+  }
+  std::printf("[ journey  ] %d of %d rounds had the save still to write when the display went\n", savedAtTheEnd,
+              kRounds);
+}
+
+// Once: SIGTERM (or a logout) while "Keep this workspace?" was open refused
+// the quit: a recovery copy of the whole library was written, the program
+// said the library couldn't be saved, and the next start offered the copy.
+// The question closes unanswered, the gathered workspace stays as it was,
+// and the library is saved as for any quit.
+TEST_F(LifeCycle, SigtermWhileKeepThisWorkspaceIsOpen) {
+  writeCanvasLibrary(QStringLiteral("W"), false);
+  QString thoughtID;
+  editLibrary([&](Archive& archive, Timestamp) {
+    Workspace workspace = *archive.collection.workspaces.find(QStringLiteral("W"));
+    workspace.curated = true;
+    archive.collection.workspaces.set(workspace.id, workspace);
+    // The window opens on the first card's thought, with the workspace open.
+    archive.session = AppSession{workspace.cards.at(0).ref, workspace.id, false};
+    thoughtID = workspace.cards.at(0).ref.id();
+  });
+  const QString line = QStringLiteral("Typed before the signal came");
+
+  ASSERT_TRUE(step(QStringLiteral("the program opens on a thought of the gathered workspace \"Coast\"")));
+  launchProgram();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought %1 \"Harbour notes\"").arg(QRegularExpression::escape(thoughtID))))
+      << where() << describe();
+  ASSERT_TRUE(focusProgramWindow());
+
+  ASSERT_TRUE(step(QStringLiteral("a line typed into the thought")));
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("Return")}));
+  ASSERT_TRUE(type(line));
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N asks \"Keep this workspace?\", and nobody answers")));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(waitForKeepWorkspaceQuestion()) << where() << describe();
+
+  quitWithSigterm();
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(said().contains(QStringLiteral("couldn’t be saved"))) << describe();
+  EXPECT_EQ(recoveryCopies(), QStringList());
+  std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(holdsThoughtWith(*saved, line, true)) << describe();
+  const Workspace* kept = saved->collection.workspaces.find(QStringLiteral("W"));
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(kept->curated);
+  EXPECT_FALSE(kept->saved);
+
+  ASSERT_TRUE(step(QStringLiteral("the program starts again: nothing to restore")));
+  launchProgram(QStringLiteral("velmora.startup.info=true"));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought %1 \"Harbour notes\"").arg(QRegularExpression::escape(thoughtID))))
+      << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("root view painted"))) << where() << describe();
+  quitWithKeys();
+  EXPECT_FALSE(said().contains(QStringLiteral("recovery copies told"))) << describe();
+  saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(holdsThoughtWith(*saved, line, true));
 }
 
 // Once: Ctrl+Q while the library opened hid the window at once, but the

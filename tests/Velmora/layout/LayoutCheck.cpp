@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QLineEdit>
@@ -132,8 +133,21 @@ void checkTexts(QWidget& widget, QStringList& faults) {
   }
 }
 
+// A menu of the menu bar, or a submenu of one: the desktop's to place.
+bool fromMenuBar(const QMenu& menu) {
+  for (QObject* holder : menu.menuAction()->associatedObjects()) {
+    if (qobject_cast<QMenuBar*>(holder)) return true;
+    if (auto* parent = qobject_cast<QMenu*>(holder); parent && parent != &menu && fromMenuBar(*parent)) return true;
+  }
+  return false;
+}
+
+// A pop-up window of its own: the program's pop-ups and the menus it opens
+// from its controls and rows (not the menu bar's).
 bool isPopupWindow(const QWidget& widget) {
-  return widget.isWindow() && widget.windowType() == Qt::Popup && !qobject_cast<const QMenu*>(&widget);
+  if (!widget.isWindow() || widget.windowType() != Qt::Popup) return false;
+  const auto* menu = qobject_cast<const QMenu*>(&widget);
+  return !menu || !fromMenuBar(*menu);
 }
 
 // A panel floating over the page inside the window.
@@ -195,12 +209,20 @@ QStringList popupsOutside(QWidget& window) {
       faults << QStringLiteral("outside: %1 at %2, the window's content at %3")
                     .arg(widgetPath(*widget), frameText(frame), frameText(content));
   }
-  // A pop-up's list never needs scrolling sideways.
+  // A pop-up's list never needs scrolling sideways, and shows no scroll bar
+  // while all of it is in view.
   for (auto* area : window.findChildren<QAbstractScrollArea*>()) {
-    if (!area->isVisible() || !scrollsSideways(*area)) continue;
+    if (!area->isVisible()) continue;
+    const bool sideways = scrollsSideways(*area);
+    const QScrollBar* bar = area->verticalScrollBar();
+    const bool needless = bar && bar->isVisible() && bar->maximum() == bar->minimum();
+    if (!sideways && !needless) continue;
     for (const QWidget* at = area; at && at != &window; at = at->parentWidget())
       if (floatsInWindow(*at, window) || isPopupWindow(*at)) {
-        faults << QStringLiteral("sideways: %1 scrolls sideways in a pop-up").arg(widgetPath(*area));
+        if (sideways) faults << QStringLiteral("sideways: %1 scrolls sideways in a pop-up").arg(widgetPath(*area));
+        if (needless)
+          faults << QStringLiteral("needless scroll bar: %1 shows a scroll bar with all of it in view")
+                        .arg(widgetPath(*area));
         break;
       }
   }

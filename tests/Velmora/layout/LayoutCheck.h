@@ -16,9 +16,12 @@
 //   (below a main window's menu bar). Pop-ups are the floating panels drawn
 //   in the window (FloatingContentView, anything lifted off the page by a
 //   drop shadow, any other child of the window beside its content, but not
-//   a shade over the whole window) and the pop-up windows of their own. The desktop's menus are not counted: the
-//   desktop places them, and like any of its menus they may pass the
-//   window's edge.
+//   a shade over the whole window), the pop-up windows of their own, and
+//   the menus the program opens from its controls and rows. The menu bar's
+//   menus are not counted: the desktop places them, and like any of its
+//   menus they may pass the window's edge.
+// - a needless scroll bar: a pop-up's list that shows a scroll bar while
+//   all of it is in view.
 //
 // Each fault reads as one line naming the widget by its object names (or
 // class) from the window down, and the text.

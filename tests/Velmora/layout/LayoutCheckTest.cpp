@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -180,6 +181,65 @@ TEST(LayoutCheck, APopUpPastTheWindowOrOverTheMenuBarIsNamed) {
     ASSERT_EQ(faults.size(), 1) << c.name;
     EXPECT_TRUE(faults.front().startsWith(QStringLiteral("outside: main > panel at "))) << faults.front().toStdString();
   }
+}
+
+// A pop-up's list showing a scroll bar with all its rows in view looks
+// unfinished: named, and no longer once it hides its bar.
+TEST(LayoutCheck, AScrollBarInAPopUpWithEverythingInViewIsNamed) {
+  widgetApplication();
+  QMainWindow main;
+  main.setObjectName(QStringLiteral("main"));
+  main.setCentralWidget(new QWidget);
+  main.resize(500, 400);
+  auto* panel = new FloatingContentView(Appearance::light, &main);
+  panel->setObjectName(QStringLiteral("panel"));
+  panel->setGeometry(20, 20, 200, 200);
+  auto* list = new QListWidget(panel);
+  list->setObjectName(QStringLiteral("rows"));
+  list->setGeometry(10, 10, 180, 180);
+  list->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  main.show();
+  deliverQueued();
+  EXPECT_EQ(popupsOutside(main),
+            QStringList{
+                QStringLiteral("needless scroll bar: main > panel > rows shows a scroll bar with all of it in view")});
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  deliverQueued();
+  EXPECT_TRUE(popupsOutside(main).isEmpty());
+}
+
+// A menu the program opens from a control is a pop-up like any other: past
+// the window's edge it is named. The menu bar's menus are the desktop's.
+TEST(LayoutCheck, AProgramsMenuPastTheWindowIsNamedButNotTheMenuBars) {
+  widgetApplication();
+  QMainWindow main;
+  main.setObjectName(QStringLiteral("main"));
+  QMenu* file = main.menuBar()->addMenu(QStringLiteral("File"));
+  file->addAction(QStringLiteral("Close"));
+  main.setCentralWidget(new QWidget);
+  main.resize(500, 400);
+  main.move(100, 100);
+  main.show();
+  deliverQueued();
+  const QPoint corner = main.mapToGlobal(QPoint(main.width() - 20, main.height() / 2));
+  QMenu rowMenu(&main);
+  rowMenu.setObjectName(QStringLiteral("row-menu"));
+  rowMenu.addAction(QStringLiteral("Delete permanently…"));
+  rowMenu.popup(corner);
+  deliverQueued();
+  const QStringList faults = popupsOutside(main);
+  ASSERT_EQ(faults.size(), 1) << faults.join(u'\n').toStdString();
+  EXPECT_TRUE(faults.front().startsWith(QStringLiteral("outside: row-menu at "))) << faults.front().toStdString();
+  rowMenu.popup(main.mapToGlobal(QPoint(40, 60)));
+  deliverQueued();
+  EXPECT_TRUE(popupsOutside(main).isEmpty());
+  rowMenu.close();
+  // The menu bar's menu, opened where the desktop puts it, is not counted.
+  file->popup(corner);
+  deliverQueued();
+  EXPECT_TRUE(popupsOutside(main).isEmpty());
+  file->close();
 }
 
 } // namespace

@@ -39,6 +39,9 @@
 #include "Velmora/tasks/views/compose/TaskCaptureField.h"
 #include "Velmora/tasks/views/compose/TaskComposer.h"
 #include "Velmora/tasks/views/compose/TaskMovePicker.h"
+#include "Velmora/trash/TrashListModel.h"
+#include "Velmora/trash/views/TrashPage.h"
+#include "Velmora/trash/views/TrashRowDelegate.h"
 
 #include "bench/support/LibraryGenerator.h"
 #include "core/model/Availability.h"
@@ -357,6 +360,22 @@ protected:
     if (!click(buttonCalled(QStringLiteral("Trash")), QStringLiteral("the sidebar's Trash"))) return;
     if (root().currentPage() != RootPage::trash) return missing(QStringLiteral("the Trash"));
     check(QStringLiteral("the Trash"));
+    // The first row's "More actions" menu, opened by a click on its "…".
+    bool trashed = !library().trashBlocks.empty();
+    for (const auto& [id, thought] : library().thoughts) trashed = trashed || thought.trashed.has_value();
+    if (!trashed) return;
+    TrashPage* page = root().trashPage();
+    if (!page || !waitFor([&] { return page->model()->rowCount() > 0; }))
+      return missing(QStringLiteral("the Trash's rows"));
+    const QModelIndex first = page->model()->index(0);
+    const QRect more = page->rowDelegate()->parts(page->list()->visualRect(first), first).more;
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, Qt::NoModifier, more.center());
+    settle();
+    if (qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+      check(QStringLiteral("the Trash row's menu"));
+    else
+      missing(QStringLiteral("the Trash row's menu"));
+    closePopups();
   }
 
   void tasks() {

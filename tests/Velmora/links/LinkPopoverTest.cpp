@@ -20,6 +20,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QCursor>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -191,8 +192,21 @@ TEST(LinkPopover, TheEditFormsHeightsAndARefusedDestination) {
   adding->confirm();
   EXPECT_EQ(editor.popovers->current(), adding);
   EXPECT_TRUE(adding->view()->urlInput()->invalid());
-  EXPECT_EQ(adding->view()->message()->text(),
+  EXPECT_EQ(adding->view()->message()->fullText(),
             QStringLiteral("Enter a complete http://, https:// or mailto: address."));
+  // In a form narrowed by a small window the message is cut in the middle,
+  // as the other four labels are, never past its edge.
+  adding->view()->resize(200, adding->view()->height());
+  drainEvents();
+  ElidedLabel* message = adding->view()->message();
+  EXPECT_EQ(message->fullText(), QStringLiteral("Enter a complete http://, https:// or mailto: address."));
+  EXPECT_TRUE(message->text().startsWith(QStringLiteral("Enter")) &&
+              message->text().endsWith(QStringLiteral("address.")) && message->text().contains(QStringLiteral("…")))
+      << message->text().toStdString();
+  EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->contentsRect().width());
+  EXPECT_EQ(message->geometry().right(), adding->view()->width() - 14 - 1);
+  adding->view()->resize(340, adding->view()->height());
+  drainEvents();
   adding->view()->urlInput()->field()->setText(QStringLiteral("https://example.org/"));
   adding->confirm();
   editor.live.settle();
@@ -332,6 +346,77 @@ TEST(LinkPopover, TheHoverCardLetsGoOverAnotherLinkButNotOverPlainText) {
   EXPECT_TRUE(popover->keepsHoverOpen(plain));
   EXPECT_FALSE(popover->keepsHoverOpen(other));
   EXPECT_TRUE(popover->keepsHoverOpen(windowPointOf(editor, 10)));
+}
+
+// The pointer comes to rest at character `at`: the real pointer too, which
+// the card reads again before it closes.
+void restAt(LinkEditor& editor, qsizetype at) {
+  BlockTextView& view = *editor.live.view();
+  const QPointF inDocument = editor.documentPointOf(at);
+  const QPoint inViewport =
+      (inDocument - QPointF(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value())).toPoint();
+  QCursor::setPos(view.viewport()->mapToGlobal(inViewport));
+  QTest::mouseMove(view.viewport(), inViewport);
+  drainEvents();
+  editor.popovers->pointerMoved(inDocument);
+}
+
+// A card closed by a key, a click elsewhere or the editor losing the
+// keyboard stays closed while the pointer rests on its link; only a close
+// caused by the pointer leaving lets the link under it get a card again, 0.15
+// s later. A close also cancels a card still waiting for the pointer's rest.
+TEST(LinkPopover, ACardDismissedUnderARestingPointerStaysClosed) {
+  struct Case {
+    const char* name;
+    std::function<void(LinkEditor&)> dismiss;
+  };
+  const std::vector<Case> cases{
+      {"Escape", [](LinkEditor& editor) { press(*editor.popovers, Qt::Key_Escape); }},
+      {"a typed key", [](LinkEditor& editor) { press(*editor.popovers, Qt::Key_A); }},
+      {"a click elsewhere", [](LinkEditor& editor) { editor.popovers->dismissLinkPopover(); }},
+      {"the keyboard leaving the editor", [](LinkEditor& editor) { editor.popovers->editorFocusLost(); }},
+  };
+  for (const Case& c : cases) {
+    LinkEditor editor(QStringLiteral("Read www.example.com or b.org today"));
+    ManualDelayedCalls& delays = editor.live.library.delays;
+    restAt(editor, 8);
+    delays.advance(std::chrono::milliseconds(500));
+    ASSERT_NE(editor.popovers->current(), nullptr) << c.name;
+    c.dismiss(editor);
+    EXPECT_EQ(editor.popovers->current(), nullptr) << c.name;
+    delays.advance(std::chrono::milliseconds(2000));
+    EXPECT_EQ(editor.popovers->current(), nullptr) << c.name << ": the card came back under the resting pointer";
+    // Leaving the link and coming back to it asks for a card again.
+    restAt(editor, 22);
+    restAt(editor, 8);
+    delays.advance(std::chrono::milliseconds(500));
+    EXPECT_NE(editor.popovers->current(), nullptr) << c.name;
+  }
+
+  LinkEditor editor(QStringLiteral("Read www.example.com or b.org today"));
+  ManualDelayedCalls& delays = editor.live.library.delays;
+  restAt(editor, 8);
+  delays.advance(std::chrono::milliseconds(300));
+  editor.popovers->dismissLinkPopover();
+  delays.advance(std::chrono::milliseconds(2000));
+  EXPECT_EQ(editor.popovers->current(), nullptr) << "the waiting card was cancelled";
+
+  // The pointer moves from the card's link straight onto another: the card
+  // lets go 0.4 s later and the other link's card follows 0.15 s after.
+  restAt(editor, 22);
+  restAt(editor, 8);
+  delays.advance(std::chrono::milliseconds(500));
+  LinkPopoverController* first = editor.popovers->current();
+  ASSERT_NE(first, nullptr);
+  restAt(editor, 26);
+  first->updateHoverPointer(windowPointOf(editor, 26));
+  delays.advance(std::chrono::milliseconds(400));
+  EXPECT_EQ(editor.popovers->current(), nullptr);
+  delays.advance(std::chrono::milliseconds(149));
+  EXPECT_EQ(editor.popovers->current(), nullptr);
+  delays.advance(std::chrono::milliseconds(1));
+  ASSERT_NE(editor.popovers->current(), nullptr);
+  EXPECT_EQ(editor.popovers->current()->range(), (TextRange{24, 5}));
 }
 
 TEST(LinkPopover, EscapeInEitherFieldOfTheFormCancelsIt) {

@@ -18,6 +18,7 @@
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/shell/updates/AppUpdates.h"
+#include "Velmora/shell/updates/ApplicationInfo.h"
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/tasks/TaskListSession.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -821,6 +823,10 @@ TEST_F(MenuInTheProgram, TheLibraryOpensWhileAboutIsOpen) {
   QPointer<QMessageBox> panel = shell.menu()->aboutPanel();
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->windowTitle(), QStringLiteral("About Velmora"));
+  // The version the program was built as, the project's own.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Velmora \d+\.\d+\.\d+$)")).match(panel->text()).hasMatch())
+      << panel->text().toStdString();
+  EXPECT_EQ(panel->text(), QStringLiteral("Velmora ") + programVersion());
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
 

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/HeldLeaveQuestion.h"
 #include "tests/support/QuietNeighbours.h"
 
@@ -94,7 +95,7 @@ TEST_F(RootViewTest, FollowsTheStoreFlagsAtEveryChange) {
   AppStore& s = makeStore();
   // A new library focuses its first thought.
   EXPECT_EQ(view->currentPage(), RootPage::focusedThought);
-  EXPECT_EQ(view->toolbar()->pageTitle()->text(), QString());
+  EXPECT_EQ(view->toolbar()->pageTitle()->fullText(), QString());
 
   s.updateInterface([&](InterfaceState& ui) { ui.showTrash = true; });
   settle();
@@ -102,18 +103,60 @@ TEST_F(RootViewTest, FollowsTheStoreFlagsAtEveryChange) {
   s.updateInterface([&](InterfaceState& ui) { ui.browsingTasks = true; });
   settle();
   EXPECT_EQ(view->currentPage(), RootPage::tasks);
-  EXPECT_EQ(view->toolbar()->pageTitle()->text(), QStringLiteral("Trash")) << "the toolbar's own order";
+  EXPECT_EQ(view->toolbar()->pageTitle()->fullText(), QStringLiteral("Trash")) << "the toolbar's own order";
   s.updateInterface([&](InterfaceState& ui) { ui.showSettings = true; });
   settle();
   EXPECT_EQ(view->currentPage(), RootPage::settings);
-  EXPECT_EQ(view->toolbar()->pageTitle()->text(), QStringLiteral("Settings"));
+  EXPECT_EQ(view->toolbar()->pageTitle()->fullText(), QStringLiteral("Settings"));
   EXPECT_EQ(view->toolbar()->pageTitle()->objectName(), QStringLiteral("window-page-title"));
 
   s.updateInterface([&](InterfaceState& ui) { ui.showSettings = false; });
   s.updateInterface([&](InterfaceState& ui) { ui.showTrash = false; });
   settle();
-  EXPECT_EQ(view->toolbar()->pageTitle()->text(), QStringLiteral("Tasks"));
+  EXPECT_EQ(view->toolbar()->pageTitle()->fullText(), QStringLiteral("Tasks"));
   EXPECT_TRUE(view->toolbar()->newTaskButton()->isVisibleTo(view.get()));
+}
+
+// The page's title as the window draws it: shown, laid out and resized,
+// each page's title is painted in the toolbar, and none is left behind on
+// the writing.
+TEST_F(RootViewTest, TheToolbarDrawsEachPagesTitleThroughShowsAndResizes) {
+  AppStore& s = makeStore();
+  view->show();
+  settle();
+  const auto drawnTitle = [&] {
+    QStringList texts;
+    for (const testing::DrawnText& text : testing::drawnTexts(*view->toolbar()->pageTitle())) texts << text.text;
+    return texts;
+  };
+  const struct {
+    const char* title;
+    std::function<void(InterfaceState&)> open;
+  } pages[] = {
+      {"Settings", [](InterfaceState& ui) { ui.showSettings = true; }},
+      {"Library", [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::library; }},
+      {"Tasks", [](InterfaceState& ui) { ui.browsingTasks = true; }},
+      {"History", [](InterfaceState& ui) { ui.browserDestination = BrowserDestination::history; }},
+      {"Trash", [](InterfaceState& ui) { ui.showTrash = true; }},
+  };
+  int width = 1120;
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.title);
+    s.updateInterface([&](InterfaceState& ui) {
+      ui.uncoverContent();
+      page.open(ui);
+    });
+    settle();
+    ASSERT_TRUE(view->toolbar()->pageTitle()->isVisible());
+    EXPECT_EQ(drawnTitle(), QStringList{QString::fromUtf8(page.title)}) << "once shown";
+    width += 40;
+    view->resize(width, 800);
+    settle();
+    EXPECT_EQ(drawnTitle(), QStringList{QString::fromUtf8(page.title)}) << "once the window is resized";
+  }
+  s.updateInterface([](InterfaceState& ui) { ui.uncoverContent(); });
+  settle();
+  EXPECT_FALSE(view->toolbar()->pageTitle()->isVisible()) << "the writing has no page title";
 }
 
 // A thought too long to show whole tells so as its editor is made; the

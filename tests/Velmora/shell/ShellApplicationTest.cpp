@@ -7,7 +7,7 @@
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
-#include "Velmora/store/NavigationHistory.h"
+#include "Velmora/store/StoreNeighbours.h"
 
 #include "core/model/ContentReplacement.h"
 #include "core/storage/LibraryDisk.h"
@@ -17,12 +17,16 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -377,6 +381,63 @@ TEST_F(ShellApplicationTest, TerminationAsksNothingAndKeepsTheGatheredWorkspace)
   ASSERT_TRUE(kept);
   EXPECT_FALSE(kept->saved);
   EXPECT_TRUE(kept->curated);
+}
+
+// A termination signal or logout while "Keep this workspace?" is open, asked
+// by a quit, a close or a departure, closes it unanswered and saves as any
+// quit does: no recovery copy, the line typed kept, the departure never made
+// and the gathered workspace kept as it was. (Once, the open question refused
+// the quit, and a recovery copy said the library couldn't be saved.)
+TEST_F(ShellApplicationTest, TerminationClosesAnOpenWorkspaceQuestionAndSaves) {
+  const std::pair<const char*, std::function<void(ShellApplication&)>> askers[] = {
+      {"a quit", [](ShellApplication& shell) { shell.requestQuit(); }},
+      {"a close", [](ShellApplication& shell) { shell.window()->close(); }},
+      {"a departure to the Library page",
+       [](ShellApplication& shell) {
+         shell.store()->neighbours().browsing().browseLibrary(*shell.store(), std::nullopt);
+       }},
+  };
+  const QString typed = QStringLiteral("Typed while the question was open");
+  for (const auto& [asker, ask] : askers) {
+    SCOPED_TRACE(asker);
+    ASSERT_TRUE(QDir(library()).removeRecursively());
+    writeGatheredWorkspace();
+    {
+      ShellApplication shell(time.environment(), library());
+      shell.start();
+      ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+      AppStore& store = *shell.store();
+      const ContentRef thought = store.archive().collection.workspaces.find(QStringLiteral("W"))->cards.at(0).ref;
+      Archive next = store.archive();
+      Block line = newEmptyParagraph();
+      line.text = typed;
+      ASSERT_TRUE(replaceContent(next.collection, thought, {line}, Timestamp{3}));
+      store.setArchive(std::move(next));
+
+      ask(shell);
+      QPointer<QMessageBox> question;
+      ASSERT_TRUE(testing::spinUntil([&] {
+        question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return question && question->text() == QStringLiteral("Keep this workspace?");
+      }));
+      shell.requestTermination();
+      ASSERT_TRUE(testing::spinUntil([&] { return shell.ended(); }));
+      testing::deliverQueued();
+      EXPECT_TRUE(!question || !question->isVisible());
+      EXPECT_EQ(store.archive().session.workspaceID, QStringLiteral("W"));
+      EXPECT_TRUE(store.archive().session.onCanvas);
+    }
+    EXPECT_TRUE(QDir(library()).entryList({QStringLiteral("Unsaved changes *.json")}).isEmpty());
+    const std::optional<Workspace> kept = storedWorkspace(QStringLiteral("W"));
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->saved);
+    EXPECT_TRUE(kept->curated);
+    LibraryDisk reader;
+    const auto stored = reader.read(databaseFile());
+    ASSERT_TRUE(stored.has_value());
+    const std::vector<Block> blocks = content(stored->collection, kept->cards.at(0).ref);
+    EXPECT_TRUE(std::ranges::any_of(blocks, [&](const Block& block) { return block.text == typed; }));
+  }
 }
 
 // A later launch waits for a copy that is ending instead of handing over to

@@ -5,7 +5,9 @@
 
 #include "Velmora/store/BackupRestore.h"
 #include "Velmora/store/DailyBackups.h"
+#include "Velmora/store/NoticeOffers.h"
 #include "Velmora/store/PreferenceKeys.h"
+#include "Velmora/store/WorkspaceTrash.h"
 
 #include "core/storage/WritingAssetStore.h"
 
@@ -203,6 +205,66 @@ TEST_F(DailyBackupsTest, AttachmentsAreCopiedAndMissingOnesAreCountedWithoutStop
   waitForBackups();
   drainEvents();
   EXPECT_EQ(store->interface().notice, restored);
+}
+
+// A backup that has something to say while the notice still offers an Undo
+// leaves it: the sentence and its button stay for the person reaching for
+// them. Once that notice is gone, the backup speaks again.
+TEST_F(DailyBackupsTest, ABackupsNoticeLeavesOneThatOffersAnAction) {
+  Archive with = store->archive();
+  const ContentRef one = ContentRef::thought(thoughtTitled(with.collection, "One"));
+  Workspace workspace = Workspace::make("W", "Plan", one, {Card{one}}, library.clock);
+  workspace.saved = true;
+  with.collection.workspaces.set(workspace.id, workspace);
+  store->setArchive(with);
+  library.clock.advance(10);
+  trashWorkspace(*store, QStringLiteral("W"));
+  ASSERT_EQ(store->interface().notice, kWorkspaceTrashedText);
+  ASSERT_TRUE(offersAction(noticeStateOf(*store), store->archive()));
+
+  // A block whose attachment is nowhere, and a folder that is a file.
+  Archive missingAttachment = store->archive();
+  Block absent = Block::make("media-absent", BlockKind::image, QString());
+  WritingMedia media;
+  media.assetID = QString(64, QLatin1Char('a'));
+  media.name = "gone.png";
+  media.mimeType = "image/png";
+  absent.media = media;
+  missingAttachment.collection.blocks.set(absent.id, absent);
+  QFile blocker(QDir(backupDir.path()).filePath("not-a-folder"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const struct {
+    const char* name;
+    QString folder;
+    Archive archive;
+    QString said;
+  } cases[] = {
+      {"an attachment missing", backupDir.path(), missingAttachment, DailyBackups::missingAttachmentsNotice(1)},
+      {"the backup failing", blocker.fileName(), store->archive(), QStringLiteral("Backup unavailable: ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chooseFolder(c.folder);
+    library.delays.advance(300s);
+    backups.backupInBackground(*store, c.archive, false);
+    waitForBackups();
+    drainEvents();
+    EXPECT_EQ(store->interface().notice, kWorkspaceTrashedText);
+    EXPECT_TRUE(offersAction(noticeStateOf(*store), store->archive()));
+  }
+
+  store->updateInterface([](InterfaceState& ui) { ui.notice.reset(); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chooseFolder(c.folder);
+    library.delays.advance(300s);
+    backups.backupInBackground(*store, c.archive, false);
+    waitForBackups();
+    drainEvents();
+    ASSERT_TRUE(store->interface().notice.has_value());
+    EXPECT_TRUE(store->interface().notice->startsWith(c.said)) << store->interface().notice->toStdString();
+  }
 }
 
 TEST_F(DailyBackupsTest, AStoreThatWentAwayWhileWaitingIsLeftAlone) {

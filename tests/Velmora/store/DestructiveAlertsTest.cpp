@@ -14,7 +14,12 @@
 #include "Velmora/store/WritingRemovalAlerts.h"
 #include "Velmora/store/views/StoreDialogs.h"
 
+#include "core/model/ContentSize.h"
+
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -165,6 +170,29 @@ TEST(DestructiveAlerts, AQuestionWhosePresenterWentClosesUnanswered) {
   EXPECT_FALSE(box && box->isVisible()) << "the question stays open";
   EXPECT_TRUE(waitUntil([&] { return box.isNull(); })) << "the question stays";
   EXPECT_FALSE(answered);
+}
+
+// A name pasted into "Keep this workspace?" is cut to a paragraph's length,
+// as the rename dialog cuts it: a 300,000-character paste is not saved whole.
+TEST(DestructiveAlerts, TheKeptWorkspacesNameTakesAtMostAParagraph) {
+  QWidget window;
+  window.show();
+  DialogKeepWorkspacePresenter presenter(&window);
+  std::optional<KeepWorkspaceAnswer> answer;
+  presenter.ask(QStringLiteral("Voyage"), [&](const KeepWorkspaceAnswer& given) { answer = given; });
+  QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+  ASSERT_TRUE(box);
+  auto* field = box->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return box->isVisible(); }));
+  QApplication::clipboard()->setText(QString(300'000, u'n'));
+  field->selectAll();
+  field->paste();
+  EXPECT_EQ(field->text().size(), contentSize::kLongestParagraph);
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(answer->choice, KeepWorkspaceAnswer::Choice::save);
+  EXPECT_EQ(answer->title, QString(contentSize::kLongestParagraph, u'n'));
 }
 
 bool holdsThought(const Collection& library, const QString& title) {

@@ -10,6 +10,7 @@
 #include "tests/support/SyncTestServer.h"
 
 #include "Velmora/store/WritingAssetNotifier.h"
+#include "Velmora/sync/WritingAssetSync.h"
 
 #include "Velmora/sync/transport/SyncTransport.h"
 
@@ -53,6 +54,30 @@ protected:
     });
   }
   static bool upToDate(SyncDevice& device) { return device.controller->status() == QStringLiteral("Up to date"); }
+
+  // A picture attached to the first thought, saved; its media.
+  static std::optional<WritingMedia> attachPicture(SyncDevice& a) {
+    const QByteArray bytes = QByteArray("picture bytes ").repeated(200);
+    const QString source = a.dir.filePath(QStringLiteral("photo.png"));
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly)) return std::nullopt;
+    file.write(bytes);
+    file.close();
+    auto media = WritingAssetStore(a.dir.filePath(QStringLiteral("Attachments")))
+                     .importFile(source, QStringLiteral("image/png"), QStringLiteral("photo.png"));
+    if (!media) return std::nullopt;
+    Archive next = a.store->archive();
+    Block image = Block::make(QStringLiteral("IMG1"), BlockKind::image, QString());
+    image.media = *media;
+    next.collection.blocks.set(QStringLiteral("IMG1"), image);
+    Thought notes = *next.collection.thoughts.find(QStringLiteral("T1"));
+    notes.blocks.push_back(QStringLiteral("IMG1"));
+    next.collection.thoughts.set(notes.id, notes);
+    next.collection.blockLocations->set(QStringLiteral("IMG1"), BlockLocation{QStringLiteral("T1"), 2});
+    a.store->setArchive(std::move(next));
+    if (!a.save()) return std::nullopt;
+    return *media;
+  }
 };
 
 TEST_F(SyncEndToEnd, AnEditOnOneDeviceAppearsOnTheOther) {
@@ -93,25 +118,8 @@ TEST_F(SyncEndToEnd, ConcurrentEditsOfOneBlockEndAsOneReviewKeyOnBoth) {
 // A file attached on one device: uploaded, fetched by the other, and the
 // other's views are told it arrived (a cell waiting for it asks again).
 TEST_F(SyncEndToEnd, AnAttachedFileReachesTheOtherDeviceAndItsViewsAreTold) {
-  const QByteArray bytes = QByteArray("picture bytes ").repeated(200);
-  const QString source = a.dir.filePath(QStringLiteral("photo.png"));
-  QFile file(source);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-  file.close();
-  auto media = WritingAssetStore(a.dir.filePath(QStringLiteral("Attachments")))
-                   .importFile(source, QStringLiteral("image/png"), QStringLiteral("photo.png"));
+  const std::optional<WritingMedia> media = attachPicture(a);
   ASSERT_TRUE(media.has_value());
-  Archive next = a.store->archive();
-  Block image = Block::make(QStringLiteral("IMG1"), BlockKind::image, QString());
-  image.media = *media;
-  next.collection.blocks.set(QStringLiteral("IMG1"), image);
-  Thought notes = *next.collection.thoughts.find(QStringLiteral("T1"));
-  notes.blocks.push_back(QStringLiteral("IMG1"));
-  next.collection.thoughts.set(notes.id, notes);
-  next.collection.blockLocations->set(QStringLiteral("IMG1"), BlockLocation{QStringLiteral("T1"), 2});
-  a.store->setArchive(std::move(next));
-  ASSERT_TRUE(a.save());
 
   ASSERT_TRUE(connect(a, service.url()));
   ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a) && service.holdsFile(*media->assetID); }));
@@ -123,6 +131,28 @@ TEST_F(SyncEndToEnd, AnAttachedFileReachesTheOtherDeviceAndItsViewsAreTold) {
   const WritingAssetStore there(b.dir.filePath(QStringLiteral("Attachments")));
   ASSERT_TRUE(syncUntil({&a, &b}, [&] { return there.contains(*media) && announced > 0; }));
   EXPECT_EQ(announced, 1);
+}
+
+// A service with no room left for a file: the status stops saying files
+// are syncing and asks for attention beside the sentence; once there is
+// room the file goes and sync is up to date again.
+TEST_F(SyncEndToEnd, AFileTheServiceHasNoRoomForNeedsAttentionUntilThereIsRoom) {
+  const std::optional<WritingMedia> media = attachPicture(a);
+  ASSERT_TRUE(media.has_value());
+  server.inject("v1/assets/", {SyncTestServer::Fault::status, 507}, 1000);
+  ASSERT_TRUE(connect(a, server.url()));
+  const QString noRoom = QStringLiteral("The sync server needs more storage for your files.");
+  ASSERT_TRUE(syncUntil({&a}, [&] { return a.controller->issue() == noRoom; }));
+  EXPECT_EQ(a.controller->status(), QStringLiteral("Sync needs attention"));
+  ASSERT_TRUE(a.controller->sidebarNotice().has_value());
+  EXPECT_EQ(a.controller->sidebarNotice()->kind, SyncSidebarNotice::Kind::attention);
+  a.tick();
+  EXPECT_EQ(a.controller->status(), QStringLiteral("Sync needs attention")) << "while the file waits for room";
+
+  server.clearFaults();
+  a.delays.advance(WritingAssetSync::kRetryDelay);
+  ASSERT_TRUE(syncUntil({&a}, [&] { return upToDate(a) && server.asset(*media->assetID).has_value(); }));
+  EXPECT_FALSE(a.controller->issue().has_value());
 }
 
 TEST_F(SyncEndToEnd, EveryServiceFaultEndsWithNothingLostAndUpToDate) {

@@ -139,6 +139,10 @@ TEST_F(SyncTransportFixture, EveryServerFaultEndsDeliveredWithTheIssueShownMeanw
     ASSERT_TRUE(awaitResult(transport->connect()));
     if (failing) {
       ASSERT_TRUE(runUntil([&] { return transport->status().issue.has_value(); }));
+      // A service too busy to take the request now says so, and that sync goes on.
+      if (fault.fault == Fault::status && (fault.status == 503 || fault.status == 429)) {
+        EXPECT_EQ(transport->status().issue, QStringLiteral("The sync service is busy. Sync will try again shortly."));
+      }
       EXPECT_FALSE(transport->status().connected);
       EXPECT_EQ(transport->status().pending, 1) << "nothing lost while failing";
       server.clearFaults();

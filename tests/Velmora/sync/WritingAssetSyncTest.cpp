@@ -167,12 +167,13 @@ TEST_F(WritingAssetSyncFixture, StatusesBecomeTheirSentences) {
     std::optional<int> status; // none: the file isn't on the service (404)
     QString issue;
     bool signIn;
+    bool attention = false; // waits on the person, not on time
   } cases[] = {
       {std::nullopt,
        QStringLiteral("A file is waiting for its other computer to finish uploading. Writing is already saved."),
        false},
       {429, QStringLiteral("Files are queued. Sync will try again shortly."), false},
-      {507, QStringLiteral("The sync server needs more storage for your files."), false},
+      {507, QStringLiteral("The sync server needs more storage for your files."), false, true},
       {302, QStringLiteral("A file couldn't sync yet. Velmora will try again automatically."), false},
       {500, QStringLiteral("A file couldn't sync yet. Velmora will try again automatically."), false},
       {401, SyncServiceError::http(401).description(), true},
@@ -180,7 +181,7 @@ TEST_F(WritingAssetSyncFixture, StatusesBecomeTheirSentences) {
   };
   const WritingMedia media = mediaFor(QByteArray("elsewhere"), QStringLiteral("x.png"));
   show(media, QStringLiteral("IMG1"));
-  for (const auto& [status, issue, signIn] : cases) {
+  for (const auto& [status, issue, signIn, attention] : cases) {
     SCOPED_TRACE(status.value_or(404));
     assets.stop();
     device.delays.advance(WritingAssetSync::kRetryDelay); // the last failure's back-off
@@ -189,6 +190,7 @@ TEST_F(WritingAssetSyncFixture, StatusesBecomeTheirSentences) {
     ASSERT_TRUE(runUntil([&] { return assets.issue().has_value(); }));
     EXPECT_EQ(assets.issue(), issue);
     EXPECT_EQ(assets.requiresSignIn(), signIn);
+    EXPECT_EQ(assets.needsAttention(), attention);
     EXPECT_FALSE(store().contains(media));
   }
   // A server address that isn't one fails every transfer the same way.

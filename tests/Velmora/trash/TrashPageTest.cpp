@@ -277,13 +277,25 @@ TEST_F(TrashPageTest, DeletingForGoodAsksThroughTheMenuFirst) {
   settle();
   EXPECT_EQ(rowOf("thought:" + notes.rawID), int(rows().size()));
 
-  // Clicking a row's "More actions" opens its menu.
+  // Clicking a row's "More actions" opens its menu (the page within the
+  // screen, so the menu is placed by the page, not held in by the screen).
+  page->resize(760, 560);
+  settle();
   bool asked = false;
   QObject::connect(page->rowDelegate(), &TrashRowDelegate::moreActionsRequested, page.get(),
                    [&](const QString& id) { asked = id == "block:TODO"; });
   testing::click(page->list()->viewport(), actionPoint(rowOf("block:TODO"), false));
   EXPECT_TRUE(asked);
-  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  // The menu hangs from the button at the row's trailing end: its trailing
+  // edge meets the button's, and all of it is inside the window.
+  auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(shown);
+  const QRect window(page->window()->mapToGlobal(QPoint(0, 0)), page->window()->size());
+  EXPECT_TRUE(window.contains(shown->geometry())) << "the menu stays inside the window";
+  const QPoint button = page->list()->viewport()->mapToGlobal(actionPoint(rowOf("block:TODO"), false));
+  EXPECT_GT(shown->geometry().right(), button.x()) << "the menu reaches the button's trailing edge";
+  EXPECT_LT(shown->geometry().left(), button.x()) << "and opens towards the window's inside";
+  shown->close();
 }
 
 // While the page is shown a change is gathered on the worker; a gathering

@@ -43,7 +43,10 @@ TaskCaptureField::TaskCaptureField(QWidget* parent) : QPlainTextEdit(parent) {
   font.setPixelSize(16);
   setFont(font);
   document()->setDocumentMargin(0);
-  setViewportMargins(0, int(kVerticalInset), 0, int(kVerticalInset));
+  // The text view counts a line as shown only with a point to spare below
+  // it: without it, a field grown to fit its lines would still scroll by
+  // one.
+  setViewportMargins(0, int(kVerticalInset), 0, int(kVerticalInset) - 1);
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   setFixedHeight(int(kMinimumHeight));

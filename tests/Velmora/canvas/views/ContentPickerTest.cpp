@@ -467,6 +467,7 @@ TEST_F(PickerTest, ConnectionRowsFitThePanelWithTheirSymbolsAtTheEdges) {
   QScrollArea* list = popover->list();
   EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << "two rows fit the list: no scroll bar";
   const int viewport = list->viewport()->width();
   EXPECT_LE(list->widget()->width(), viewport);
 

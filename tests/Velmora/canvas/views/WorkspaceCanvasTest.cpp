@@ -9,11 +9,13 @@
 #include "Velmora/canvas/scene/CanvasCamera.h"
 #include "Velmora/canvas/views/CanvasCardShelf.h"
 #include "Velmora/canvas/views/CanvasPopovers.h"
+#include "Velmora/canvas/views/ConnectionsPopover.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/canvas/views/WorkspaceTitle.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/FloatingControlBar.h"
 #include "Velmora/controls/look/ElidedLabel.h"
+#include "Velmora/controls/look/SymbolView.h"
 #include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/WritingTrash.h"
@@ -1000,6 +1002,103 @@ TEST_F(WorkspaceCanvasTest, AddToWorkspaceTogglesItsPickerAndLooksSelectedWhileI
   EXPECT_TRUE(popovers.showsContentPicker());
   popovers.dismiss(); // the picker's own dismissal
   EXPECT_FALSE(add->style().selected);
+}
+
+// The canvas's popovers as the window wires them: each control toggles its
+// own, and is drawn selected while it shows.
+void wirePopovers(WorkspaceCanvas& canvas, CanvasPopovers& popovers) {
+  CanvasActions actions;
+  actions.addContent = [&](QWidget* anchor) { popovers.toggleContentPicker(anchor, Appearance::light); };
+  actions.manageConnections = [&](const ContentRef&, QWidget* anchor) {
+    popovers.toggleConnections(anchor, Appearance::light);
+  };
+  actions.popoverAnchor = [&]() -> const QWidget* { return popovers.shownAnchor(); };
+  canvas.setActions(actions);
+  QObject::connect(&popovers, &CanvasPopovers::shownChanged, &canvas, [&] { canvas.popoversChanged(); });
+}
+
+// A button drawn selected differs from itself drawn plain.
+bool drawnSelected(ControlButton& button) {
+  const QImage now = widgetPicture(button);
+  button.setSelected(!button.style().selected);
+  const QImage other = widgetPicture(button);
+  button.setSelected(!button.style().selected);
+  return now != other && button.style().selected;
+}
+
+TEST_F(WorkspaceCanvasTest, TheEmptyCanvasDrawsItsSymbolsAndAddToWorkspaceTogglesItsPicker) {
+  open({});
+  ASSERT_TRUE(canvas->emptyState()->isVisible());
+  auto* symbol = canvas->emptyState()->findChild<SymbolView*>();
+  ASSERT_NE(symbol, nullptr);
+  const double side = symbol->side();
+  EXPECT_EQ(side, symbolSide(28));
+  EXPECT_LT(symbolMismatch(*symbol,
+                           QRectF(symbol->width() / 2.0 - side / 2, symbol->height() / 2.0 - side / 2, side, side),
+                           QStringLiteral("square.on.square"), symbol->color()),
+            0.2);
+  ControlButton* newThought = canvas->emptyNewThoughtButton();
+  const int iconSide = newThought->style().iconSize;
+  EXPECT_LT(
+      symbolMismatch(*newThought,
+                     QRectF(newThought->style().textPadding, (newThought->height() - iconSide) / 2, iconSide, iconSide),
+                     QStringLiteral("square.and.pencil"), newThought->currentLook().label),
+      0.2);
+  EXPECT_GE(newThought->width(), newThought->fontMetrics().horizontalAdvance(newThought->text()) + iconSide)
+      << "the button widens for its symbol";
+
+  NavigationHistory navigation;
+  CanvasPopovers popovers(*store, OpeningContext{navigation, {}}, std::make_unique<CanvasToolbarRemovals>());
+  wirePopovers(*canvas, popovers);
+  ControlButton* add = canvas->emptyAddButton();
+  EXPECT_FALSE(add->style().selected);
+  for (int round = 0; round < 2; ++round) {
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(popovers.showsContentPicker()) << round;
+    EXPECT_TRUE(popovers.shown()->isVisible());
+    EXPECT_TRUE(drawnSelected(*add)) << "drawn selected while its picker shows";
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(popovers.shownAnchor()) << "a second click closes the picker and leaves it closed";
+    EXPECT_FALSE(add->style().selected);
+  }
+  QTest::mouseClick(add, Qt::LeftButton);
+  popovers.dismiss(); // the picker's own dismissal
+  EXPECT_FALSE(add->style().selected);
+}
+
+TEST_F(WorkspaceCanvasTest, ManageConnectionsTogglesItsPopoverAndLooksSelectedWhileItShows) {
+  open({{"A", QPointF(-200, 0)}, {"B", QPointF(200, 0)}}, true);
+  NavigationHistory navigation;
+  CanvasPopovers popovers(*store, OpeningContext{navigation, {}}, std::make_unique<CanvasToolbarRemovals>());
+  wirePopovers(*canvas, popovers);
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("A"));
+  settle();
+  ControlButton* manage = canvas->manageConnectionsButton();
+  ASSERT_TRUE(manage->isVisibleTo(canvas.get()));
+  for (int round = 0; round < 2; ++round) {
+    QTest::mouseClick(manage, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(popovers.showsConnections()) << round;
+    EXPECT_TRUE(drawnSelected(*manage)) << "drawn selected while its popover shows";
+    QTest::mouseClick(manage, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(popovers.shownAnchor()) << "a second click closes the popover and leaves it closed";
+    EXPECT_FALSE(manage->style().selected);
+  }
+  // Open for A, then B selected: the press shows B's connections rather
+  // than closing A's.
+  QTest::mouseClick(manage, Qt::LeftButton);
+  settle();
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("B"));
+  settle();
+  ASSERT_TRUE(manage->isVisibleTo(canvas.get()));
+  QTest::mouseClick(manage, Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(popovers.showsConnections());
+  EXPECT_EQ(static_cast<ConnectionsPopover*>(popovers.shown())->subject(), ref("B"));
+  EXPECT_TRUE(manage->style().selected);
 }
 
 TEST(CanvasCardPreviewMarks, ListsAndCheckBoxesAreMarkedBesideTheirFirstLines) {

@@ -6,6 +6,8 @@
 
 #include "LookTestApplication.h"
 
+#include "core/model/BlockKind.h"
+
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
@@ -151,28 +153,47 @@ TEST(SymbolCatalog, ASymbolBesideTextIsAQuarterLargerThanTheText) {
   for (const auto& [points, side] : cases) EXPECT_EQ(symbolSide(points), side) << points;
 }
 
-// Every name that the program's sources hand to the catalogue as a literal
-// is one it draws: a misspelt name would show the fallback. A statement
-// that asks the catalogue for a symbol names it in lower-case words joined
-// by dots.
+// Every name that the program's sources hand to the catalogue is one it
+// draws: a misspelt name would show the fallback. A name reaches the
+// catalogue as a literal in the call that draws it, or through a variable:
+// a row's symbol field set from a literal (the Trash's rows), a function that
+// names the symbols of an enumeration (the editor's controls, the sync
+// screens), a constant named after the symbol it holds. So every statement
+// of the sources that draws a symbol, or names a symbol or glyph in an
+// identifier, is read for literals in the catalogue's form (lower-case words
+// joined by dots); the block kinds' symbols are asked for by kind.
 TEST(SymbolCatalog, EveryNameTheProgramAsksForIsInTheCatalogue) {
   testing::lookApplication();
-  const QRegularExpression statement(QStringLiteral(R"re(\b(?:symbolIcon|symbolPixmap|paintSymbol)\([^;]*;)re"));
+  const QRegularExpression drawing(QStringLiteral(R"re(\b(?:symbolIcon|symbolPixmap|paintSymbol)\()re"));
+  const QRegularExpression naming(QStringLiteral(R"re(\w*(?:[sS]ymbol|[gG]lyph)\w*)re"));
   const QRegularExpression literal(QStringLiteral(R"re(QStringLiteral\("([a-z0-9]+(?:\.[a-z0-9]+)*)"\))re"));
-  QStringList asked;
-  QDirIterator files(QStringLiteral(VELMORA_SOURCE_DIR "/Velmora"), {QStringLiteral("*.cpp")}, QDir::Files,
-                     QDirIterator::Subdirectories);
+  QStringList drawn;    // literals in the statements that draw
+  QStringList variable; // literals in statements that name a symbol
+  QDirIterator files(QStringLiteral(VELMORA_SOURCE_DIR "/Velmora"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                     QDir::Files, QDirIterator::Subdirectories);
   while (files.hasNext()) {
     QFile file(files.next());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    for (auto call = statement.globalMatch(text); call.hasNext();) {
-      const QString code = call.next().captured(0);
-      for (auto name = literal.globalMatch(code); name.hasNext();) asked << name.next().captured(1);
+    for (const QString& statement : text.split(QRegularExpression(QStringLiteral("[;{}]")))) {
+      const bool draws = statement.contains(drawing);
+      bool names = false;
+      for (auto word = naming.globalMatch(statement); word.hasNext() && !names;)
+        names = !word.next().captured(0).startsWith(QStringLiteral("symbolic"));
+      if (!draws && !names) continue;
+      for (auto name = literal.globalMatch(statement); name.hasNext();)
+        (draws ? drawn : variable) << name.next().captured(1);
     }
   }
-  EXPECT_GE(asked.size(), 30);
-  for (const QString& name : asked) EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
+  EXPECT_GE(drawn.size(), 30);
+  // The scan sees the names that only travel in variables: a trashed
+  // workspace's row, the format bar's highlighter, the sync review's
+  // selected version.
+  for (const char* travelling : {"square.grid.2x2", "highlighter", "largecircle.fill.circle"})
+    EXPECT_TRUE(variable.contains(QLatin1String(travelling))) << travelling;
+  for (const QString& name : drawn + variable) EXPECT_TRUE(hasSymbol(name)) << name.toStdString();
+  for (const BlockKind kind : allCases<BlockKind>())
+    EXPECT_TRUE(hasSymbol(symbol(kind))) << label(kind).toStdString() << " asks for " << symbol(kind).toStdString();
 }
 
 } // namespace

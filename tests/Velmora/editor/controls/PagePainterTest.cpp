@@ -5,7 +5,11 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/controls/EditorControls.h"
+#include "Velmora/editor/controls/PageDrawing.h"
 #include "Velmora/editor/controls/PagePainter.h"
+#include "Velmora/editor/document/WritingPalette.h"
+
+#include "tests/support/SymbolInk.h"
 
 #include <QImage>
 #include <QPainter>
@@ -77,6 +81,18 @@ TEST(PagePainter, MarkersRulesAndDividersReachThePage) {
   // Nothing is drawn beside a plain paragraph.
   const QRectF plain = *view.lineRect(u"P"_qs);
   EXPECT_FALSE(pagePainterInked(page, QRectF(left - 20, plain.top(), 18, plain.height())));
+}
+
+// A callout's bulb is the catalogue's "lightbulb", in the markers' grey, in
+// the indent before its text.
+TEST(PagePainter, ACalloutShowsTheCataloguesLightBulb) {
+  PageFixture page({Block::make(u"C"_qs, BlockKind::callout, u"Mind the step"_qs), paragraph(u"P"_qs, u"After"_qs)});
+  BlockTextView& view = *page.live.view();
+  const Block callout = Block::make(u"C"_qs, BlockKind::callout, u"Mind the step"_qs);
+  const QRectF box =
+      PageDrawing::calloutSymbol(callout, view.writingLeft(), *view.lineRect(u"C"_qs)).translated(-view.scrollOffset());
+  const QColor grey = WritingPalette::resolve(EditorInk::of(EditorInk::Role::secondaryLabel), view.appearance());
+  EXPECT_LT(symbolMismatch(*view.viewport(), box, QStringLiteral("lightbulb"), grey), 0.2);
 }
 
 // A paint visits only the blocks near its dirty area, yet draws there what

@@ -11,6 +11,7 @@
 #include "Velmora/canvas/scene/CanvasCardOpening.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/intelligence/Intelligence.h"
 #include "Velmora/intelligence/IntelligenceHost.h"
 #include "Velmora/intelligence/NetworkModelTransport.h"
@@ -21,6 +22,7 @@
 
 #include "tests/Velmora/shell/ServerIntelligenceNeighbours.h"
 #include "tests/support/ModelTestServer.h"
+#include "tests/support/SymbolInk.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -131,6 +133,13 @@ TEST_F(SuggestionPopoverEndToEnd, ChecksTheWritingThenShowsTheReasonAndOpensTheQ
   EXPECT_EQ(popover()->reasonLabel()->textFormat(), Qt::PlainText);
   EXPECT_EQ(popover()->quoteLabel()->text(), kQuote);
   EXPECT_TRUE(popover()->showOriginalButton()->isVisible());
+  // "Show in original" leads with the document symbol, before its text.
+  ControlButton* original = popover()->showOriginalButton();
+  const int side = original->style().iconSize;
+  EXPECT_LT(symbolMismatch(*original,
+                           QRectF(original->style().textPadding, (original->height() - side) / 2, side, side),
+                           QStringLiteral("doc.text"), primaryLabelColor(Appearance::light)),
+            0.2);
   if (const QString shot = qEnvironmentVariable("VELMORA_EXPLANATION_SCREENSHOT"); !shot.isEmpty()) {
     settle();
     EXPECT_TRUE(canvas->grab().save(shot));

@@ -4,9 +4,11 @@
 // selection made before the passage changed goes stale.
 #include "SyncViewsFixture.h"
 #include "tests/support/ShownAlert.h"
+#include "tests/support/SymbolInk.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/SettingsRows.h"
+#include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/sync/views/SyncReviewSheet.h"
 #include "Velmora/sync/views/SyncSettingsView.h"
 #include "Velmora/sync/views/SyncVersionBody.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +95,27 @@ TEST_F(SyncReviewSheetTest, AConflictOnTheAccountPageIsReviewedAndKept) {
   EXPECT_FALSE(controller.reviewIssue());
   QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
   EXPECT_FALSE(sheet->isVisible());
+}
+
+// The sheet, its margins and the space around the version cards are the
+// writing's paper, in either appearance.
+TEST_F(SyncReviewSheetTest, TheSheetIsDrawnOnTheTextBackground) {
+  SyncController& controller =
+      open(true, {paragraphValue(QStringLiteral("Mine")), paragraphValue(QStringLiteral("Theirs"))});
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    SyncReviewSheet sheet(controller, *device->store, appearance);
+    sheet.show();
+    ASSERT_TRUE(sheet.remainingLabel());
+    const QImage drawn = sheet.grab().toImage();
+    const QColor paper = textBackgroundColor(appearance);
+    // Between the two version cards.
+    const QWidget* card = sheet.versionButtons().front()->parentWidget();
+    const QPoint beside = card->mapTo(&sheet, QPoint(card->width() / 2, card->height() + 6));
+    for (const QPoint at : {QPoint(6, 6), QPoint(sheet.width() - 6, sheet.height() / 2),
+                            sheet.remainingLabel()->mapTo(&sheet, QPoint(0, -8)), beside})
+      EXPECT_EQ(drawn.pixelColor(at).rgb(), paper.rgb())
+          << at.x() << "," << at.y() << " dark " << (appearance == Appearance::dark);
+  }
 }
 
 TEST_F(SyncReviewSheetTest, KeepBothOrKeepAllByTheNumberOfWritings) {
@@ -333,6 +357,28 @@ TEST(SyncVersionBody, PlaceholdersByKind) {
   EXPECT_EQ(remote.preview()->text(), QStringLiteral("Preview unavailable on this computer"));
   EXPECT_EQ(remote.message()->text(), QStringLiteral("No caption"));
   EXPECT_EQ(asked, 0) << "a web image is not fetched for review";
+}
+
+// The kind row draws the kind's own symbol, as the block menus do, before
+// the kind's name.
+TEST(SyncVersionBody, TheKindRowShowsTheKindsOwnSymbol) {
+  const ManualClock clock{Timestamp{1000}};
+  WritingPreviewCache cache(clock, [](const PreviewRequest&) { return fulfilled(QImage()); });
+  const WritingAssetStore assets(QStringLiteral("/nonexistent"));
+  for (const BlockKind kind : {BlockKind::paragraph, BlockKind::heading1, BlockKind::todo, BlockKind::callout,
+                               BlockKind::code, BlockKind::table, BlockKind::audio}) {
+    const Block block = Block::make(QStringLiteral("B"), kind, QStringLiteral("Words"));
+    SyncVersionBody body(SyncReviewContent::writing(block), assets, cache, Appearance::light);
+    body.resize(480, body.sizeHint().height());
+    body.layout()->activate();
+    QLabel* drawn = body.kindSymbol();
+    ASSERT_TRUE(drawn) << label(kind).toStdString();
+    EXPECT_LT(symbolMismatch(body, QRectF(drawn->geometry()), symbol(kind), settingsSecondaryText(Appearance::light)),
+              0.2)
+        << label(kind).toStdString();
+  }
+  SyncVersionBody deletion(SyncReviewContent::deleted(), assets, cache, Appearance::light);
+  EXPECT_EQ(deletion.kindSymbol(), nullptr);
 }
 
 // Images, PDFs and videos stored on this computer are previewed through the

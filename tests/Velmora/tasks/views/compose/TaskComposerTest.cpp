@@ -17,6 +17,8 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QWheelEvent>
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -124,6 +126,34 @@ TEST_F(TaskComposerTest, ShiftReturnGrowsTheFieldUpToItsLimitThenScrolls) {
   QTest::keyClick(&field(), Qt::Key_Backspace);
   settle();
   EXPECT_EQ(composer->fieldHeight(), 32) << "never below one line";
+}
+
+// While the field grows to fit its lines nothing in it scrolls: no scroll
+// bar shows, and a notch of the wheel leaves the first line in sight.
+TEST_F(TaskComposerTest, AFieldThatFitsItsLinesShowsNoScrollBarAndKeepsItsFirstLine) {
+  open();
+  QTest::keyClicks(&field(), "L1");
+  for (int line = 2; line <= 4; ++line) {
+    QTest::keyClick(&field(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&field(), QStringLiteral("L%1").arg(line));
+    settle();
+    ASSERT_LT(composer->fieldHeight(), 128) << line;
+    EXPECT_GT(field().height(), 32 + (line - 2) * 12) << line << " lines: the field grew";
+    QScrollBar* bar = field().verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible()) << line << " lines";
+    EXPECT_EQ(bar->maximum(), 0) << line << " lines";
+    const QPoint inside = field().viewport()->rect().center();
+    QWheelEvent notch(inside, field().viewport()->mapToGlobal(inside), QPoint(0, 0), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(field().viewport(), &notch);
+    settle();
+    EXPECT_EQ(bar->value(), 0) << line << " lines";
+    QTextCursor first(field().document());
+    EXPECT_GE(field().cursorRect(first).top(), 0) << line << " lines: the first line is in sight";
+    QTextCursor last(field().document());
+    last.movePosition(QTextCursor::End);
+    EXPECT_LE(field().cursorRect(last).bottom(), field().viewport()->height()) << line << " lines: and the last";
+  }
 }
 
 TEST_F(TaskComposerTest, EscapeClosesKeepingTheDraftAndTheInputMethodKeepsItsKeys) {

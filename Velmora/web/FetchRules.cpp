@@ -1,8 +1,8 @@
-#include "Velmora/links/LinkFetchRules.h"
+#include "Velmora/web/FetchRules.h"
 
 #include <algorithm>
 
-namespace velmora::linkFetchRules {
+namespace velmora::fetchRules {
 
 namespace {
 
@@ -27,6 +27,12 @@ bool isPrivateIPv4(quint32 a) {
 }
 
 } // namespace
+
+bool isWebAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty() &&
+         url.userInfo().isEmpty();
+}
 
 bool followsRedirect(const QUrl& from, const QUrl& to) {
   const QString fromScheme = from.scheme().toLower();
@@ -104,4 +110,4 @@ bool isPrivateAddress(const QHostAddress& address, const QList<QHostAddress>& th
   return isRefusedIPv6(address.toIPv6Address(), thisMachine);
 }
 
-} // namespace velmora::linkFetchRules
+} // namespace velmora::fetchRules
