@@ -29,20 +29,20 @@ void openReminderWriting(AppStore& store, OpeningContext& context, const QString
     return;
   }
   const ContentRef thought = ContentRef::thought(holder->id);
-  open(store, context, thought, OpenRequest{false, true, EditorFocusIntent::reading});
-
-  // Opening may have been refused (the leave question): reveal only in the
-  // thought that is now shown.
-  const auto holds = [&] {
-    return std::ranges::any_of(content(store.archive().collection, thought),
-                               [&](const Block& each) { return each.id == blockID; });
-  };
-  const AppSession& session = store.archive().session;
-  if (session.focused != thought || session.onCanvas || !holds()) return;
-  store.updateInterface([&](InterfaceState& ui) {
-    ui.editorFocusIntent = EditorFocusIntent::reading;
-    ui.editorReadingTarget = EditorReadingTarget{thought, blockID};
-    ui.editorReveal = EditorRevealRequest{newIdentifier(), thought, blockID, false, false, EditorFocusIntent::reading};
+  open(store, context, thought, OpenRequest{false, true, EditorFocusIntent::reading}, [&store, thought, blockID] {
+    // Revealed only in the thought that shows, once it does, and only while
+    // it still holds the block.
+    const AppSession& session = store.archive().session;
+    if (session.focused != thought || session.onCanvas) return;
+    if (std::ranges::none_of(content(store.archive().collection, thought),
+                             [&](const Block& each) { return each.id == blockID; }))
+      return;
+    store.updateInterface([&](InterfaceState& ui) {
+      ui.editorFocusIntent = EditorFocusIntent::reading;
+      ui.editorReadingTarget = EditorReadingTarget{thought, blockID};
+      ui.editorReveal =
+          EditorRevealRequest{newIdentifier(), thought, blockID, false, false, EditorFocusIntent::reading};
+    });
   });
 }
 

@@ -4,15 +4,20 @@
 
 namespace velmora {
 
-void openRestoredWorkspace(AppStore& store, const std::function<void(const QString&)>& openWorkspace) {
+void openRestoredWorkspace(AppStore& store, const OpenRestoredWorkspace& openWorkspace) {
   const NoticeState state = noticeStateOf(store);
-  if (!canOpenRestoredWorkspace(state, store.archive()) || !state.restoredWorkspaceID) return;
+  if (!canOpenRestoredWorkspace(state, store.archive()) || !state.restoredWorkspaceID || !openWorkspace) return;
   const QString id = *state.restoredWorkspaceID;
-  if (openWorkspace) openWorkspace(id);
-  if (store.archive().session.workspaceID != id) return;
-  store.updateInterface([](InterfaceState& ui) {
-    ui.notice.reset();
-    ui.restoredWorkspaceID.reset();
+  openWorkspace(id, [&store, id] {
+    // Once the workspace shows, which may be after the leave question; a
+    // notice that took this one's place meanwhile stays.
+    if (store.archive().session.workspaceID != id) return;
+    const InterfaceState& ui = store.interface();
+    if (ui.notice != kWorkspaceRestoredNotice || ui.restoredWorkspaceID != id) return;
+    store.updateInterface([](InterfaceState& next) {
+      next.notice.reset();
+      next.restoredWorkspaceID.reset();
+    });
   });
 }
 

@@ -12,8 +12,12 @@ namespace velmora {
 
 class AppStore;
 
+// Opens a workspace, then runs the second function once it shows (at once,
+// or once the leave question is answered; never when the user stays).
+using OpenRestoredWorkspace = std::function<void(const QString& workspaceID, std::function<void()> opened)>;
+
 // Opens the workspace the notice names through `openWorkspace` (which may
 // decline), and clears the notice and the offer once the session shows it.
-void openRestoredWorkspace(AppStore& store, const std::function<void(const QString&)>& openWorkspace);
+void openRestoredWorkspace(AppStore& store, const OpenRestoredWorkspace& openWorkspace);
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -17,6 +18,10 @@
 namespace velmora {
 
 namespace {
+
+// Off unless asked for ("velmora.window.info=true"): the journeys find the
+// notice's Open here, and see the notice go.
+Q_LOGGING_CATEGORY(noticeLog, "velmora.window", QtWarningMsg)
 
 ControlButton* textButton(const QString& title, const QString& help, Appearance appearance, QWidget* parent) {
   auto* button = ControlButton::toolbarAction(title, ControlEmphasis::quiet, true, parent);
@@ -101,7 +106,22 @@ int NoticeBanner::preferredWidth() const {
   return std::min(maximumWidth(), width);
 }
 
+void NoticeBanner::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  saidOpen_.clear();
+  if (noticeLog().isInfoEnabled()) qCInfo(noticeLog, "notice hidden");
+}
+
 void NoticeBanner::paintEvent(QPaintEvent*) {
+  // Where the Open of a restored workspace is (what the notice says is the
+  // root view's to tell).
+  if (noticeLog().isInfoEnabled() && window() && !open_->isHidden()) {
+    const QPoint at = open_->mapTo(window(), open_->rect().center());
+    const QString said =
+        QStringLiteral("notice \"%1\": open at %2,%3 in the window").arg(text_->text()).arg(at.x()).arg(at.y());
+    if (said != saidOpen_) qCInfo(noticeLog, "%s", qUtf8Printable(said));
+    saidOpen_ = said;
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF plate = QRectF(rect()).adjusted(2, 1, -2, -4);

@@ -5,6 +5,7 @@
 // the moment of the click.
 
 #include "Velmora/controls/look/ControlPalette.h"
+#include "Velmora/shell/NoticeActions.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ public:
   NoticeBanner(AppStore& store, Appearance appearance, QWidget* parent = nullptr);
 
   // What "Open" does with the restored workspace's id (the shell's opening).
-  void setOpenWorkspace(std::function<void(const QString&)> open) { openWorkspace_ = std::move(open); }
+  void setOpenWorkspace(OpenRestoredWorkspace open) { openWorkspace_ = std::move(open); }
   // What "Show folder" does with the offered folder; the desktop's file
   // manager unless a test says otherwise.
   void setShowFolder(std::function<void(const QString&)> show) { showFolder_ = std::move(show); }
@@ -38,10 +39,11 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   AppStore& store_;
-  std::function<void(const QString&)> openWorkspace_;
+  OpenRestoredWorkspace openWorkspace_;
   std::function<void(const QString&)> showFolder_;
   Appearance appearance_;
   QLabel* text_ = nullptr;
@@ -51,6 +53,8 @@ private:
   ControlButton* open_ = nullptr;
   ControlButton* showFolderButton_ = nullptr;
   ControlButton* dismiss_ = nullptr;
+  // Where the window log was last told the notice's Open is.
+  QString saidOpen_;
 };
 
 } // namespace velmora

@@ -173,7 +173,7 @@ void RootView::setSidebarActions(SidebarActions actions) {
   librarySidebar_->setActions(std::move(actions));
 }
 
-void RootView::setOpenWorkspace(std::function<void(const QString&)> open) {
+void RootView::setOpenWorkspace(OpenRestoredWorkspace open) {
   notice_->setOpenWorkspace(std::move(open));
 }
 

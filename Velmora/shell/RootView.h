@@ -10,6 +10,7 @@
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/library/views/LibrarySidebar.h"
 #include "Velmora/shell/Appearance.h"
+#include "Velmora/shell/NoticeActions.h"
 #include "Velmora/shell/PageChoice.h"
 #include "Velmora/shell/ScreenSessions.h"
 
@@ -67,7 +68,7 @@ public:
   // read-only.
   void setStartWriting(std::function<void()> action) { startWriting_ = std::move(action); }
   // What the notice's "Open" does with a restored workspace's id.
-  void setOpenWorkspace(std::function<void(const QString&)> open);
+  void setOpenWorkspace(OpenRestoredWorkspace open);
   // The store's recovery controller and the way into the settings, for the
   // storage recovery banner (without them it retries with its own).
   void setStorageRecovery(StorageRecoveryController* recovery, std::function<void(SettingsPage)> openSettings);

@@ -790,14 +790,28 @@ std::optional<OpeningContext> ShellApplication::openingContext() {
 }
 
 void ShellApplication::askToLeave(std::function<void(bool leave)> answered) {
-  if (!store_ || askingToLeave_) {
+  if (!store_) {
     answered(false);
+    return;
+  }
+  if (askingToLeave_) {
+    // Asked for from outside the window (a reminder clicked on the desktop):
+    // it waits for the open question's answer, the latest in place of any
+    // earlier one.
+    if (std::function<void(bool)> earlier = std::exchange(waitingToLeave_, std::move(answered))) earlier(false);
     return;
   }
   askingToLeave_ = true;
   ensureCanLeave(*store_, *keepWorkspacePresenter_, [this, answered = std::move(answered)](bool leave) {
     askingToLeave_ = false;
     answered(leave);
+    // Then what waited is checked itself; a program that is ending drops it.
+    if (std::function<void(bool)> waiting = std::exchange(waitingToLeave_, {})) {
+      if (terminating_ || ending())
+        waiting(false);
+      else
+        askToLeave(std::move(waiting));
+    }
   });
 }
 
@@ -927,8 +941,9 @@ void ShellApplication::connectRootView() {
   rootView_->setExplore([this](const ContentRef& ref) {
     if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
   });
-  rootView_->setOpenWorkspace([this](const QString& workspaceID) {
-    if (std::optional<OpeningContext> context = openingContext()) openWorkspace(*store_, *context, workspaceID);
+  rootView_->setOpenWorkspace([this](const QString& workspaceID, std::function<void()> opened) {
+    if (std::optional<OpeningContext> context = openingContext())
+      openWorkspace(*store_, *context, workspaceID, std::move(opened));
   });
   WindowToolbar* toolbar = rootView_->toolbar();
   toolbar->setNavigation(navigation_.get());
@@ -1056,6 +1071,8 @@ void ShellApplication::closeLeaveQuestionUnanswered() {
   // departure that asked never happens, and the next question is asked by
   // a presenter of its own.
   keepWorkspacePresenter_ = std::make_unique<DialogKeepWorkspacePresenter>();
+  // Nor does one that waited for its answer.
+  if (std::function<void(bool)> waiting = std::exchange(waitingToLeave_, {})) waiting(false);
   steps_->leaveUnanswered();
 }
 

@@ -231,7 +231,8 @@ private:
   // The Back stack and the leave check, once the store exists.
   std::optional<OpeningContext> openingContext();
   // Asks whether the place shown may be left (the workspace question), one
-  // question at a time: a departure asked for while it is open is refused.
+  // question at a time: a departure asked for while it is open waits for
+  // the answer and is then asked about itself (only the latest waits).
   void askToLeave(std::function<void(bool leave)> answered);
   LeaveCheck leaveCheck();
   // Gives the root view what its buttons do beyond the store's setters.
@@ -316,6 +317,7 @@ private:
   int closeGeneration_ = 0;
   // The workspace question is open.
   bool askingToLeave_ = false;
+  std::function<void(bool leave)> waitingToLeave_;
   bool ended_ = false;
   std::function<void()> endEventLoop_;
   bool terminating_ = false;

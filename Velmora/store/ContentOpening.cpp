@@ -101,10 +101,10 @@ void showOpened(AppStore& store, NavigationHistory& navigation, const ContentRef
 
 } // namespace
 
-void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request) {
+void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request, Opened opened) {
   if (!isAvailable(store.archive().collection, ref)) return;
   if (isStandaloneTask(store.archive().collection, ref)) {
-    openStandaloneTask(store, context, ref.rawID, request.recordHistory);
+    openStandaloneTask(store, context, ref.rawID, request.recordHistory, std::move(opened));
     return;
   }
 
@@ -112,71 +112,76 @@ void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenR
   store.stabilizeSidebar();
   if (request.withinWorkspace) {
     showOpened(store, context.navigation, ref, request, std::move(left));
+    if (opened) opened();
     return;
   }
-  whenMayLeave(context, [&store, &navigation = context.navigation, ref, request, left = std::move(left)]() mutable {
+  whenMayLeave(context, [&store, &navigation = context.navigation, ref, request, left = std::move(left),
+                         opened = std::move(opened)]() mutable {
     // The writing may have gone while the leave question was open.
     if (!isAvailable(store.archive().collection, ref)) return;
     assignSession(store, [](AppSession& session) { session.workspaceID.reset(); });
     showOpened(store, navigation, ref, request, std::move(left));
+    if (opened) opened();
   });
 }
 
-void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory) {
+void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory,
+                        Opened opened) {
   const Collection& library = store.archive().collection;
   const ContentRef ref = ContentRef::block(blockID);
   const Block* block = library.blocks.find(blockID);
   if (!block || !isStandaloneTask(library, ref) || !isAvailable(library, ref)) return;
 
   NavigationLocation left = navigationLocation(store);
-  whenMayLeave(context,
-               [&store, &navigation = context.navigation, blockID, recordHistory, left = std::move(left)]() mutable {
-                 // The task may have gone or changed while the leave question was open.
-                 const Collection& now = store.archive().collection;
-                 const ContentRef task = ContentRef::block(blockID);
-                 const Block* found = now.blocks.find(blockID);
-                 if (!found || !isStandaloneTask(now, task) || !isAvailable(now, task)) return;
-                 const TaskListPage page = found->checked ? TaskListPage::completed : TaskListPage::all;
-                 if (recordHistory) recordNavigation(store, navigation, std::move(left));
+  whenMayLeave(context, [&store, &navigation = context.navigation, blockID, recordHistory, left = std::move(left),
+                         opened = std::move(opened)]() mutable {
+    // The task may have gone or changed while the leave question was open.
+    const Collection& now = store.archive().collection;
+    const ContentRef task = ContentRef::block(blockID);
+    const Block* found = now.blocks.find(blockID);
+    if (!found || !isStandaloneTask(now, task) || !isAvailable(now, task)) return;
+    const TaskListPage page = found->checked ? TaskListPage::completed : TaskListPage::all;
+    if (recordHistory) recordNavigation(store, navigation, std::move(left));
 
-                 TaskListSeam& tasks = store.taskSession();
-                 tasks.leaveList();
-                 tasks.setScope(std::nullopt);
-                 tasks.setPage(page);
-                 tasks.revealTask(blockID);
-                 store.updateInterface([](InterfaceState& ui) {
-                   ui.showSettings = false;
-                   ui.showSearch = false;
-                   ui.showTrash = false;
-                   ui.browserDestination.reset();
-                   ui.browsingTasks = true;
-                 });
-                 if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->cancel();
-                 tasks.renewFocusToken();
-               });
+    TaskListSeam& tasks = store.taskSession();
+    tasks.leaveList();
+    tasks.setScope(std::nullopt);
+    tasks.setPage(page);
+    tasks.revealTask(blockID);
+    store.updateInterface([](InterfaceState& ui) {
+      ui.showSettings = false;
+      ui.showSearch = false;
+      ui.showTrash = false;
+      ui.browserDestination.reset();
+      ui.browsingTasks = true;
+    });
+    if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->cancel();
+    tasks.renewFocusToken();
+    if (opened) opened();
+  });
 }
 
 void openPassage(AppStore& store, OpeningContext& context, const QString& blockID, const ContentRef& writing,
                  bool alignToTop, bool taskContext) {
   if (!holdsBlock(store, writing, blockID)) return;
 
+  const auto reveal = [&store, blockID, writing, alignToTop, taskContext] {
+    const AppSession& session = store.archive().session;
+    if (session.focused != writing || session.onCanvas || !holdsBlock(store, writing, blockID)) return;
+    store.updateInterface([&](InterfaceState& ui) {
+      ui.editorFocusIntent = EditorFocusIntent::reading;
+      ui.editorReadingTarget = EditorReadingTarget{writing, blockID};
+      ui.editorReveal =
+          EditorRevealRequest{newIdentifier(), writing, blockID, alignToTop, taskContext, EditorFocusIntent::reading};
+    });
+  };
   if (isShown(store, writing)) {
     // Back returns to the earlier reading place in the same writing.
     recordNavigation(store, context.navigation, navigationLocation(store));
-  } else {
-    // Within the open workspace, or leaving none: nothing is asked, and the
-    // writing shows before this goes on.
-    open(store, context, writing, OpenRequest{store.workspace().has_value(), true, EditorFocusIntent::reading});
+    reveal();
+    return;
   }
-
-  const AppSession& session = store.archive().session;
-  if (session.focused != writing || session.onCanvas || !holdsBlock(store, writing, blockID)) return;
-  store.updateInterface([&](InterfaceState& ui) {
-    ui.editorFocusIntent = EditorFocusIntent::reading;
-    ui.editorReadingTarget = EditorReadingTarget{writing, blockID};
-    ui.editorReveal =
-        EditorRevealRequest{newIdentifier(), writing, blockID, alignToTop, taskContext, EditorFocusIntent::reading};
-  });
+  open(store, context, writing, OpenRequest{store.workspace().has_value(), true, EditorFocusIntent::reading}, reveal);
 }
 
 void openSourceContext(AppStore& store, OpeningContext& context, const ContentRef& ref) {

@@ -35,21 +35,28 @@ struct OpeningContext {
 // Runs `leave` through the context's check, or at once without one.
 void whenMayLeave(const OpeningContext& context, std::function<void()> leave);
 
+// What a caller does once what it opened shows: run at once, or once the
+// leave question is answered; never when the user stays or the opening
+// stopped (what it opens went meanwhile). Whatever it reads, it reads then.
+using Opened = std::function<void()>;
+
 // Shows the writing in the editor. `withinWorkspace` keeps the open workspace
 // (and selects the writing's card there); otherwise leaving is checked first.
 // A Back step is recorded only when the place left is not this very writing.
 // A standalone task goes to openStandaloneTask() with the same recordHistory.
-void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request);
+void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenRequest request, Opened opened = {});
 
 // Shows an available standalone task on the task screen: everywhere, on the
 // completed page when it is checked and on all tasks otherwise (never
 // today), the only one selected and scrolled to, the table focused. Leaving
 // is checked first; the Back step is recorded whenever asked for. The
 // session, opened dates and activity are left alone, and nothing is saved.
-void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory);
+void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory,
+                        Opened opened = {});
 
-// Shows the writing that holds `blockID` and scrolls its editor to the block;
-// on writing already shown it only records the reading place and scrolls.
+// Shows the writing that holds `blockID` and scrolls its editor to the block
+// once it shows; on writing already shown it only records the reading place
+// and scrolls.
 void openPassage(AppStore& store, OpeningContext& context, const QString& blockID, const ContentRef& writing,
                  bool alignToTop, bool taskContext);
 

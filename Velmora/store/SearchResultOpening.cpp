@@ -18,22 +18,18 @@ void openSearchResult(AppStore& store, OpeningContext& context, const SearchMatc
   }
   if (!result.ref) return;
   const ContentRef ref = *result.ref;
-  {
-    const Collection& library = store.archive().collection;
-    if (!isAvailable(library, ref)) return;
-    const Thought* holder = source(library, ref);
-    const ContentRef target = holder ? ContentRef::thought(holder->id) : ref;
-    open(store, context, target, OpenRequest{false, true, EditorFocusIntent::reading});
-
-    // The open may have been refused, or gone to the task screen.
+  const Collection& library = store.archive().collection;
+  if (!isAvailable(library, ref)) return;
+  const Thought* holder = source(library, ref);
+  const ContentRef target = holder ? ContentRef::thought(holder->id) : ref;
+  std::optional<QString> passage = result.passageID;
+  if (!passage && ref.isBlock()) passage = ref.rawID;
+  open(store, context, target, OpenRequest{false, true, EditorFocusIntent::reading}, [&store, target, passage] {
+    // A standalone task went to the task screen instead.
     const InterfaceState& ui = store.interface();
-    if (ui.showSearch || ui.browsingTasks) return;
+    if (!passage || ui.showSearch || ui.browsingTasks) return;
     if (store.archive().session.focused != target) return;
-
-    std::optional<QString> passage = result.passageID;
-    if (!passage && ref.isBlock()) passage = ref.rawID;
-    if (!passage) return;
-    // Read after the open: it may itself have changed the library.
+    // Read once it shows: the library may have changed meanwhile.
     const std::vector<Block> blocks = content(store.archive().collection, target);
     if (std::ranges::none_of(blocks, [&](const Block& block) { return block.id == *passage; })) return;
     store.updateInterface([&](InterfaceState& state) {
@@ -42,7 +38,7 @@ void openSearchResult(AppStore& store, OpeningContext& context, const SearchMatc
       state.editorReveal =
           EditorRevealRequest{newIdentifier(), target, *passage, false, false, EditorFocusIntent::reading};
     });
-  }
+  });
 }
 
 } // namespace velmora

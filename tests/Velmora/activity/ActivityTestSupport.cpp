@@ -25,7 +25,7 @@ QApplication& widgetApplication() {
 std::unique_ptr<HistoryBrowserSeam> ActivityNeighbours::makeHistorySession() {
   auto session = std::make_unique<ActivitySession>(clock_, zone_, search);
   session->setOpening([this] {
-    return std::optional(OpeningContext{navigation, [](std::function<void()> leave) { leave(); }});
+    return std::optional(OpeningContext{navigation, question.check([this] { return store; })});
   });
   history_ = session.get();
   return session;
@@ -89,7 +89,9 @@ AppStore& ActivityStore::open(Archive archive, bool readOnly) {
   opening.existed = true;
   opening.archive = std::move(archive);
   if (readOnly) opening.error = QStringLiteral("The library could not be opened.");
+  neighbours.store = nullptr;
   store_ = AppStore::create(StoreEnvironment{*disk_, *preferences_, clock, delays, neighbours}, std::move(opening));
+  neighbours.store = store_.get();
   return *store_;
 }
 

@@ -11,6 +11,7 @@
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 #include "Velmora/store/WorkspaceAvailability.h"
+#include "tests/support/HeldLeaveQuestion.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/store/Preferences.h"
@@ -43,7 +44,7 @@ public:
 };
 
 // The real history session, its Back and Forward places in `navigation`
-// (leaving a screen is always allowed).
+// (leaving asks only while a gathered workspace is open).
 class ActivityNeighbours final : public velmora::testing::QuietNeighbours {
 public:
   ActivityNeighbours(const ZoneSource& zone, const Clock& clock) : activity_(zone), zone_(zone), clock_(clock) {}
@@ -56,6 +57,10 @@ public:
   NavigationHistory navigation;
   // The history's writing search, as the program's.
   LocalSearchIndex search;
+  // Answers later, as a person does, when the question is asked, about the
+  // store the history session belongs to.
+  HeldLeaveQuestion question;
+  AppStore* store = nullptr;
 
 private:
   NotingLedgerActivity activity_;

@@ -4,6 +4,7 @@
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
+#include "tests/support/HeldLeaveQuestion.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,9 @@ protected:
   TemporaryLibrary library;
   AppStore* store = nullptr;
   NavigationHistory navigation;
-  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
+  OpeningContext context{navigation, question.check([this] { return store; })};
   ContentRef a;
   ContentRef b;
 };

@@ -9,6 +9,7 @@
 //
 // VELMORA_LAYOUT_SHOTS names a folder to keep a picture of each screen in.
 #include "LayoutCheck.h"
+#include "tests/support/HeldLeaveQuestion.h"
 
 #include "tests/Velmora/shell/ShellTestSupport.h"
 
@@ -137,12 +138,12 @@ protected:
     return nullptr;
   }
   void open(const ContentRef& ref) {
-    OpeningContext context{*shell->navigation(), [](std::function<void()> leave) { leave(); }};
+    OpeningContext context{*shell->navigation(), question.check([this] { return shell->store(); })};
     velmora::open(store(), context, ref, OpenRequest{});
     settle();
   }
   void openWorkspaceNamed(const QString& id) {
-    OpeningContext context{*shell->navigation(), [](std::function<void()> leave) { leave(); }};
+    OpeningContext context{*shell->navigation(), question.check([this] { return shell->store(); })};
     openWorkspace(store(), context, id);
     settle();
   }
@@ -560,6 +561,8 @@ protected:
   SystemClock clock;
   QtDelayedCalls delays;
   std::unique_ptr<ShellApplication> shell;
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
   QStringList faults;
 };
 

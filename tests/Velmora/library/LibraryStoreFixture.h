@@ -12,6 +12,7 @@
 #include "Velmora/store/LibraryOpening.h"
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
+#include "tests/support/HeldLeaveQuestion.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/store/Preferences.h"
@@ -114,8 +115,11 @@ protected:
   std::unique_ptr<AppStore> store;
   NavigationHistory navigation;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this](std::function<void()> leave) {
-                           if (mayLeave) leave();
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
+  OpeningContext context{navigation,
+                         [this, check = question.check([this] { return store.get(); })](std::function<void()> leave) {
+                           if (mayLeave) check(std::move(leave));
                          }};
 };
 

@@ -5,6 +5,7 @@
 // show text matches only, and search again once it is.
 
 #include "ShellStoreFixture.h"
+#include "tests/support/HeldLeaveQuestion.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/PaletteInput.h"
@@ -224,7 +225,9 @@ protected:
 
   std::unique_ptr<FocusedThought> thought;
   NavigationHistory navigation;
-  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
+  // Answers later, as a person does, when the question is asked.
+  testing::HeldLeaveQuestion question;
+  OpeningContext context{navigation, question.check([this] { return store.get(); })};
 };
 
 TEST_F(MeaningWidgets, ThePaletteAddsAMeaningRowAfterThePauseAndReturnOpensItsPassage) {

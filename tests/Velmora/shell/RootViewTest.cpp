@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 #include "tests/support/DrawnText.h"
+#include "tests/support/HeldLeaveQuestion.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/ControlButton.h"
@@ -176,7 +177,8 @@ TEST_F(RootViewTest, AThoughtShownInPartHasOnePageAndLeavesNoneBehind) {
   EXPECT_EQ(view->findChildren<FocusedThought*>().size(), 1);
 
   NavigationHistory navigation;
-  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
+  testing::HeldLeaveQuestion question;
+  OpeningContext context{navigation, question.check([this] { return store.get(); })};
   open(s, context, shortThought, {});
   settle();
   EXPECT_EQ(view->findChildren<FocusedThought*>().size(), 1);
@@ -353,11 +355,12 @@ TEST_F(RootViewTest, TheNoticeOffersUndoAndOpenFromTheStoresState) {
   // Restored: Open goes through the shell's opening, and the notice goes once
   // the workspace shows.
   std::vector<QString> opened;
-  view->setOpenWorkspace([&](const QString& id) {
+  view->setOpenWorkspace([&](const QString& id, std::function<void()> shows) {
     opened.push_back(id);
     Archive shown = s.archive();
     shown.session.workspaceID = id;
     s.setArchive(std::move(shown));
+    shows();
   });
   s.updateInterface([&](InterfaceState& ui) {
     ui.notice = kWorkspaceRestoredNotice;

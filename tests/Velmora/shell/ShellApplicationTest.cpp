@@ -578,5 +578,41 @@ TEST_F(ShellApplicationTest, TheSidebarRowsOpenTheTrashAndTheSettings) {
   EXPECT_FALSE(sidebar->trashRow()->style().selected);
 }
 
+// A reminder clicked on the desktop while "Keep this workspace?" is open
+// waits for the answer: the departure that asked goes first, then the
+// reminder's thought opens at its block.
+TEST_F(ShellApplicationTest, AReminderClickedWhileTheWorkspaceQuestionIsOpenOpensOnceItIsAnswered) {
+  writeGatheredWorkspace();
+  ShellApplication shell(time.environment(), library());
+  shell.start();
+  ASSERT_TRUE(testing::spinUntil([&] { return shell.store() != nullptr; }));
+  ASSERT_TRUE(shell.reminders());
+  AppStore& store = *shell.store();
+  Archive next = store.archive();
+  const ContentRef lighthouse =
+      addThought(next.collection, QStringLiteral("Lighthouse"),
+                 {Block::make(QStringLiteral("L1"), BlockKind::paragraph, QStringLiteral("Lighthouse")),
+                  Block::make(QStringLiteral("L2"), BlockKind::paragraph, QStringLiteral("The beam turns"))},
+                 Timestamp{2});
+  ContentRef harbour;
+  for (const auto& [id, thought] : next.collection.thoughts)
+    if (thought.title == QStringLiteral("Harbour notes")) harbour = ContentRef::thought(id);
+  const QString harbourBlock = next.collection.thoughts.find(harbour.rawID)->blocks.front();
+  store.setArchive(std::move(next));
+
+  shell.reminders()->openClicked({{QStringLiteral("blockID"), harbourBlock}});
+  shell.reminders()->openClicked({{QStringLiteral("blockID"), QStringLiteral("L2")}});
+  EXPECT_EQ(store.archive().session.workspaceID, QStringLiteral("W"));
+  answerKeepQuestion(QStringLiteral("Save workspace"));
+  ASSERT_TRUE(testing::spinUntil([&] { return store.archive().session.focused == lighthouse; }));
+  EXPECT_EQ(questions, 1);
+  EXPECT_FALSE(store.archive().session.onCanvas);
+  const std::optional<EditorRevealRequest>& reveal = store.interface().editorReveal;
+  ASSERT_TRUE(reveal);
+  EXPECT_EQ(reveal->blockID, QStringLiteral("L2"));
+  ASSERT_TRUE(store.archive().collection.workspaces.find(QStringLiteral("W")));
+  EXPECT_TRUE(store.archive().collection.workspaces.find(QStringLiteral("W"))->saved);
+}
+
 } // namespace
 } // namespace velmora

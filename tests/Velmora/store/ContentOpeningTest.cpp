@@ -2,6 +2,7 @@
 // close, what the editor is asked to do, the card selection inside a
 // workspace, the opened date, and the sidebar's recent thoughts.
 #include "StoreTestSupport.h"
+#include "tests/support/HeldLeaveQuestion.h"
 
 #include "Velmora/store/ContentOpening.h"
 #include "Velmora/store/NavigationHistory.h"
@@ -55,9 +56,12 @@ protected:
   NavigationHistory navigation;
   int leaveChecks = 0;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this](std::function<void()> leave) {
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
+  OpeningContext context{navigation,
+                         [this, check = question.check([this] { return store; })](std::function<void()> leave) {
                            ++leaveChecks;
-                           if (mayLeave) leave();
+                           if (mayLeave) check(std::move(leave));
                          }};
   std::map<std::string, ContentRef> refs;
 };

@@ -2,6 +2,7 @@
 // starting a new exploring workspace around the writing without an undo
 // step, titled uniquely, with its linked writing on rings around it.
 #include "StoreTestSupport.h"
+#include "tests/support/HeldLeaveQuestion.h"
 
 #include "Velmora/store/Exploring.h"
 
@@ -54,9 +55,12 @@ protected:
   NavigationHistory navigation;
   int asked = 0;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this](std::function<void()> leave) {
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
+  OpeningContext context{navigation,
+                         [this, check = question.check([this] { return store; })](std::function<void()> leave) {
                            ++asked;
-                           if (mayLeave) leave();
+                           if (mayLeave) check(std::move(leave));
                          }};
 };
 

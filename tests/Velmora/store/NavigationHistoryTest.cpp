@@ -2,6 +2,7 @@
 // whose content is gone, a refused leave that changes nothing, and restoring
 // a place's pages, card and session.
 #include "StoreTestSupport.h"
+#include "tests/support/HeldLeaveQuestion.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/store/NavigationHistory.h"
@@ -136,6 +137,42 @@ TEST_F(Navigation, WithNothingNavigableOrARefusedLeaveNothingMoves) {
   EXPECT_EQ(store->archive().session.workspaceID, "w2");
   EXPECT_EQ(history.back().size(), 2u);
   EXPECT_TRUE(history.forward().empty());
+}
+
+// Leaving a gathered workspace asks, and Back goes on only once the
+// question is answered (a later turn, as a person answers), to the place
+// found then: Cancel stays; after "Don’t save", the place asked for went
+// meanwhile, so Back reaches the one before it.
+TEST_F(Navigation, BackOutOfAGatheredWorkspaceWaitsForTheAnswerAndFindsItsPlaceThen) {
+  Archive gathered = store->archive();
+  Workspace shaped = *gathered.collection.workspaces.find(QStringLiteral("w2"));
+  shaped.curated = true;
+  gathered.collection.workspaces.set(shaped.id, shaped);
+  store->setArchive(std::move(gathered));
+  focus("B");
+  visit("C");
+  recordNavigation(*store, history, navigationLocation(*store));
+  focus("D", "w2", true);
+  HeldLeaveQuestion question;
+  const LeaveCheck check = question.check([this] { return store; });
+
+  traverseNavigation(*store, history, false, check);
+  ASSERT_TRUE(question.open());
+  EXPECT_EQ(focused(), refs["D"]);
+  ASSERT_TRUE(question.answer(KeepWorkspaceAnswer::Choice::cancel));
+  EXPECT_EQ(focused(), refs["D"]);
+  EXPECT_EQ(store->archive().session.workspaceID, "w2");
+  EXPECT_EQ(history.back().size(), 2u);
+
+  traverseNavigation(*store, history, false, check);
+  ASSERT_TRUE(question.open());
+  removeThought("C");
+  ASSERT_TRUE(question.answer(KeepWorkspaceAnswer::Choice::discard));
+  EXPECT_EQ(focused(), refs["B"]);
+  EXPECT_FALSE(store->archive().session.onCanvas);
+  EXPECT_EQ(store->archive().collection.workspaces.find(QStringLiteral("w2")), nullptr);
+  EXPECT_TRUE(history.back().empty());
+  EXPECT_EQ(question.asked.size(), 2u);
 }
 
 TEST_F(Navigation, APlaceOnTheCanvasCarriesNoReadingPositionsAndRestoresItsCard) {

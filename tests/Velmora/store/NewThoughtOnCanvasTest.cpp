@@ -2,6 +2,7 @@
 // the chosen point (or the view's centre for a missing or non-finite one),
 // the key hand-off asked for, and one undo step for thought and card.
 #include "CanvasFixture.h"
+#include "tests/support/HeldLeaveQuestion.h"
 
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/NewThought.h"
@@ -20,9 +21,11 @@ protected:
   }
 
   NavigationHistory navigation;
-  OpeningContext context{navigation, [](std::function<void()> leave) {
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
+  OpeningContext context{navigation, [check = question.check([this] { return store; })](std::function<void()> leave) {
                            ADD_FAILURE() << "no leave check on the canvas";
-                           leave();
+                           check(std::move(leave));
                          }};
 };
 

@@ -2,6 +2,7 @@
 // undoable step, the Back step and how the new thought is opened, and the
 // cases that make nothing.
 #include "StoreTestSupport.h"
+#include "tests/support/HeldLeaveQuestion.h"
 
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/NewThought.h"
@@ -35,8 +36,11 @@ protected:
   ContentRef first;
   NavigationHistory navigation;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this](std::function<void()> leave) {
-                           if (mayLeave) leave();
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
+  OpeningContext context{navigation,
+                         [this, check = question.check([this] { return store; })](std::function<void()> leave) {
+                           if (mayLeave) check(std::move(leave));
                          }};
 };
 

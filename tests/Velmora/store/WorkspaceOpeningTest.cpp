@@ -1,6 +1,7 @@
 // Opening a workspace: the canvas shows, a Back step unless that canvas was
 // already shown, the leave check only when another workspace is left.
 #include "StoreTestSupport.h"
+#include "tests/support/HeldLeaveQuestion.h"
 
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/WorkspaceOpening.h"
@@ -33,9 +34,12 @@ protected:
   NavigationHistory navigation;
   int asked = 0;
   bool mayLeave = true;
-  OpeningContext context{navigation, [this](std::function<void()> leave) {
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
+  OpeningContext context{navigation,
+                         [this, check = question.check([this] { return store; })](std::function<void()> leave) {
                            ++asked;
-                           if (mayLeave) leave();
+                           if (mayLeave) check(std::move(leave));
                          }};
 };
 

@@ -6,6 +6,7 @@
 // VELMORA_EXPLANATION_SCREENSHOT names a PNG file to keep the canvas in, with
 // the explanation shown (run on a real display to see it drawn as it is).
 #include "tests/Velmora/shell/ShellStoreFixture.h"
+#include "tests/support/HeldLeaveQuestion.h"
 
 #include "Velmora/canvas/scene/CanvasCardOpening.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
@@ -110,7 +111,9 @@ protected:
   std::unique_ptr<WorkspaceCanvas> canvas;
   QString labelBlock;
   NavigationHistory navigation;
-  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
+  // Answers later, as a person does, when the question is asked.
+  HeldLeaveQuestion question;
+  OpeningContext context{navigation, question.check([this] { return store.get(); })};
 };
 
 TEST_F(SuggestionPopoverEndToEnd, ChecksTheWritingThenShowsTheReasonAndOpensTheQuotedBlock) {

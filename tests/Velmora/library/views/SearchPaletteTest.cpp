@@ -1,4 +1,5 @@
 #include "tests/Velmora/shell/ShellStoreFixture.h"
+#include "tests/support/HeldLeaveQuestion.h"
 #include "tests/support/QuietNeighbours.h"
 
 #include "Velmora/controls/ControlButton.h"
@@ -163,7 +164,9 @@ protected:
   std::unique_ptr<SearchPalette> palette;
   SearchSession* session = nullptr;
   NavigationHistory navigation;
-  OpeningContext context{navigation, [](std::function<void()> leave) { leave(); }};
+  // Answers later, as a person does, when the question is asked.
+  testing::HeldLeaveQuestion question;
+  OpeningContext context{navigation, question.check([this] { return store.get(); })};
 };
 
 TEST_F(SearchPaletteTest, OpensOnRecentsWithHeadersAndStatus) {
