@@ -22,6 +22,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -221,8 +222,19 @@ QSizeF WritingMediaCells::intrinsicSize(QTextDocument*, int, const QTextFormat& 
     const WritingEquationRenderer::Rendering rendering = equations_->render(object.block.text, false);
     if (!rendering.image.isNull()) equationImage = rendering.size().height();
   }
-  return WritingMediaLayout::size(object.block, std::max(object.maxWidth, 100.0), compact_,
-                                  static_cast<int>(object.outline.size()), equationImage);
+  const double width = std::max(object.maxWidth, 100.0);
+  QSizeF size =
+      WritingMediaLayout::size(object.block, width, compact_, static_cast<int>(object.outline.size()), equationImage);
+  // A narrow table of contents without headings (a canvas card's) grows to
+  // its invitation's wrapped lines, so none is cut off.
+  if (object.block.kind == BlockKind::contents && object.outline.empty()) {
+    const QFontMetricsF metrics(mediaFont(format.toCharFormat().font(), 13));
+    const QRectF lines =
+        metrics.boundingRect(QRectF(0, 0, width - 24, 1e6), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap),
+                             writingMediaTexts::noHeadings);
+    size.setHeight(std::max(size.height(), std::ceil(lines.height()) + 40));
+  }
+  return size;
 }
 
 void WritingMediaCells::drawObject(QPainter* painter, const QRectF& frame, QTextDocument*, int,

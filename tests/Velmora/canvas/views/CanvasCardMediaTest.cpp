@@ -8,13 +8,16 @@
 
 #include "Velmora/blocks/WritingEquationRenderer.h"
 #include "Velmora/blocks/WritingMediaCells.h"
+#include "Velmora/blocks/WritingMediaLayout.h"
 #include "Velmora/blocks/WritingPreviewCache.h"
 #include "Velmora/canvas/views/CanvasCardPicture.h"
 #include "Velmora/canvas/views/WorkspaceCanvas.h"
 #include "Velmora/store/WritingAssetNotifier.h"
 #include "tests/Velmora/blocks/HeldPreviewJobs.h"
 #include "tests/Velmora/store/StoreTestSupport.h"
+#include "tests/support/DrawnText.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,28 @@ TEST_F(CanvasCardMediaTest, EmbeddedBlocksTakeTheirCompactHeights) {
   // Nor are they installed on a card without embedded blocks.
   EXPECT_EQ(card({Block::make(u"P"_qs, BlockKind::paragraph, u"Words"_qs)})->mediaCells(), nullptr);
   EXPECT_TRUE(changes.empty());
+}
+
+// A thought that starts with a table of contents without headings: the
+// card shows the invitation whole, its wrapped lines inside the writing's
+// box, none cut by the card's preview.
+TEST_F(CanvasCardMediaTest, ATableOfContentsWithoutHeadingsShowsItsWholeInvitation) {
+  const auto shown = card({Block::make(u"C"_qs, BlockKind::contents, {}),
+                           Block::make(u"P"_qs, BlockKind::paragraph, u"After the contents"_qs)});
+  QWidget like;
+  drawn_text::Device device(shown->size().toSize() + QSize(60, 60), like);
+  {
+    QPainter painter(&device);
+    painter.translate(30, 30);
+    shown->paintBody(painter, Appearance::light, false);
+  }
+  QStringList words;
+  for (const DrawnText& text : device.texts()) {
+    if (!writingMediaTexts::noHeadings.contains(text.text.trimmed())) continue;
+    words << text.text.trimmed();
+    EXPECT_FALSE(text.cut()) << text.text.toStdString();
+  }
+  EXPECT_EQ(words.join(u' '), writingMediaTexts::noHeadings);
 }
 
 TEST_F(CanvasCardMediaTest, AThumbnailIsAskedForWhenDrawnAndRedrawsTheCard) {
