@@ -5,7 +5,8 @@
 // program (tests/support/DragSource.cpp) over the X server's drag and drop;
 // pastes that reach the editor's limits (a paragraph that a paste would take
 // past its limit, 1.9 MB of Markdown, a 1.9 MB line without a space, HTML too
-// deep to read, HTML too large to read). The saved library holds each.
+// deep to read, HTML too large to read, thousands of short blocks landing
+// in steps). The saved library holds each.
 #include "JourneyFixture.h"
 
 #include "core/model/ContentSize.h"
@@ -407,6 +408,46 @@ TEST_F(ClipboardJourney, LargePastesLandWithinTheLimits) {
       << describe();
 
   quitWithKeys();
+}
+
+// Thousands of short blocks land in steps: one undo takes all of them back,
+// and a Ctrl+Q while they are still landing keeps every one.
+TEST_F(ClipboardJourney, ThousandsOfBlocksLandInStepsAndAQuitMeanwhileKeepsThem) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram();
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("4,000 HTML paragraphs, Ctrl+V, then Ctrl+Z")));
+  QByteArray html;
+  for (int i = 0; i < 4000; ++i) html += "<p>line " + QByteArray::number(i) + " of the day</p>";
+  listenFromNow();
+  ASSERT_TRUE(pasteUntilSaved(QStringLiteral("text/html"), html,
+                              [](const std::vector<Block>& blocks) {
+                                return blocks.size() == 4000 && blocks.back().text == u"line 3999 of the day";
+                              }))
+      << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"), 0)) << where();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 1 && blocks.front().text.isEmpty();
+  })) << where()
+      << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 8,000 Markdown paragraphs, Ctrl+V, Ctrl+Q at once")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  QByteArray markdown;
+  for (int i = 0; i < 8000; ++i) markdown += "line " + QByteArray::number(i) + " of the night\n\n";
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/markdown"), markdown) && key(QStringLiteral("ctrl+v")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"))) << where() << describe();
+  quitWithKeys();
+  if (!said().contains(QStringLiteral("a paste still landing in steps lands whole at once")))
+    skipStep(QStringLiteral("the paste had landed before Ctrl+Q came"));
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  const std::vector<Block> blocks = content(saved->collection, ContentRef::thought(*thought));
+  EXPECT_EQ(blocks.size(), 8000u);
+  EXPECT_TRUE(!blocks.empty() && blocks.back().text == u"line 7999 of the night");
 }
 
 } // namespace
