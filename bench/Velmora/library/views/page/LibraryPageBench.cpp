@@ -14,6 +14,7 @@
 #include "bench/support/SilentSearch.h"
 #include "tests/support/QuietNeighbours.h"
 
+#include "Velmora/controls/PageChrome.h"
 #include "Velmora/library/LibraryOrdering.h"
 #include "Velmora/library/LibrarySession.h"
 #include "Velmora/library/LocalSearchIndex.h"
@@ -187,7 +188,7 @@ void BM_LibraryDownKey(benchmark::State& state) {
     // Down through the list, then Up back, so every press moves.
     if (++moves % 1000 == 0) step = -step;
     QKeyEvent press(QEvent::KeyPress, step > 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
-    QCoreApplication::sendEvent(fixture.page->filterField(), &press);
+    QCoreApplication::sendEvent(fixture.page->filterField()->field(), &press);
     benchmark::DoNotOptimize(session.selection());
   }
   state.counters["rows"] = double(session.results().size());
