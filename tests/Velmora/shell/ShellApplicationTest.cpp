@@ -602,6 +602,13 @@ TEST_F(ShellApplicationTest, AReminderClickedWhileTheWorkspaceQuestionIsOpenOpen
     if (thought.title == QStringLiteral("Harbour notes")) harbour = ContentRef::thought(id);
   const QString harbourBlock = next.collection.thoughts.find(harbour.rawID)->blocks.front();
   store.setArchive(std::move(next));
+  // The editor takes a reveal and drops it a turn later: each is noted as
+  // it is asked for.
+  std::vector<QString> revealed;
+  QObject::connect(&store, &AppStore::editorRequestsChanged, &store, [&] {
+    if (const std::optional<EditorRevealRequest>& reveal = store.interface().editorReveal)
+      revealed.push_back(reveal->blockID);
+  });
 
   shell.reminders()->openClicked({{QStringLiteral("blockID"), harbourBlock}});
   shell.reminders()->openClicked({{QStringLiteral("blockID"), QStringLiteral("L2")}});
@@ -610,9 +617,8 @@ TEST_F(ShellApplicationTest, AReminderClickedWhileTheWorkspaceQuestionIsOpenOpen
   ASSERT_TRUE(testing::spinUntil([&] { return store.archive().session.focused == lighthouse; }));
   EXPECT_EQ(questions, 1);
   EXPECT_FALSE(store.archive().session.onCanvas);
-  const std::optional<EditorRevealRequest>& reveal = store.interface().editorReveal;
-  ASSERT_TRUE(reveal);
-  EXPECT_EQ(reveal->blockID, QStringLiteral("L2"));
+  ASSERT_FALSE(revealed.empty());
+  EXPECT_EQ(revealed.back(), QStringLiteral("L2"));
   ASSERT_TRUE(store.archive().collection.workspaces.find(QStringLiteral("W")));
   EXPECT_TRUE(store.archive().collection.workspaces.find(QStringLiteral("W"))->saved);
 
