@@ -3,11 +3,14 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(sidebarSyncLog, "velmora.window", QtWarningMsg)
 
 constexpr int kRowHeight = 36;
 const QColor kNoticeOrange(255, 149, 0);
@@ -71,8 +74,12 @@ void SyncSidebarStatus::follow() {
   followed_ = true;
   shown_ = notice;
   setVisible(notice.has_value());
-  if (!notice) return;
+  if (!notice) {
+    qCInfo(sidebarSyncLog, "sidebar sync row gone");
+    return;
+  }
   const QString title = SyncSidebarTexts::title(*notice);
+  qCInfo(sidebarSyncLog, "sidebar sync row \"%s\" shows", qUtf8Printable(title));
   const SyncSymbol symbol =
       notice->kind == SyncSidebarNotice::Kind::review ? SyncSymbol::versions : SyncSymbol::exclamationCircle;
   button_->setIcon(syncSymbol(symbol, kNoticeOrange));
