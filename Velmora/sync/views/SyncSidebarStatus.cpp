@@ -3,6 +3,8 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QLoggingCategory>
 #include <QVBoxLayout>
 
@@ -75,17 +77,50 @@ void SyncSidebarStatus::follow() {
   shown_ = notice;
   setVisible(notice.has_value());
   if (!notice) {
-    qCInfo(sidebarSyncLog, "sidebar sync row gone");
+    if (!saidPlace_.isEmpty()) qCInfo(sidebarSyncLog, "sidebar sync row gone");
+    saidPlace_.clear();
     return;
   }
   const QString title = SyncSidebarTexts::title(*notice);
-  qCInfo(sidebarSyncLog, "sidebar sync row \"%s\" shows", qUtf8Printable(title));
   const SyncSymbol symbol =
       notice->kind == SyncSidebarNotice::Kind::review ? SyncSymbol::versions : SyncSymbol::exclamationCircle;
   button_->setIcon(syncSymbol(symbol, kNoticeOrange));
   button_->setText(title);
   button_->setAccessibleName(title);
   button_->setToolTip(SyncSidebarTexts::help(*notice));
+  sayPlaceSoon();
+}
+
+void SyncSidebarStatus::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  sayPlaceSoon();
+}
+
+void SyncSidebarStatus::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  sayPlaceSoon();
+}
+
+void SyncSidebarStatus::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  sayPlaceSoon();
+}
+
+void SyncSidebarStatus::sayPlaceSoon() {
+  if (!sidebarSyncLog().isInfoEnabled() || placeDue_) return;
+  placeDue_ = true;
+  onNextTurn(this, [this] {
+    placeDue_ = false;
+    if (!isVisible() || button_->visibleRegion().isEmpty()) return;
+    const QPoint centre = button_->mapTo(window(), button_->visibleRegion().boundingRect().center());
+    const QString place = QStringLiteral("sidebar sync row \"%1\" at %2,%3 in the window")
+                              .arg(button_->text())
+                              .arg(centre.x())
+                              .arg(centre.y());
+    if (place == saidPlace_) return;
+    saidPlace_ = place;
+    qCInfo(sidebarSyncLog).noquote() << place;
+  });
 }
 
 } // namespace velmora

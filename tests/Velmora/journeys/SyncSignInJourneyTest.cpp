@@ -10,8 +10,11 @@
 // a wrong code typed first, which the page refuses with its sentence while
 // the field keeps the keyboard; then the code the service wrote to its log,
 // and "Connect library". The page shows the account and "Up to date"; a
-// line typed into a new thought reaches the service's own store. The
-// status line follows the service as it stops and runs again. "Sign out…"
+// line typed into a new thought reaches the service's own store. While the
+// service rests the sidebar's sync row says "Sync needs attention", typing
+// goes on, and the row opens the Account page with the service's problem;
+// once it runs again the page says "Up to date", the row goes and what was
+// typed meanwhile reaches the service. "Sign out…"
 // asks: Escape and Return keep the account, and a click on "Sign out"
 // signs out, which the service's log says. The program lives throughout and
 // ends with Ctrl+Q.
@@ -214,12 +217,33 @@ protected:
     return said().mid(from, end < 0 ? -1 : end - from);
   }
 
-  // Keeps the screen, once still, as `name`.png in the screenshots' folder.
-  void keepScreen(const QString& name) {
+  // Where a screenshot named `name` is kept: "<journey>.<name>.png" in the
+  // screenshots' folder, or none.
+  static std::optional<QString> shotFile(const QString& name) {
     const QString folder = qEnvironmentVariable("VELMORA_SYNC_JOURNEY_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    stillScreen().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return std::nullopt;
+    const QString journey = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return QDir(folder).filePath(journey + u'.' + name + QStringLiteral(".png"));
+  }
+
+  // Keeps the screen, once still.
+  void keepScreen(const QString& name) {
+    if (const std::optional<QString> file = shotFile(name)) stillScreen().save(*file);
+  }
+
+  // Keeps the active window alone (a question over the window: a dump of the
+  // whole screen draws it black), as `name`.png.
+  void keepActiveWindow(const QString& name) {
+    const std::optional<QString> file = shotFile(name);
+    if (!file) return;
+    stillScreen();
+    const std::optional<QByteArray> active =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+    if (!active) return;
+    const std::optional<QByteArray> dump =
+        display.run(QStringLiteral("xwd"),
+                    {QStringLiteral("-id"), QString::fromLatin1(active->trimmed()), QStringLiteral("-silent")});
+    if (dump) readXwd(*dump).save(*file);
   }
 
   // "Sign out…" clicked: the question once it says where its answers are.
@@ -240,6 +264,104 @@ protected:
     return last;
   }
 
+  // The service started and the program on a generated library, its media
+  // blocks kept or not.
+  void openGeneratedLibrary(bool keepMedia) {
+    ASSERT_TRUE(step(QStringLiteral("the service starts; the program opens a generated library")));
+    ASSERT_TRUE(startService()) << serviceLog();
+    useGeneratedLibrary(2000);
+    // The generator's media blocks name files no computer holds: sync waits
+    // for them from the service for ever ("Sync needs attention"). Unless
+    // they are what is looked at, they become paragraphs holding their names.
+    if (!keepMedia)
+      editLibrary([](Archive& archive, Timestamp) {
+        std::vector<Block> media;
+        archive.collection.blocks.forEach([&](const QString&, const Block& block) {
+          if (block.media) media.push_back(block);
+        });
+        for (Block& block : media) {
+          block.kind = BlockKind::paragraph;
+          block.media.reset();
+          archive.collection.blocks.set(block.id, block);
+        }
+      });
+    launchProgram(QStringLiteral("velmora.sync.info=true"));
+    ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  }
+
+  // Settings → Account → "Use email", the address and Return, a wrong code
+  // first when asked, then the mailed code and "Connect library".
+  void signInWithTheMailedCode(bool wrongCodeFirst) {
+    ASSERT_TRUE(step(QStringLiteral("Settings by Ctrl+, and the Account tab clicked")));
+    qsizetype mark = programMark();
+    ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(waitUntilShows(QStringLiteral("Settings"))) << where() << describe();
+    program->listenFrom(mark);
+    const std::optional<QPoint> tab = waitForPlace(QStringLiteral("settings tab \"Account\" at (\\d+),(\\d+)"));
+    ASSERT_TRUE(tab) << where() << describe();
+    ASSERT_TRUE(click(*tab));
+    ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step choices"), mark))
+        << where() << describe();
+    keepScreen(QStringLiteral("1-sign-in-choices"));
+
+    ASSERT_TRUE(step(QStringLiteral("\"Use email\" clicked: the e-mail field has the keyboard")));
+    mark = programMark();
+    ASSERT_TRUE(clickAccountControl(QStringLiteral("Use email"))) << where() << describe();
+    ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step email"), mark))
+        << where() << describe();
+    ASSERT_TRUE(programSays(kInEmailField, mark)) << where() << describe();
+
+    ASSERT_TRUE(step(QStringLiteral("the address typed and Return: the service mails a code")));
+    mark = programMark();
+    qsizetype serviceFrom = serviceMark();
+    ASSERT_TRUE(type(kEmail));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    const auto mailed =
+        serviceSays(QStringLiteral(".*Sign-in code for writer@example\\.com: (\\d{6}) .*"), serviceFrom);
+    ASSERT_TRUE(mailed) << where() << serviceLog();
+    const QString code = mailed->captured(1);
+    ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step code"), mark))
+        << where() << describe();
+    ASSERT_TRUE(programSays(kInCodeField, mark)) << where() << describe();
+    keepScreen(QStringLiteral("2-code-page"));
+
+    if (wrongCodeFirst) {
+      ASSERT_TRUE(step(QStringLiteral("a wrong code typed and Return: refused, the field keeps the keyboard")));
+      const QString wrong = QString::number((code[0].digitValue() + 1) % 10) + code.mid(1);
+      mark = programMark();
+      ASSERT_TRUE(type(wrong));
+      ASSERT_TRUE(key(QStringLiteral("Return")));
+      ASSERT_TRUE(programSays(QStringLiteral("account sign-in problem \"%1\"").arg(kIncorrectCode), mark))
+          << where() << describe();
+      EXPECT_TRUE(lastSaid(QStringLiteral("account page shows")).endsWith(QStringLiteral("step code")))
+          << where() << describe();
+      // The request over, the keyboard is back in the field (it was disabled
+      // while the request ran).
+      ASSERT_TRUE(waitUntil([&] {
+        return keyboardAt() == QStringLiteral("QLineEdit \"account-code-field\" in Velmora");
+      })) << where()
+          << " keyboard at " << keyboardAt().toStdString();
+      keepScreen(QStringLiteral("3-wrong-code"));
+    }
+
+    ASSERT_TRUE(step(QStringLiteral("the mailed code typed and Return; \"Connect library\" clicked")));
+    mark = programMark();
+    if (wrongCodeFirst) {
+      ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
+    }
+    ASSERT_TRUE(type(code));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step confirm"), mark))
+        << where() << describe();
+    connectingFrom = mark;
+    serviceFrom = serviceMark();
+    ASSERT_TRUE(clickAccountControl(QStringLiteral("Connect library"))) << where() << describe();
+    ASSERT_TRUE(serviceSays(QStringLiteral(".*writer@example\\.com signed in on “.*”\\."), serviceFrom))
+        << where() << serviceLog();
+  }
+
+  // Where the program's log stood before "Connect library" was clicked.
+  qsizetype connectingFrom = 0;
   QTemporaryDir data;
   quint16 port = 0;
   std::unique_ptr<ProgramUnderTest> service;
@@ -247,85 +369,9 @@ protected:
 };
 
 TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOutAsks) {
-  ASSERT_TRUE(step(QStringLiteral("the service starts; the program opens a generated library")));
-  ASSERT_TRUE(startService()) << serviceLog();
-  useGeneratedLibrary(2000);
-  // The generator's media blocks name files no computer holds: sync would
-  // wait for them from the service for ever ("Sync needs attention"). They
-  // become paragraphs holding their names.
-  editLibrary([](Archive& archive, Timestamp) {
-    std::vector<Block> media;
-    archive.collection.blocks.forEach([&](const QString&, const Block& block) {
-      if (block.media) media.push_back(block);
-    });
-    for (Block& block : media) {
-      block.kind = BlockKind::paragraph;
-      block.media.reset();
-      archive.collection.blocks.set(block.id, block);
-    }
-  });
-  launchProgram(QStringLiteral("velmora.sync.info=true"));
-  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
-
-  ASSERT_TRUE(step(QStringLiteral("Settings by Ctrl+, and the Account tab clicked")));
-  qsizetype mark = programMark();
-  ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
-  ASSERT_TRUE(waitUntilShows(QStringLiteral("Settings"))) << where() << describe();
-  program->listenFrom(mark);
-  const std::optional<QPoint> tab = waitForPlace(QStringLiteral("settings tab \"Account\" at (\\d+),(\\d+)"));
-  ASSERT_TRUE(tab) << where() << describe();
-  ASSERT_TRUE(click(*tab));
-  ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step choices"), mark))
-      << where() << describe();
-  keepScreen(QStringLiteral("1-sign-in-choices"));
-
-  ASSERT_TRUE(step(QStringLiteral("\"Use email\" clicked: the e-mail field has the keyboard")));
-  mark = programMark();
-  ASSERT_TRUE(clickAccountControl(QStringLiteral("Use email"))) << where() << describe();
-  ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step email"), mark))
-      << where() << describe();
-  ASSERT_TRUE(programSays(kInEmailField, mark)) << where() << describe();
-
-  ASSERT_TRUE(step(QStringLiteral("the address typed and Return: the service mails a code")));
-  mark = programMark();
-  qsizetype serviceFrom = serviceMark();
-  ASSERT_TRUE(type(kEmail));
-  ASSERT_TRUE(key(QStringLiteral("Return")));
-  const auto mailed = serviceSays(QStringLiteral(".*Sign-in code for writer@example\\.com: (\\d{6}) .*"), serviceFrom);
-  ASSERT_TRUE(mailed) << where() << serviceLog();
-  const QString code = mailed->captured(1);
-  ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step code"), mark))
-      << where() << describe();
-  ASSERT_TRUE(programSays(kInCodeField, mark)) << where() << describe();
-  keepScreen(QStringLiteral("2-code-page"));
-
-  ASSERT_TRUE(step(QStringLiteral("a wrong code typed and Return: refused, the field keeps the keyboard")));
-  const QString wrong = QString::number((code[0].digitValue() + 1) % 10) + code.mid(1);
-  mark = programMark();
-  ASSERT_TRUE(type(wrong));
-  ASSERT_TRUE(key(QStringLiteral("Return")));
-  ASSERT_TRUE(programSays(QStringLiteral("account sign-in problem \"%1\"").arg(kIncorrectCode), mark))
-      << where() << describe();
-  EXPECT_TRUE(lastSaid(QStringLiteral("account page shows")).endsWith(QStringLiteral("step code")))
-      << where() << describe();
-  // The request over, the keyboard is back in the field (it was disabled
-  // while the request ran).
-  ASSERT_TRUE(waitUntil([&] { return keyboardAt() == QStringLiteral("QLineEdit \"account-code-field\" in Velmora"); }))
-      << where() << " keyboard at " << keyboardAt().toStdString();
-  keepScreen(QStringLiteral("3-wrong-code"));
-
-  ASSERT_TRUE(step(QStringLiteral("the mailed code typed over it and Return; \"Connect library\" clicked")));
-  mark = programMark();
-  ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
-  ASSERT_TRUE(type(code));
-  ASSERT_TRUE(key(QStringLiteral("Return")));
-  ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step confirm"), mark))
-      << where() << describe();
-  serviceFrom = serviceMark();
-  ASSERT_TRUE(clickAccountControl(QStringLiteral("Connect library"))) << where() << describe();
-  ASSERT_TRUE(serviceSays(QStringLiteral(".*writer@example\\.com signed in on “.*”\\."), serviceFrom))
-      << where() << serviceLog();
-
+  ASSERT_NO_FATAL_FAILURE(openGeneratedLibrary(false));
+  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(true));
+  qsizetype mark = connectingFrom;
   ASSERT_TRUE(step(QStringLiteral("the page shows the account, and then \"Up to date\"")));
   ASSERT_TRUE(programSays(QStringLiteral("account page shows the account writer@example\\.com"), mark))
       << where() << describe();
@@ -339,35 +385,50 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
   ASSERT_TRUE(type(line));
   ASSERT_TRUE(waitUntil([&] { return serviceStoreHolds(line); })) << where() << serviceLog();
 
-  ASSERT_TRUE(step(QStringLiteral("back on the Account page, the service stops: the status line says so")));
-  mark = programMark();
-  ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
-  ASSERT_TRUE(programSays(QStringLiteral("account page shows the account writer@example\\.com"), mark))
-      << where() << describe();
-  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), mark)) << where() << describe();
+  ASSERT_TRUE(step(QStringLiteral("the service stops: the sidebar's sync row shows; typing goes on")));
   mark = programMark();
   stopService();
-  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"(?!Up to date).*\""), mark)) << where() << describe();
-  // Nothing lost: what was typed is kept here until the service answers.
-  ASSERT_TRUE(waitUntil([&] {
-    return lastSaid(QStringLiteral("account sync status")) == QStringLiteral("\"Offline · saved on this computer\"");
+  program->listenFrom(mark);
+  const std::optional<QPoint> attention =
+      waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)"));
+  ASSERT_TRUE(attention) << where() << describe();
+  const QString offline = line + QStringLiteral(" while the service rests");
+  ASSERT_TRUE(type(QStringLiteral(" while the service rests")));
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    bool holds = false;
+    saved.collection.blocks.forEach(
+        [&](const QString&, const Block& block) { holds = holds || block.text == offline; });
+    return holds;
   })) << where()
       << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("the sync row clicked: the Account page says the service can't be reached")));
+  mark = programMark();
+  ASSERT_TRUE(click(*attention));
+  ASSERT_TRUE(programSays(QStringLiteral("account page shows the account writer@example\\.com"), mark))
+      << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Offline · saved on this computer\""), mark))
+      << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync problem \"The sync service can’t be reached\\. Your writing is "
+                                         "saved on this computer\\.\""),
+                          mark))
+      << where() << describe();
   keepScreen(QStringLiteral("5-service-stopped"));
 
-  ASSERT_TRUE(step(QStringLiteral("the service runs again: \"Up to date\" and no problem shown")));
+  ASSERT_TRUE(step(QStringLiteral("the service runs again: \"Up to date\", the problem and the row gone")));
   mark = programMark();
   ASSERT_TRUE(startService()) << serviceLog();
   ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), mark)) << where() << describe();
-  EXPECT_TRUE(lastSaid(QStringLiteral("account sync problem")).isEmpty() ||
-              lastSaid(QStringLiteral("account sync problem")) == QStringLiteral("gone"))
-      << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync problem gone"), mark)) << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("sidebar sync row gone"), mark)) << where() << describe();
+  // What was typed while it rested reached it.
+  ASSERT_TRUE(waitUntil([&] { return serviceStoreHolds(offline); })) << where() << serviceLog();
   keepScreen(QStringLiteral("6-service-back"));
 
   ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": Escape keeps the account")));
   std::optional<QRegularExpressionMatch> question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
-  keepScreen(QStringLiteral("7-sign-out-question"));
+  keepActiveWindow(QStringLiteral("7-sign-out-question"));
   mark = programMark();
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
@@ -394,7 +455,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
   question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
   mark = programMark();
-  serviceFrom = serviceMark();
+  const qsizetype serviceFrom = serviceMark();
   ASSERT_TRUE(click(QPoint(question->captured(3).toInt(), question->captured(4).toInt())));
   ASSERT_TRUE(serviceSays(QStringLiteral(".*writer@example\\.com signed out on “.*”\\."), serviceFrom))
       << where() << serviceLog();
@@ -412,8 +473,44 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
   bool kept = false;
-  saved->collection.blocks.forEach([&](const QString&, const Block& block) { kept = kept || block.text == line; });
+  saved->collection.blocks.forEach([&](const QString&, const Block& block) { kept = kept || block.text == offline; });
   EXPECT_TRUE(kept) << "the typed line is in the saved library";
+  EXPECT_EQ(service->state(), QProcess::Running) << "the service never fell over";
+}
+
+// The generator's media blocks name files no computer holds. Once signed in,
+// sync asks the service for them and, the service having none, waits for
+// them: the Account page says what it waits for and the sidebar's sync row
+// "Sync needs attention", while the writing itself reached the service.
+TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
+  ASSERT_NO_FATAL_FAILURE(openGeneratedLibrary(true));
+  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
+
+  ASSERT_TRUE(step(QStringLiteral("the account shows; sync then waits for the files, and says so")));
+  const qsizetype mark = connectingFrom;
+  ASSERT_TRUE(programSays(QStringLiteral("account page shows the account writer@example\\.com"), mark))
+      << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync problem \"A file is waiting for its other computer to finish "
+                                         "uploading\\. Writing is already saved\\.\""),
+                          mark))
+      << where() << describe();
+  // The files are asked for again every half minute ("Syncing files…"); a
+  // pass that failed meanwhile says "Sync needs attention".
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"(Syncing files…|Sync needs attention)\""), mark))
+      << where() << describe();
+  program->listenFrom(mark);
+  ASSERT_TRUE(waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)")))
+      << where() << describe();
+  keepScreen(QStringLiteral("files-waited-for"));
+  // The writing is on the service: a plain line of the thought shown.
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  const std::vector<Block> shown = focusedBlocks(*saved);
+  const QRegularExpression plain(QStringLiteral("^[A-Za-z ]{12,}$"));
+  const auto line = std::ranges::find_if(shown, [&](const Block& block) { return plain.match(block.text).hasMatch(); });
+  ASSERT_NE(line, shown.end());
+  ASSERT_TRUE(waitUntil([&] { return serviceStoreHolds(line->text); })) << where() << serviceLog();
+  quitWithKeys();
   EXPECT_EQ(service->state(), QProcess::Running) << "the service never fell over";
 }
 
