@@ -246,6 +246,18 @@ protected:
     if (dump) readXwd(*dump).save(*file);
   }
 
+  // The question gone, the window's keys answer at once: Ctrl+[ goes back
+  // to the writing and Ctrl+, to the Account page again, still signed in.
+  void keysReachTheWindowAgain() {
+    const qsizetype from = programMark();
+    ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
+    ASSERT_TRUE(programSays(QStringLiteral("window shows Thought .*"), from))
+        << where() << " keyboard at " << keyboardAt().toStdString() << describe();
+    ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(programSays(QStringLiteral("account page shows the account writer@example\\.com"), from))
+        << where() << describe();
+  }
+
   // "Sign out…" clicked: the question once it says where its answers are.
   std::optional<QRegularExpressionMatch> askToSignOut() {
     const qsizetype from = programMark();
@@ -425,28 +437,24 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
   ASSERT_TRUE(waitUntil([&] { return serviceStoreHolds(offline); })) << where() << serviceLog();
   keepScreen(QStringLiteral("6-service-back"));
 
-  ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": Escape keeps the account")));
+  ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": Escape keeps the account; the window's keys answer")));
   std::optional<QRegularExpressionMatch> question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
   keepActiveWindow(QStringLiteral("7-sign-out-question"));
-  mark = programMark();
   ASSERT_TRUE(key(QStringLiteral("Escape")));
-  ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
-      << where() << " keyboard at " << keyboardAt().toStdString();
+  ASSERT_NO_FATAL_FAILURE(keysReachTheWindowAgain());
 
   ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": Return keeps the account too")));
   question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("Return")));
-  ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
-      << where() << " keyboard at " << keyboardAt().toStdString();
+  ASSERT_NO_FATAL_FAILURE(keysReachTheWindowAgain());
 
   ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": \"Cancel\" clicked keeps the account")));
   question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
   ASSERT_TRUE(click(QPoint(question->captured(1).toInt(), question->captured(2).toInt())));
-  ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
-      << where() << " keyboard at " << keyboardAt().toStdString();
+  ASSERT_NO_FATAL_FAILURE(keysReachTheWindowAgain());
   EXPECT_EQ(lastSaid(QStringLiteral("account page shows")), QStringLiteral("the account writer@example.com"))
       << where() << describe();
   EXPECT_FALSE(service->said().contains(QStringLiteral("signed out"))) << where() << serviceLog();
