@@ -1,23 +1,25 @@
-// Signing in to sync with a code, as a person does it, against the project's
-// own service: velmora-sync-service runs as a program on a free loopback
-// port with a data folder of the test's, and the real program, pointed at it
-// with VELMORA_SYNC_SERVICE_URL and given a keyring of its own (a session
-// bus in its home's runtime folder with gnome-keyring-daemon, the login
-// keyring unlocked, as a desktop session has), opens a generated library on
-// a display with a window manager.
+// Sync as a person meets it, against the project's own service:
+// velmora-sync-service runs as a program on a free loopback port with a data
+// folder of the test's, and the real program, pointed at it with
+// VELMORA_SYNC_SERVICE_URL and given a keyring of its own (a session bus in
+// its home's runtime folder with gnome-keyring-daemon, the login keyring
+// unlocked, as a desktop session has), runs on a display with a window
+// manager. Each journey signs in from Settings → the Account tab → "Use
+// email": the address typed and Return, the code the service wrote to its
+// log, and "Connect library".
 //
-// Settings → the Account tab → "Use email"; the address typed and Return;
-// a wrong code typed first, which the page refuses with its sentence while
-// the field keeps the keyboard; then the code the service wrote to its log,
-// and "Connect library". The page shows the account and "Up to date"; a
-// line typed into a new thought reaches the service's own store. While the
-// service rests the sidebar's sync row says "Sync needs attention", typing
-// goes on, and the row opens the Account page with the service's problem;
-// once it runs again the page says "Up to date", the row goes and what was
-// typed meanwhile reaches the service. "Sign out…"
-// asks: Escape and Return keep the account, and a click on "Sign out"
-// signs out, which the service's log says. The program lives throughout and
-// ends with Ctrl+Q.
+// On a generated library: a wrong code first, refused with its sentence
+// while the field keeps the keyboard; "Up to date"; a line typed into a new
+// thought reaches the service's own store. While the service rests the
+// sidebar's sync row says "Sync needs attention", typing goes on, and the
+// row opens the Account page with the service's problem; once it runs again
+// the page says "Up to date", the row goes and what was typed meanwhile
+// reaches the service. "Sign out…" asks: Escape, Return and "Cancel" keep
+// the account (the window's keys answer at once after each), a click on
+// "Sign out" signs out, which the service's log says. Then what the status
+// line says while sync waits for files no computer holds, and while the
+// account's room is spent, until there is room again. The program lives
+// throughout and ends with Ctrl+Q.
 //
 // Outcomes are read from the program's window log (what the Account page
 // shows, where its controls are, its status and problem sentences, where
@@ -27,6 +29,8 @@
 // each state of the status line.
 #include "JourneyFixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTcpServer>
 
@@ -136,12 +140,14 @@ protected:
 
   // ---- the service ----
 
-  bool startService() {
+  // `options`: more of the service's options (a quota).
+  bool startService(const QStringList& options = {}) {
     service = std::make_unique<ProgramUnderTest>(ProgramUnderTest::Lines::output);
     service->setProcessChannelMode(QProcess::MergedChannels);
-    return service->launch(QStringLiteral(VELMORA_SYNC_SERVICE_PROGRAM),
-                           {data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)},
-                           QProcessEnvironment::systemEnvironment()) &&
+    return service->launch(
+               QStringLiteral(VELMORA_SYNC_SERVICE_PROGRAM),
+               QStringList{data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)} + options,
+               QProcessEnvironment::systemEnvironment()) &&
            serviceSays(QStringLiteral(".* Point Velmora at it with VELMORA_SYNC_SERVICE_URL=.*"), 0);
   }
 
@@ -520,6 +526,78 @@ TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
   ASSERT_TRUE(waitUntil([&] { return serviceStoreHolds(line->text); })) << where() << serviceLog();
   quitWithKeys();
   EXPECT_EQ(service->state(), QProcess::Running) << "the service never fell over";
+}
+
+// The account's room spent: the service keeps at most 2 MB for it, and a
+// picture larger than that is pasted into the writing of a new library.
+// The file can't be stored: the sidebar's sync row says "Sync needs
+// attention" and opens the Account page, which says so beside "The sync
+// server needs more storage for your files.". Started again with room, the
+// service takes the file and the page says "Up to date".
+TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
+  ASSERT_TRUE(step(QStringLiteral("the service starts with 2 MB an account; the program on a new library")));
+  ASSERT_TRUE(startService({QStringLiteral("--account-quota"), QStringLiteral("2M")})) << serviceLog();
+  launchProgram(QStringLiteral("velmora.sync.info=true"));
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), connectingFrom))
+      << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("a new thought by Ctrl+N, a picture of 3 MB pasted")));
+  qsizetype mark = programMark();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(programSays(QStringLiteral("editor took the keyboard for editing"), mark)) << where() << describe();
+  // Noise: PNG can't make it much smaller than its pixels.
+  QImage picture(1000, 1000, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      picture.setPixel(x, y, seed >> 8);
+    }
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+  ASSERT_GT(png.size(), 2'500'000);
+  ASSERT_TRUE(offerClipboard(QStringLiteral("image/png"), png));
+  mark = programMark();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
+  std::optional<QString> asset;
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    saved.collection.blocks.forEach([&](const QString&, const Block& block) {
+      if (block.kind == BlockKind::image && block.media && block.media->assetID) asset = block.media->assetID;
+    });
+    return asset.has_value();
+  })) << where()
+      << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("the file refused: the sidebar's sync row, clicked, opens the Account page")));
+  program->listenFrom(mark);
+  const std::optional<QPoint> attention =
+      waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)"));
+  ASSERT_TRUE(attention) << where() << describe() << serviceLog();
+  mark = programMark();
+  ASSERT_TRUE(click(*attention));
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Sync needs attention\""), mark))
+      << where() << describe();
+  ASSERT_TRUE(programSays(
+      QStringLiteral("account sync problem \"The sync server needs more storage for your files\\.\""), mark))
+      << where() << describe();
+  keepScreen(QStringLiteral("account-full"));
+
+  ASSERT_TRUE(step(QStringLiteral("the service started again with room: the file goes, \"Up to date\"")));
+  mark = programMark();
+  stopService();
+  ASSERT_TRUE(startService()) << serviceLog();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), mark)) << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync problem gone"), mark)) << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("sidebar sync row gone"), mark)) << where() << describe();
+  const QStringList accounts =
+      QDir(data.filePath(QStringLiteral("assets"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(accounts.size(), 1);
+  EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("assets/") + accounts[0] + u'/' + *asset)).isFile());
+  keepScreen(QStringLiteral("room-again"));
+  quitWithKeys();
 }
 
 } // namespace
