@@ -97,22 +97,38 @@ void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
   view_.setReadOnly(editor.store().readOnly() || editor.showsPart());
 }
 
-void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret) {
+void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret, std::shared_ptr<PastedMiddle> middle,
+                                   std::size_t middleAt) {
   BlockEditorCoordinator& editor = *owner();
-  if (!steppedLabel_ || contentSize::added(editor.projectedBlocks(), list).within(kBlocksLaidOutInOneStep)) {
+  if (!middle &&
+      (!steppedLabel_ || contentSize::added(editor.projectedBlocks(), list).within(kBlocksLaidOutInOneStep))) {
     if (input().commitList(std::move(list), ClipboardLabels::kPaste))
       input().placeCaret(std::min(caret, view_.editorText().length()));
     return;
   }
-  std::vector<Block> target = input().committable(std::move(list));
+  std::optional<std::vector<Block>> target;
+  if (!middle) target = input().committable(std::move(list));
   landInSteps(
-      [this, target = std::move(target)] {
+      [this, target, middle, middleAt, list = std::move(list)]() mutable {
+        // First the middle is read back, a part per step; then the list it
+        // completes shows a step at a time.
+        if (!target) {
+          if (decodeMiddleStep(*middle)) return true;
+          const auto at = list.begin() + static_cast<std::ptrdiff_t>(std::min(middleAt, list.size()));
+          list.insert(at, std::make_move_iterator(middle->decoded.begin()),
+                      std::make_move_iterator(middle->decoded.end()));
+          target = input().committable(std::move(list));
+          return true;
+        }
         BlockEditorCoordinator& shown = *owner();
-        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), target, kBlocksLaidOutInOneStep);
-        const bool last = step.size() == target.size();
+        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), *target, kBlocksLaidOutInOneStep);
+        const bool last = step.size() == target->size();
         return shown.render(std::move(step), true, {}, true) && !last;
       },
-      [this, caret] { input().placeCaret(std::min(caret, view_.editorText().length())); });
+      [this, caret, middle] {
+        const qsizetype past = middle ? middle->length : 0;
+        input().placeCaret(std::min(caret + past, view_.editorText().length()));
+      });
 }
 
 } // namespace velmora
