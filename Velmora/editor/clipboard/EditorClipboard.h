@@ -29,6 +29,7 @@
 #include "Velmora/editor/clipboard/PasteReading.h"
 #include "Velmora/editor/document/AttributedText.h"
 #include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/store/WritingReplacement.h"
 
 #include "core/history/WritingSelection.h"
 #include "core/interchange/RichTextDocument.h"
@@ -241,9 +242,17 @@ private:
     LandingStep step;
     // Where the caret goes once the last step shows.
     std::function<void()> done;
+    // The last step has shown and the library's step is being made on the
+    // worker, filed with these selections.
+    std::optional<WritingEditSelections> storing;
   };
   void landInSteps(LandingStep step, std::function<void()> done);
   void landNextStep(quint64 landing);
+  // The library's step for what a landed paste shows, made on the worker
+  // (a step of thousands of blocks takes longer than a turn), and committed
+  // once back.
+  void storeOnWorker(BlockEditorCoordinator& editor);
+  void storeLanded(quint64 landing, std::optional<PreparedWriting> prepared);
   // The view editable again, as the editor allows.
   void endLanding(BlockEditorCoordinator& editor);
   // The pasted blocks between a large paste's first and last ones, which
@@ -290,6 +299,8 @@ private:
   bool pastedTableCells_ = false;
   quint64 landings_ = 0;
   std::optional<Landing> landing_;
+  // The paste under way lands whole now, its library step included.
+  bool finishing_ = false;
 };
 
 // Line ends as "\n": CR LF and lone CR.
