@@ -308,8 +308,10 @@ protected:
   }
 
   // Settings → Account → "Use email", the address and Return, a wrong code
-  // first when asked, then the mailed code and "Connect library".
-  void signInWithTheMailedCode(bool wrongCodeFirst) {
+  // first when asked, then the mailed code and "Connect library", clicked
+  // or by Return (its keyboard shortcut).
+  enum class Connect { byClick, byReturn };
+  void signInWithTheMailedCode(bool wrongCodeFirst, Connect connect = Connect::byClick) {
     ASSERT_TRUE(step(QStringLiteral("Settings by Ctrl+, and the Account tab clicked")));
     qsizetype mark = programMark();
     ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
@@ -320,7 +322,7 @@ protected:
     ASSERT_TRUE(click(*tab));
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step choices"), mark))
         << where() << describe();
-    keepScreen(QStringLiteral("1-sign-in-choices"));
+    keepScreen(QStringLiteral("01-sign-in-choices"));
 
     ASSERT_TRUE(step(QStringLiteral("\"Use email\" clicked: the e-mail field has the keyboard")));
     mark = programMark();
@@ -328,6 +330,7 @@ protected:
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step email"), mark))
         << where() << describe();
     ASSERT_TRUE(programSays(kInEmailField, mark)) << where() << describe();
+    keepScreen(QStringLiteral("02-email-page"));
 
     ASSERT_TRUE(step(QStringLiteral("the address typed and Return: the service mails a code")));
     mark = programMark();
@@ -341,7 +344,7 @@ protected:
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step code"), mark))
         << where() << describe();
     ASSERT_TRUE(programSays(kInCodeField, mark)) << where() << describe();
-    keepScreen(QStringLiteral("2-code-page"));
+    keepScreen(QStringLiteral("03-code-page"));
 
     if (wrongCodeFirst) {
       ASSERT_TRUE(step(QStringLiteral("a wrong code typed and Return: refused, the field keeps the keyboard")));
@@ -359,10 +362,10 @@ protected:
         return keyboardAt() == QStringLiteral("QLineEdit \"account-code-field\" in Velmora");
       })) << where()
           << " keyboard at " << keyboardAt().toStdString();
-      keepScreen(QStringLiteral("3-wrong-code"));
+      keepScreen(QStringLiteral("04-wrong-code"));
     }
 
-    ASSERT_TRUE(step(QStringLiteral("the mailed code typed and Return; \"Connect library\" clicked")));
+    ASSERT_TRUE(step(QStringLiteral("the mailed code typed and Return; \"Connect library\"")));
     mark = programMark();
     if (wrongCodeFirst) {
       ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
@@ -371,9 +374,18 @@ protected:
     ASSERT_TRUE(key(QStringLiteral("Return")));
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step confirm"), mark))
         << where() << describe();
+    keepScreen(QStringLiteral("05-confirm-page"));
     connectingFrom = mark;
     serviceFrom = serviceMark();
-    ASSERT_TRUE(clickAccountControl(QStringLiteral("Connect library"))) << where() << describe();
+    if (connect == Connect::byClick) {
+      ASSERT_TRUE(clickAccountControl(QStringLiteral("Connect library"))) << where() << describe();
+    } else {
+      // Once the page says where its button is, it is shown and enabled.
+      program->listenFrom(mark);
+      ASSERT_TRUE(waitForPlace(QStringLiteral("account control \"Connect library\" at (\\d+),(\\d+)")))
+          << where() << describe();
+      ASSERT_TRUE(key(QStringLiteral("Return")));
+    }
     ASSERT_TRUE(serviceSays(QStringLiteral(".*writer@example\\.com signed in on “.*”\\."), serviceFrom))
         << where() << serviceLog();
   }
@@ -394,7 +406,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
   ASSERT_TRUE(programSays(QStringLiteral("account page shows the account writer@example\\.com"), mark))
       << where() << describe();
   ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), mark)) << where() << describe();
-  keepScreen(QStringLiteral("4-signed-in-up-to-date"));
+  keepScreen(QStringLiteral("06-signed-in-up-to-date"));
 
   ASSERT_TRUE(step(QStringLiteral("a new thought by Ctrl+N, a line typed: it reaches the service's store")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
@@ -431,7 +443,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
                                          "saved on this computer\\.\""),
                           mark))
       << where() << describe();
-  keepScreen(QStringLiteral("5-service-stopped"));
+  keepScreen(QStringLiteral("07-service-stopped"));
 
   ASSERT_TRUE(step(QStringLiteral("the service runs again: \"Up to date\", the problem and the row gone")));
   mark = programMark();
@@ -441,12 +453,12 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
   ASSERT_TRUE(programSays(QStringLiteral("sidebar sync row gone"), mark)) << where() << describe();
   // What was typed while it rested reached it.
   ASSERT_TRUE(waitUntil([&] { return serviceStoreHolds(offline); })) << where() << serviceLog();
-  keepScreen(QStringLiteral("6-service-back"));
+  keepScreen(QStringLiteral("08-service-back"));
 
   ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": Escape keeps the account; the window's keys answer")));
   std::optional<QRegularExpressionMatch> question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
-  keepActiveWindow(QStringLiteral("7-sign-out-question"));
+  keepActiveWindow(QStringLiteral("09-sign-out-question"));
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   ASSERT_NO_FATAL_FAILURE(keysReachTheWindowAgain());
 
@@ -477,7 +489,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
       << where() << describe();
   ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
       << where() << " keyboard at " << keyboardAt().toStdString();
-  keepScreen(QStringLiteral("8-signed-out"));
+  keepScreen(QStringLiteral("10-signed-out"));
 
   ASSERT_TRUE(step(QStringLiteral("back to the writing by Ctrl+[, the line still there")));
   mark = programMark();
@@ -498,7 +510,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
 // "Sync needs attention", while the writing itself reached the service.
 TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
   ASSERT_NO_FATAL_FAILURE(openGeneratedLibrary(true));
-  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
+  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false, Connect::byReturn));
 
   ASSERT_TRUE(step(QStringLiteral("the account shows; sync then waits for the files, and says so")));
   const qsizetype mark = connectingFrom;
@@ -508,14 +520,12 @@ TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
                                          "uploading\\. Writing is already saved\\.\""),
                           mark))
       << where() << describe();
-  // The files are asked for again every half minute ("Syncing files…"); a
-  // pass that failed meanwhile says "Sync needs attention".
-  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"(Syncing files…|Sync needs attention)\""), mark))
-      << where() << describe();
+  // The files are asked for again every half minute: still syncing them.
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Syncing files…\""), mark)) << where() << describe();
   program->listenFrom(mark);
   ASSERT_TRUE(waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)")))
       << where() << describe();
-  keepScreen(QStringLiteral("files-waited-for"));
+  keepScreen(QStringLiteral("06-files-waited-for"));
   // The writing is on the service: a plain line of the thought shown.
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
@@ -583,7 +593,7 @@ TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
   ASSERT_TRUE(programSays(
       QStringLiteral("account sync problem \"The sync server needs more storage for your files\\.\""), mark))
       << where() << describe();
-  keepScreen(QStringLiteral("account-full"));
+  keepScreen(QStringLiteral("06-account-full"));
 
   ASSERT_TRUE(step(QStringLiteral("the service started again with room: the file goes, \"Up to date\"")));
   mark = programMark();
@@ -596,7 +606,7 @@ TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
       QDir(data.filePath(QStringLiteral("assets"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
   ASSERT_EQ(accounts.size(), 1);
   EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("assets/") + accounts[0] + u'/' + *asset)).isFile());
-  keepScreen(QStringLiteral("room-again"));
+  keepScreen(QStringLiteral("07-room-again"));
   quitWithKeys();
 }
 
