@@ -187,6 +187,10 @@ QTextBlockFormat DocumentFormats::blockFormat(const EditorAttributes& attributes
       format.setTabPositions(tabs);
     }
   }
+  const QVariant row = format.property(static_cast<int>(EditorKey::tableRow));
+  const QVariant column = format.property(static_cast<int>(EditorKey::tableColumn));
+  if (row.isValid() || column.isValid())
+    format.setProperty(kCellHashProperty, static_cast<int>(row.toLongLong() * 4099 + column.toLongLong()));
   return format;
 }
 
