@@ -261,6 +261,16 @@ void MainMenu::validate() {
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
+  // Escape in one of the bar's menus closes it and leaves the keyboard where
+  // it was, as a click elsewhere does: the toolkit would keep the bar
+  // waiting for arrow keys, drawn as if nothing were open, and the next
+  // letter typed would be lost.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    if (auto* menu = qobject_cast<QMenu*>(watched);
+        menu && std::ranges::any_of(menus_, [menu](const auto& made) { return made.second == menu; })) {
+      menu->hide();
+      return true;
+    }
   // Sent to the focus widget before the shortcuts are matched: the items
   // are brought up to date so that the match sees current enabling.
   if (event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);

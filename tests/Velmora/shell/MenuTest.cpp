@@ -501,6 +501,33 @@ TEST_F(MenuAtWork, RebuildingKeepsTheBarAndAnUpdaterAddsItsItem) {
   EXPECT_EQ(menus, (QStringList{"Velmora", "File", "Edit", "Format", "View", "Window"}));
 }
 
+// A menu opened from the bar with the pointer and closed with Escape gives
+// the keyboard back to where the person was typing: the next letter lands
+// in the field, not in a bar left waiting for the arrow keys.
+TEST_F(MenuAtWork, EscapeClosesABarMenuAndTheNextLetterLandsInTheField) {
+  host.store_ = &makeStore(libraryOf({QStringLiteral("First")}));
+  auto* field = new QLineEdit(central);
+  showWindow();
+  field->setFocus();
+  MainMenu& m = buildMenu();
+  QAction* edit = nullptr;
+  for (QAction* title : m.bar()->actions())
+    if (title->text() == QStringLiteral("Edit")) edit = title;
+  ASSERT_NE(edit, nullptr);
+  QMenu* opened = edit->menu();
+  QTest::mouseClick(m.bar(), Qt::LeftButton, Qt::NoModifier, m.bar()->actionGeometry(edit).center());
+  ASSERT_TRUE(testing::spinUntil([&] { return opened->isVisible(); }));
+  QTest::keyClick(opened, Qt::Key_Escape);
+  ASSERT_TRUE(testing::spinUntil([&] { return !opened->isVisible(); }));
+  settle();
+  EXPECT_EQ(window().focusWidget(), field);
+  // The window keeps its activation on a desktop; here it is given back.
+  QApplication::setActiveWindow(&window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+  EXPECT_EQ(field->text(), QStringLiteral("a"));
+}
+
 TEST_F(MenuAtWork, UndoCarriesTheStoresLabelAndCtrlZReachesTheStore) {
   host.store_ = &makeStore(libraryOf({QStringLiteral("First")}));
   showWindow();
