@@ -260,27 +260,46 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     }
     QTextTable* textTable =
         cursor.insertTable(rows, shownColumns, formats.tableFormat(table ? *table : EditorTextTable{}, shownColumns));
-    std::pair<int, int> current{-1, -1};
-    QTextCursor inCell;
+    // Each cell's paragraphs, in order. Every insertion into a text table
+    // makes Qt build its grid again at the next cell looked up, so all the
+    // cells are looked up first and filled from the last one back: text
+    // written into a cell moves none of the cells before it.
+    struct CellParagraphs {
+      QTextTableCell cell;
+      std::size_t first = 0;
+      std::size_t end = 0;
+    };
+    std::vector<CellParagraphs> cells;
     for (std::size_t k = i; k < j; ++k) {
       const Paragraph& cellParagraph = paragraphs[k];
       const std::pair<int, int> place = grid ? std::pair<int, int>{cellParagraph.cell->row, cellParagraph.cell->column}
                                              : std::pair<int, int>{static_cast<int>(k - i), 0};
-      const QTextBlockFormat blockFormat = formats.blockFormat(cellParagraph.keys);
-      const QTextCharFormat lineFormat = formats.charFormat(cellParagraph.line);
-      if (place != current) {
-        QTextTableCell cell = textTable->cellAt(place.first, place.second);
-        // The cell's format is its first paragraph's line format too.
-        QTextCharFormat cellFormat = formats.cellFormat(*cellParagraph.cell);
-        cellFormat.merge(lineFormat);
-        cell.setFormat(cellFormat);
-        inCell = cell.firstCursorPosition();
-        inCell.setBlockFormat(blockFormat);
-        current = place;
-      } else {
-        inCell.insertBlock(blockFormat, lineFormat);
+      const bool sameCell =
+          k > i && place == (grid ? std::pair<int, int>{paragraphs[k - 1].cell->row, paragraphs[k - 1].cell->column}
+                                  : std::pair<int, int>{static_cast<int>(k - 1 - i), 0});
+      if (sameCell)
+        cells.back().end = k + 1;
+      else
+        cells.push_back({textTable->cellAt(place.first, place.second), k, k + 1});
+    }
+    for (auto filled = cells.rbegin(); filled != cells.rend(); ++filled) {
+      QTextCursor inCell;
+      for (std::size_t k = filled->first; k < filled->end; ++k) {
+        const Paragraph& cellParagraph = paragraphs[k];
+        const QTextBlockFormat blockFormat = formats.blockFormat(cellParagraph.keys);
+        const QTextCharFormat lineFormat = formats.charFormat(cellParagraph.line);
+        if (k == filled->first) {
+          // The cell's format is its first paragraph's line format too.
+          QTextCharFormat cellFormat = formats.cellFormat(*cellParagraph.cell);
+          cellFormat.merge(lineFormat);
+          filled->cell.setFormat(cellFormat);
+          inCell = filled->cell.firstCursorPosition();
+          inCell.setBlockFormat(blockFormat);
+        } else {
+          inCell.insertBlock(blockFormat, lineFormat);
+        }
+        insertRuns(inCell, cellParagraph.text);
       }
-      insertRuns(inCell, cellParagraph.text);
     }
     QTextCursor after = textTable->lastCursorPosition();
     after.movePosition(QTextCursor::NextBlock);

@@ -250,6 +250,15 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
   for (int i = 0; i < 1000; ++i) html += "<p>line " + QByteArray::number(i) + "</p>";
   QByteArray markdown;
   for (int i = 0; i < 1200; ++i) markdown += "- item " + QByteArray::number(i) + "\n";
+  // Every kind a block can be, so that the blocks read back in parts
+  // between the first and the last are the ones the whole text gives.
+  QByteArray mixed;
+  for (int i = 0; i < 120; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    mixed += "## heading " + n + "\n\n- [ ] task " + n + "\n- [x] done **bold** " + n + "\n\n> quote " + n +
+             "\n\n```\ncode " + n + "\nline two\n```\n\n| a | b |\n| - | - |\n| " + n + " | *x* |\n\n---\n\n1. one " +
+             n + "\n2. two\n\n";
+  }
   enum class Meanwhile { typing, committed, closed };
   const struct {
     const char* name;
@@ -263,6 +272,10 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
        Meanwhile::typing},
       {"HTML paragraphs, the editor committed meanwhile", "text/html", html, 9, Meanwhile::committed},
       {"Markdown items, the editor closed meanwhile", "text/markdown", markdown, 4, Meanwhile::closed},
+      {"Markdown of every kind after a paragraph's text, typing meanwhile", "text/markdown", mixed, 9,
+       Meanwhile::typing},
+      {"Markdown of every kind at a paragraph's start, the editor committed meanwhile", "text/markdown", mixed, 0,
+       Meanwhile::committed},
   };
   const std::vector<Block> original{paragraph("A", QStringLiteral("head tail")), paragraph("B", QStringLiteral("end"))};
   for (const auto& c : cases) {
@@ -300,13 +313,22 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
           break;
         }
       }
+      const std::size_t shownBefore = live.coordinator().lastBlocks().size();
       QCoreApplication::processEvents();
+      if (live.editor && live.view()->clipboard().landingPaste()) {
+        EXPECT_LE(live.coordinator().lastBlocks().size(),
+                  shownBefore + std::size_t(EditorClipboard::kBlocksLaidOutInOneStep.blocks))
+            << "no turn shows more than one step's blocks";
+      }
       ASSERT_LT(++turns, 10'000);
     }
     EXPECT_GE(turns, 2) << "steps shown before the paste was stored";
     const std::vector<Block> stored = content(live.store->archive().collection, live.thought);
     EXPECT_EQ(withoutIDs(stored), withoutIDs(pasted));
-    EXPECT_EQ(stored.front().id, QStringLiteral("A"));
+    const auto positionOfA = [](const std::vector<Block>& blocks) {
+      return std::ranges::find(blocks, QStringLiteral("A"), &Block::id) - blocks.begin();
+    };
+    EXPECT_EQ(positionOfA(stored), positionOfA(pasted)) << "the paragraph pasted into keeps its id";
     EXPECT_EQ(live.steps(), 1u);
     EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
     if (live.editor) {
