@@ -175,6 +175,8 @@ public:
   // Of a paste of blocks: characters, blocks and table cells.
   static constexpr contentSize::Weight kBlocksLaidOutInOneStep{kLaidOutInOneStep, 200, 1'000};
   bool landingPaste() const { return landing_.has_value(); }
+  // Its last step has shown and the library's step for it is being made.
+  bool storingPaste() const { return landing_ && landing_->storing; }
   // What is left of such a paste shows at once and the paste is stored
   // whole: the editor is about to show other writing or to close, and the
   // paste must not go with it.

@@ -259,7 +259,7 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
              "\n\n```\ncode " + n + "\nline two\n```\n\n| a | b |\n| - | - |\n| " + n + " | *x* |\n\n---\n\n1. one " +
              n + "\n2. two\n\n";
   }
-  enum class Meanwhile { typing, committed, closed };
+  enum class Meanwhile { typing, committed, committedWhileStored, closed };
   const struct {
     const char* name;
     QString type;
@@ -272,6 +272,8 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
        Meanwhile::typing},
       {"HTML paragraphs, the editor committed meanwhile", "text/html", html, 9, Meanwhile::committed},
       {"Markdown items, the editor closed meanwhile", "text/markdown", markdown, 4, Meanwhile::closed},
+      {"HTML paragraphs, the editor committed while the library's step is made", "text/html", html, 9,
+       Meanwhile::committedWhileStored},
       {"Markdown of every kind after a paragraph's text, typing meanwhile", "text/markdown", mixed, 9,
        Meanwhile::typing},
       {"Markdown of every kind at a paragraph's start, the editor committed meanwhile", "text/markdown", mixed, 0,
@@ -298,12 +300,20 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
     ASSERT_TRUE(waitUntil([&] { return !live.view()->clipboard().readingPaste(); }));
     ASSERT_TRUE(live.view()->clipboard().landingPaste()) << "shown in steps";
     int turns = 0;
+    bool storedWhileMade = false;
     while (live.view()->clipboard().landingPaste()) {
       EXPECT_TRUE(live.view()->isReadOnly());
       EXPECT_EQ(live.stored(), original) << "nothing stored before the last step";
       if (c.meanwhile == Meanwhile::typing) {
         keyClicks(live.view(), QStringLiteral("k"));
         keyClick(live.view(), Qt::Key_Z, {}, Qt::ControlModifier);
+      } else if (c.meanwhile == Meanwhile::committedWhileStored) {
+        if (live.view()->clipboard().storingPaste()) {
+          storedWhileMade = true;
+          live.store->commitOpenEditors();
+          EXPECT_FALSE(live.view()->clipboard().landingPaste()) << "stored at once";
+          break;
+        }
       } else if (turns == 2) {
         if (c.meanwhile == Meanwhile::committed) {
           live.store->commitOpenEditors();
@@ -323,6 +333,7 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
       ASSERT_LT(++turns, 10'000);
     }
     EXPECT_GE(turns, 2) << "steps shown before the paste was stored";
+    EXPECT_EQ(storedWhileMade, c.meanwhile == Meanwhile::committedWhileStored);
     const std::vector<Block> stored = content(live.store->archive().collection, live.thought);
     EXPECT_EQ(withoutIDs(stored), withoutIDs(pasted));
     const auto positionOfA = [](const std::vector<Block>& blocks) {
