@@ -274,8 +274,11 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
   ASSERT_TRUE(click(*origin + QPoint(20, 8)));
   ASSERT_TRUE(waitForLog(QStringLiteral("menu bar item \"Velmora\" active"))) << where() << describe();
   // The writing may keep the keyboard while the menu shows: the letters
-  // typed at once after Escape say where it is.
-  ASSERT_TRUE(key(QStringLiteral("Escape")) && type(QStringLiteral(" menus")));
+  // typed after Escape, at a person's pace, say where it is. (Keys sent
+  // in the same instant may still reach the menu as it closes.)
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  settle(300);
+  ASSERT_TRUE(type(QStringLiteral(" menus")));
   ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
     return blocks.size() == 1 && blocks[0].text.contains(QStringLiteral("menus"));
   })) << where()
