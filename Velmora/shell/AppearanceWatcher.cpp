@@ -4,10 +4,11 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+
+#include <utility>
 
 namespace velmora {
 
@@ -19,10 +20,19 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
 AppearanceWatcher::AppearanceWatcher(bool askPortal, QObject* parent) : QObject(parent), current_(paletteAppearance()) {
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!askPortal || !bus.isConnected()) return;
+  if (askPortal) this->askPortal(QDBusConnection::sessionBus());
+}
+
+AppearanceWatcher::AppearanceWatcher(QDBusConnection bus, QObject* parent)
+    : QObject(parent), current_(paletteAppearance()) {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  askPortal(std::move(bus));
+}
+
+void AppearanceWatcher::askPortal(QDBusConnection bus) {
+  if (!bus.isConnected()) return;
   bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-              SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+              SLOT(portalSettingChanged(QDBusMessage)));
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("ReadAll"));
   call << portalNamespaces();
   auto* pending = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
@@ -51,8 +61,10 @@ bool AppearanceWatcher::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void AppearanceWatcher::portalSettingChanged(const QString& space, const QString& key, const QDBusVariant& value) {
-  if (applyPortalSetting(portal_, space, key, value.variant())) reread();
+void AppearanceWatcher::portalSettingChanged(const QDBusMessage& message) {
+  const QVariantList arguments = message.arguments();
+  if (arguments.size() != 3) return;
+  if (applyPortalSetting(portal_, arguments[0].toString(), arguments[1].toString(), arguments[2])) reread();
 }
 
 } // namespace velmora

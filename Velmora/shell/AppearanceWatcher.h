@@ -7,17 +7,21 @@
 
 #include "Velmora/shell/Appearance.h"
 
+#include <QDBusConnection>
 #include <QObject>
 
-class QDBusVariant;
+class QDBusMessage;
 
 namespace velmora {
 
 class AppearanceWatcher final : public QObject {
   Q_OBJECT
 public:
-  // `askPortal` false keeps to the palette (tests).
+  // `askPortal` false keeps to the palette (tests); true asks the session
+  // bus's portal.
   explicit AppearanceWatcher(bool askPortal = true, QObject* parent = nullptr);
+  // Asks the portal on `bus`.
+  explicit AppearanceWatcher(QDBusConnection bus, QObject* parent = nullptr);
 
   const AppearanceSettings& current() const { return current_; }
   // What the portal said so far; emits `changed` when the settings differ.
@@ -30,9 +34,12 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
-  void portalSettingChanged(const QString& space, const QString& key, const QDBusVariant& value);
+  // Takes the whole message: a slot naming its argument types would be
+  // refused while no one in the process has used a D-Bus variant yet.
+  void portalSettingChanged(const QDBusMessage& message);
 
 private:
+  void askPortal(QDBusConnection bus);
   void reread();
 
   PortalAppearance portal_;

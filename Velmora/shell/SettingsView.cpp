@@ -1,5 +1,6 @@
 #include "Velmora/shell/SettingsView.h"
 
+#include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/PageChrome.h"
 #include "Velmora/import/NotionImportController.h"
 #include "Velmora/import/views/NotionImportSheet.h"
@@ -11,13 +12,18 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/BackupRestore.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(settingsLog, "velmora.window", QtWarningMsg)
 
 int pageIndex(SettingsPage page) {
   for (std::size_t i = 0; i < kSettingsPages.size(); ++i)
@@ -59,6 +65,35 @@ SettingsView::SettingsView(AppStore& store, SettingsServices services, Appearanc
 SettingsView::~SettingsView() {
   // Leaving the screen: a backup read not yet confirmed stops.
   if (services_.backupRestore) services_.backupRestore->cancelUnconfirmed();
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  sayTabPlacesSoon();
+}
+
+void SettingsView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  sayTabPlacesSoon();
+}
+
+void SettingsView::sayTabPlacesSoon() {
+  if (!settingsLog().isInfoEnabled() || tabPlacesDue_) return;
+  tabPlacesDue_ = true;
+  onNextTurn(this, [this] {
+    tabPlacesDue_ = false;
+    if (!isVisible()) return;
+    for (int i = 0; i < tabs_->count(); ++i) {
+      const ControlButton* tab = tabs_->option(i);
+      if (!tab->isVisible()) continue;
+      const QPoint centre = tab->mapTo(window(), tab->rect().center());
+      auto [said, added] = saidTabs_.try_emplace(tab->text(), centre);
+      if (!added && said->second == centre) continue;
+      said->second = centre;
+      qCInfo(settingsLog, "settings tab \"%s\" at %d,%d in the window", qUtf8Printable(tab->text()), centre.x(),
+             centre.y());
+    }
+  });
 }
 
 void SettingsView::setSidebarVisible(bool visible) {

@@ -17,8 +17,11 @@
 #include "Velmora/store/StoreValues.h"
 #endif
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
+
+#include <map>
 
 class QScrollArea;
 
@@ -54,7 +57,14 @@ public:
   // The import sheet while the store's showNotionImport holds.
   NotionImportSheet* notionImportSheet() const;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
+  // Says in the window's log where each tab is, once it moved (tests of
+  // the real program click them).
+  void sayTabPlacesSoon();
   void follow();
   void showPage(SettingsPage page);
   void followNotionImport();
@@ -72,6 +82,8 @@ private:
   AiSettingsPage* ai_ = nullptr;
   AppUpdateSettings* updateSettings_ = nullptr;
   QPointer<QWidget> importSheet_;
+  std::map<QString, QPoint> saidTabs_;
+  bool tabPlacesDue_ = false;
 };
 
 } // namespace velmora

@@ -121,6 +121,8 @@ namespace {
 // Off unless asked for ("velmora.startup.info=true" in QT_LOGGING_RULES);
 // start-up measurements read it.
 Q_LOGGING_CATEGORY(startupLog, "velmora.startup", QtWarningMsg)
+// What the window shows ("velmora.window.info=true").
+Q_LOGGING_CATEGORY(appearanceLog, "velmora.window", QtWarningMsg)
 
 } // namespace
 
@@ -772,6 +774,10 @@ void ShellApplication::openSettings(std::optional<SettingsPage> page) {
 
 void ShellApplication::changeAppearance(AppearanceSettings appearance) {
   appearance_ = appearance;
+  qCInfo(appearanceLog, "window follows the desktop: %s, %s, %s",
+         appearance_.appearance == Appearance::dark ? "dark" : "light",
+         appearance_.increasedContrast ? "increased contrast" : "standard contrast",
+         appearance_.reduceMotion ? "reduced motion" : "full motion");
   if (!window_) return;
   // Before the library has opened too: the root view made then reads these
   // from the window.

@@ -86,4 +86,25 @@ bool replaceEditedWriting(AppStore& store, const ContentRef& ref, const std::vec
   return true;
 }
 
+std::optional<PreparedWriting> prepareWriting(const Collection& before, std::int64_t revision,
+                                              const ContentRef& thought, std::vector<Block> blocks,
+                                              const QString& label, const std::optional<QString>& coalescing,
+                                              Timestamp now) {
+  Collection after = before;
+  if (!thought.isThought() || !replaceContent(after, thought, std::move(blocks), now)) return std::nullopt;
+  HistoryEntry entry = historyEntryBetween(before, after, label, coalescing, now);
+  return PreparedWriting{revision, std::move(after), std::move(entry)};
+}
+
+bool commitPreparedWriting(AppStore& store, PreparedWriting prepared, const WritingEditSelections& selections) {
+  if (store.readOnly() || store.revisions().collection != prepared.revision) return false;
+  store.neighbours().contentOperations().reconcileChangedSuggestedCards(store.archive().collection, prepared.after);
+  Archive next = store.archive();
+  next.collection = std::move(prepared.after);
+  prepared.entry.writingSelectionBefore = selections.before;
+  prepared.entry.writingSelectionAfter = selections.after;
+  store.transactions().commit(std::move(next), prepared.entry);
+  return true;
+}
+
 } // namespace velmora

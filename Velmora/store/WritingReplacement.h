@@ -22,6 +22,7 @@
 #include "Velmora/store/WritingEdits.h"
 
 #include "core/foundation/Timestamp.h"
+#include "core/history/HistoryEntry.h"
 #include "core/model/Block.h"
 #include "core/model/Collection.h"
 #include "core/model/ContentRef.h"
@@ -40,6 +41,24 @@ class AppStore;
 bool replaceEditedWriting(AppStore& store, const ContentRef& ref, const std::vector<Block>& previous,
                           std::vector<Block> blocks, const QString& label, const std::optional<QString>& coalescing,
                           const WritingEditSelections& selections = {});
+
+// The replacement of a thought's writing made from a library value alone, so
+// that it may be made on a worker from the library the store held (its
+// collection revision noted) and committed back on the GUI thread.
+struct PreparedWriting {
+  std::int64_t revision = 0;
+  Collection after;
+  HistoryEntry entry;
+};
+// Absent when the library refuses the content or it changes nothing.
+// `coalescing` is the key visitCoalescingKey() gave. Any thread.
+std::optional<PreparedWriting> prepareWriting(const Collection& before, std::int64_t revision,
+                                              const ContentRef& thought, std::vector<Block> blocks,
+                                              const QString& label, const std::optional<QString>& coalescing,
+                                              Timestamp now);
+// Commits a prepared replacement as replaceEditedWriting() would have; false,
+// nothing changed, when the store is read-only or its library moved since.
+bool commitPreparedWriting(AppStore& store, PreparedWriting prepared, const WritingEditSelections& selections);
 
 // The block-group rule on a library value (for a block reference whose
 // editor showed `previous`, at least two blocks). False when it changed

@@ -8,6 +8,7 @@
 
 #include "core/model/Availability.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -80,6 +81,7 @@ void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
   dismiss();
   shown_ = panel;
   anchor_ = anchor;
+  focusBefore_ = QApplication::focusWidget();
   // Under the control that opened it, inside the window; a panel whose
   // content grows (the connections' "Connect writing" page) is measured and
   // placed again.
@@ -91,6 +93,14 @@ void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
 
 void CanvasPopovers::dismiss() {
   if (!shown_) return;
+  // The keyboard goes back to where it was when the pop-up opened (the
+  // canvas, whose arrows and Tab move among the cards), unless the person
+  // put it somewhere else meanwhile.
+  const QWidget* focus = QApplication::focusWidget();
+  if ((!focus || focus == shown_ || shown_->isAncestorOf(focus)) && focusBefore_ && focusBefore_->isVisible() &&
+      focusBefore_->window() == shown_->window())
+    focusBefore_->setFocus(Qt::PopupFocusReason);
+  focusBefore_.clear();
   shown_->hide();
   shown_->deleteLater();
   shown_.clear();

@@ -66,6 +66,8 @@ private:
   std::unique_ptr<ContentCatalogIndex> catalog_;
   QPointer<QWidget> shown_;
   QPointer<QWidget> anchor_;
+  // Where the keyboard was when the shown pop-up opened.
+  QPointer<QWidget> focusBefore_;
 };
 
 } // namespace velmora

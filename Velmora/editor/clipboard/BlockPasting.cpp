@@ -234,9 +234,22 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
     return;
   }
 
+  // A paste too large to show at once renders only its first and last
+  // blocks here, which meet the text around the selection; the blocks
+  // between are rendered and read back in steps before it shows.
+  const TypographyContext context = editor.typographyContext();
+  const auto count = static_cast<qsizetype>(blocks.size());
+  std::shared_ptr<PastedMiddle> middle;
+  if (steppedLabel_ && count > 2 && !contentSize::weigh(blocks).within(kBlocksLaidOutInOneStep))
+    middle = std::make_shared<PastedMiddle>();
   AttributedText inserted;
   if (breakBefore) inserted.append(u"\n", BlockTypography::attributes(current, false));
-  inserted.append(BlockTypography::render(blocks, editor.typographyContext()));
+  if (middle) {
+    inserted.append(BlockTypography::render(blocks, context, BlockRange{0, 1}));
+    inserted.append(BlockTypography::render(blocks, context, BlockRange{count - 1, count}));
+  } else {
+    inserted.append(BlockTypography::render(blocks, context));
+  }
   const qsizetype insertedLength = inserted.length();
   if (!inlineMerge && trailing > 0 && !inserted.string().endsWith(u'\n'))
     inserted.append(u"\n", BlockTypography::attributes(blocks.back(), false));
@@ -316,9 +329,58 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
     if (outside.contains(block.id)) block.id = newIdentifier();
 
   std::vector<Block> list(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(*firstIndex));
+  std::size_t middleAt = 0;
+  if (middle) {
+    // The middle goes in before the last pasted block.
+    const auto last = std::ranges::find(decoded, blocks.back().id, &Block::id);
+    middleAt = list.size() + static_cast<std::size_t>(last - decoded.begin());
+    middle->pasted = std::move(blocks);
+    middle->context = context;
+    middle->outside = std::move(outside);
+    // Not found where it was put (never for fresh ids): the middle is read
+    // back now and goes at the end.
+    if (last == decoded.end())
+      while (decodeMiddleStep(*middle)) {}
+  }
   list.insert(list.end(), std::make_move_iterator(decoded.begin()), std::make_move_iterator(decoded.end()));
   list.insert(list.end(), shown.begin() + static_cast<std::ptrdiff_t>(*lastIndex + 1), shown.end());
-  commitPasted(std::move(list), selected.location + insertedLength);
+  commitPasted(std::move(list), selected.location + insertedLength, std::move(middle), middleAt);
+}
+
+bool EditorClipboard::decodeMiddleStep(PastedMiddle& middle) {
+  const std::size_t end = middle.pasted.size() - 1;
+  if (middle.next >= end) return false;
+  // A part of the weight one step shows, rendered with the block after it,
+  // so that its last block reads back as it would among all of them; what
+  // the block after it gives is left for the next part.
+  contentSize::Weight taken;
+  std::size_t until = middle.next;
+  while (until < end) {
+    contentSize::Weight with = taken;
+    with += contentSize::weigh(middle.pasted[until]);
+    if (until > middle.next && !with.within(kBlocksLaidOutInOneStep)) break;
+    taken = with;
+    ++until;
+  }
+  const auto at = [](std::size_t index) { return static_cast<qsizetype>(index); };
+  const AttributedText part =
+      BlockTypography::render(middle.pasted, middle.context, BlockRange{at(middle.next), at(until)});
+  AttributedText withNext = part;
+  withNext.append(BlockTypography::render(middle.pasted, middle.context, BlockRange{at(until), at(until + 1)}));
+  MemoryEditorText scratch(withNext);
+  std::vector<Block> decoded = BlockTypography::decode(scratch, {});
+  const auto next = std::ranges::find(decoded, middle.pasted[until].id, &Block::id);
+  const std::size_t kept = next != decoded.end() ? static_cast<std::size_t>(next - decoded.begin())
+                                                 : std::min(decoded.size(), until - middle.next);
+  decoded.erase(decoded.begin() + static_cast<std::ptrdiff_t>(kept), decoded.end());
+  for (Block& block : decoded) {
+    if (middle.outside.contains(block.id)) block.id = newIdentifier();
+    middle.outside.insert(block.id);
+    middle.decoded.push_back(std::move(block));
+  }
+  middle.length += part.length();
+  middle.next = until;
+  return until < end;
 }
 
 void EditorClipboard::insertClipboardText(AttributedText text) {

@@ -28,6 +28,8 @@
 
 #include "Velmora/editor/clipboard/PasteReading.h"
 #include "Velmora/editor/document/AttributedText.h"
+#include "Velmora/editor/document/BlockTypography.h"
+#include "Velmora/store/WritingReplacement.h"
 
 #include "core/history/WritingSelection.h"
 #include "core/interchange/RichTextDocument.h"
@@ -35,6 +37,7 @@
 #include "core/model/ContentRef.h"
 #include "core/model/ContentSize.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -172,6 +175,8 @@ public:
   // Of a paste of blocks: characters, blocks and table cells.
   static constexpr contentSize::Weight kBlocksLaidOutInOneStep{kLaidOutInOneStep, 200, 1'000};
   bool landingPaste() const { return landing_.has_value(); }
+  // Its last step has shown and the library's step for it is being made.
+  bool storingPaste() const { return landing_ && landing_->storing; }
   // What is left of such a paste shows at once and the paste is stored
   // whole: the editor is about to show other writing or to close, and the
   // paste must not go with it.
@@ -239,13 +244,40 @@ private:
     LandingStep step;
     // Where the caret goes once the last step shows.
     std::function<void()> done;
+    // The last step has shown and the library's step is being made on the
+    // worker, filed with these selections.
+    std::optional<WritingEditSelections> storing;
   };
   void landInSteps(LandingStep step, std::function<void()> done);
   void landNextStep(quint64 landing);
+  // The library's step for what a landed paste shows, made on the worker
+  // (a step of thousands of blocks takes longer than a turn), and committed
+  // once back.
+  void storeOnWorker(BlockEditorCoordinator& editor);
+  void storeLanded(quint64 landing, std::optional<PreparedWriting> prepared);
   // The view editable again, as the editor allows.
   void endLanding(BlockEditorCoordinator& editor);
-  // The list of a paste of blocks: shown at once, or in steps.
-  void commitPasted(std::vector<Block> list, qsizetype caret);
+  // The pasted blocks between a large paste's first and last ones, which
+  // meet no text around the selection: rendered and read back a part per
+  // step before the paste shows (what reading the whole pasted text back
+  // gives them, as each block reads back on its own).
+  struct PastedMiddle {
+    // Every pasted block, rendered in its place among the others.
+    std::vector<Block> pasted;
+    TypographyContext context;
+    std::size_t next = 1;
+    std::vector<Block> decoded;
+    // The characters rendered so far, which the caret goes past.
+    qsizetype length = 0;
+    // Ids of the shown blocks the paste keeps, which no pasted block takes.
+    QSet<QString> outside;
+  };
+  // Renders and reads back the next part of the middle; false once none is left.
+  static bool decodeMiddleStep(PastedMiddle& middle);
+  // The list of a paste of blocks: shown at once, or in steps; a middle
+  // still to read goes in at `middleAt`.
+  void commitPasted(std::vector<Block> list, qsizetype caret, std::shared_ptr<PastedMiddle> middle = {},
+                    std::size_t middleAt = 0);
 
   void readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer);
   void land(quint64 reading, PasteReading read);
@@ -269,6 +301,8 @@ private:
   bool pastedTableCells_ = false;
   quint64 landings_ = 0;
   std::optional<Landing> landing_;
+  // The paste under way lands whole now, its library step included.
+  bool finishing_ = false;
 };
 
 // Line ends as "\n": CR LF and lone CR.

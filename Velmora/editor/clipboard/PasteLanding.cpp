@@ -15,11 +15,15 @@
 #include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/WritingEdits.h"
+#include "Velmora/store/WritingReplacement.h"
 
 #include "core/foundation/NextTurn.h"
 #include "core/model/Availability.h"
+#include "core/storage/TaskQueue.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace velmora {
 
@@ -63,33 +67,88 @@ void EditorClipboard::landNextStep(quint64 id) {
     if (editor) endLanding(*editor);
     return;
   }
-  const bool batching = std::exchange(editor->batching, true);
-  const bool more = landing_->step();
-  editor->batching = batching;
-  if (more) {
-    onNextTurn(&view_, [this, id] { landNextStep(id); });
-    return;
+  if (!landing_->storing) {
+    const bool batching = std::exchange(editor->batching, true);
+    const bool more = landing_->step();
+    editor->batching = batching;
+    if (more) {
+      onNextTurn(&view_, [this, id] { landNextStep(id); });
+      return;
+    }
+    if (storedWriting(editor->store(), landing_->ref) == landing_->stored) {
+      if (landing_->done) landing_->done();
+      landing_->storing = WritingEditSelections{landing_->before, editor->captureWritingSelection()};
+      // The library's step for what the paste shows is made on the worker,
+      // unless the paste must be stored now.
+      if (!finishing_ && editor->ref().isThought()) {
+        storeOnWorker(*editor);
+        return;
+      }
+    }
   }
   const Landing landed = std::move(*landing_);
   landing_.reset();
   endLanding(*editor);
-  if (storedWriting(editor->store(), landed.ref) != landed.stored) {
+  if (!landed.storing || storedWriting(editor->store(), landed.ref) != landed.stored) {
     // The library's writing changed meanwhile (an undo from the menu, a
     // change from another device): what it holds now wins over the paste.
     editor->render(storedWriting(editor->store(), landed.ref), true);
     return;
   }
-  if (landed.done) landed.done();
-  editor->persist(editor->lastBlocks(), landed.previous, landed.label, false,
-                  WritingEditSelections{landed.before, editor->captureWritingSelection()});
+  editor->persist(editor->lastBlocks(), landed.previous, landed.label, false, *landed.storing);
+  DocumentEditorText& text = view_.editorText();
+  editor->neighbours().refreshLinks(text, {0, text.length()});
+}
+
+void EditorClipboard::storeOnWorker(BlockEditorCoordinator& editor) {
+  AppStore& store = editor.store();
+  if (!reader_) reader_ = std::make_unique<TaskQueue>(1);
+  // Only values cross; the step comes back to this editor if it is still
+  // there, and is committed only onto the library it was made from.
+  QPointer<BlockTextView> view(&view_);
+  reader_->post([view, id = landing_->id, library = store.archive().collection, revision = store.revisions().collection,
+                 ref = editor.ref(), blocks = editor.lastBlocks(), label = landing_->label,
+                 key = visitCoalescingKey(store, std::nullopt), now = store.clock().now()]() mutable {
+    auto prepared = std::make_shared<std::optional<PreparedWriting>>(
+        prepareWriting(library, revision, ref, std::move(blocks), label, key, now));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [view, id, prepared = std::move(prepared)] {
+          if (view) view->clipboard().storeLanded(id, std::move(*prepared));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void EditorClipboard::storeLanded(quint64 id, std::optional<PreparedWriting> prepared) {
+  // Stored meanwhile (the editor committed, or closed), or another landing.
+  if (!landing_ || landing_->id != id || !landing_->storing) return;
+  BlockEditorCoordinator* editor = owner();
+  if (!editor) return;
+  const Landing landed = std::move(*landing_);
+  landing_.reset();
+  const bool stored = prepared && commitPreparedWriting(editor->store(), std::move(*prepared), *landed.storing);
+  endLanding(*editor);
+  if (editor->ref() != landed.ref) return;
+  if (!stored) {
+    // The library moved while the step was made: stored as any edit is,
+    // unless its writing changed, which then wins over the paste.
+    if (storedWriting(editor->store(), landed.ref) == landed.stored)
+      editor->persist(editor->lastBlocks(), landed.previous, landed.label, false, *landed.storing);
+    else
+      editor->render(storedWriting(editor->store(), landed.ref), true);
+  }
   DocumentEditorText& text = view_.editorText();
   editor->neighbours().refreshLinks(text, {0, text.length()});
 }
 
 void EditorClipboard::finishLanding() {
   if (landing_) qCInfo(pasteLandingLog, "a paste still landing in steps lands whole at once");
-  // The steps still waiting for their turns find the landing gone.
+  // The steps still waiting for their turns, and a step of the library
+  // being made, find the landing gone.
+  const bool finishing = std::exchange(finishing_, true);
   for (const quint64 id = landing_ ? landing_->id : 0; landing_ && landing_->id == id;) landNextStep(id);
+  finishing_ = finishing;
 }
 
 void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
@@ -97,22 +156,38 @@ void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
   view_.setReadOnly(editor.store().readOnly() || editor.showsPart());
 }
 
-void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret) {
+void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret, std::shared_ptr<PastedMiddle> middle,
+                                   std::size_t middleAt) {
   BlockEditorCoordinator& editor = *owner();
-  if (!steppedLabel_ || contentSize::added(editor.projectedBlocks(), list).within(kBlocksLaidOutInOneStep)) {
+  if (!middle &&
+      (!steppedLabel_ || contentSize::added(editor.projectedBlocks(), list).within(kBlocksLaidOutInOneStep))) {
     if (input().commitList(std::move(list), ClipboardLabels::kPaste))
       input().placeCaret(std::min(caret, view_.editorText().length()));
     return;
   }
-  std::vector<Block> target = input().committable(std::move(list));
+  std::optional<std::vector<Block>> target;
+  if (!middle) target = input().committable(std::move(list));
   landInSteps(
-      [this, target = std::move(target)] {
+      [this, target, middle, middleAt, list = std::move(list)]() mutable {
+        // First the middle is read back, a part per step; then the list it
+        // completes shows a step at a time.
+        if (!target) {
+          if (decodeMiddleStep(*middle)) return true;
+          const auto at = list.begin() + static_cast<std::ptrdiff_t>(std::min(middleAt, list.size()));
+          list.insert(at, std::make_move_iterator(middle->decoded.begin()),
+                      std::make_move_iterator(middle->decoded.end()));
+          target = input().committable(std::move(list));
+          return true;
+        }
         BlockEditorCoordinator& shown = *owner();
-        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), target, kBlocksLaidOutInOneStep);
-        const bool last = step.size() == target.size();
+        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), *target, kBlocksLaidOutInOneStep);
+        const bool last = step.size() == target->size();
         return shown.render(std::move(step), true, {}, true) && !last;
       },
-      [this, caret] { input().placeCaret(std::min(caret, view_.editorText().length())); });
+      [this, caret, middle] {
+        const qsizetype past = middle ? middle->length : 0;
+        input().placeCaret(std::min(caret + past, view_.editorText().length()));
+      });
 }
 
 } // namespace velmora

@@ -187,6 +187,10 @@ QTextBlockFormat DocumentFormats::blockFormat(const EditorAttributes& attributes
       format.setTabPositions(tabs);
     }
   }
+  const QVariant row = format.property(static_cast<int>(EditorKey::tableRow));
+  const QVariant column = format.property(static_cast<int>(EditorKey::tableColumn));
+  if (row.isValid() || column.isValid())
+    format.setProperty(kCellHashProperty, static_cast<int>(row.toLongLong() * 4099 + column.toLongLong()));
   return format;
 }
 
@@ -277,6 +281,7 @@ QTextTableFormat DocumentFormats::tableFormat(const EditorTextTable& table, int 
   format.setCellPadding(10);
   format.setTopMargin(table.margin);
   format.setBottomMargin(table.margin);
+  format.setProperty(kTableMarginProperty, table.margin);
   return format;
 }
 

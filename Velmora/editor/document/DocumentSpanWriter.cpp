@@ -2,6 +2,9 @@
 // rewrites of whole paragraphs (tables included) from an attributed text.
 #include "Velmora/editor/document/DocumentEditorTextImpl.h"
 
+#include "core/foundation/RawStrings.h"
+#include "core/model/BlockKind.h"
+
 #include <QTextTable>
 
 #include <algorithm>
@@ -132,7 +135,10 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
     QTextCursor at(planned.block);
     if (planned.blockFormat) at.setBlockFormat(*planned.blockFormat);
     if (planned.lineFormat) at.setBlockCharFormat(*planned.lineFormat);
-    if (planned.blockFormat) fitTableAbove(planned.block);
+    if (planned.blockFormat) {
+      fitTableAbove(planned.block);
+      fitTableBelow(planned.block);
+    }
   }
   for (const CharacterChange& planned : characters) {
     cursor.setPosition(planned.from);
@@ -183,14 +189,51 @@ void DocumentEditorText::Impl::fitTableAbove(const QTextBlock& block) {
   if (auto* table = qobject_cast<QTextTable*>(frame)) fitBelow(*table);
 }
 
+double DocumentEditorText::Impl::tableMargin(const QTextTable& table) {
+  const QTextTableFormat format = table.format();
+  return format.hasProperty(kTableMarginProperty) ? format.doubleProperty(kTableMarginProperty) : format.topMargin();
+}
+
 void DocumentEditorText::Impl::fitBelow(QTextTable& table) {
   QTextCursor after = table.lastCursorPosition();
   if (!after.movePosition(QTextCursor::NextBlock) || inTable(after.block())) return;
   QTextTableFormat format = table.format();
-  const double below = std::max(format.topMargin(), after.block().blockFormat().topMargin());
+  const double below = std::max(tableMargin(table), after.block().blockFormat().topMargin());
   if (format.bottomMargin() == below) return;
   format.setBottomMargin(below);
   table.setFormat(format);
+}
+
+namespace {
+
+// A code block's frame and a callout's background are painted into the
+// block's space below its text.
+bool paintsIntoItsSpaceBelow(const QTextBlock& block) {
+  const QString kind = block.blockFormat().property(static_cast<int>(EditorKey::blockKind)).toString();
+  return kind == QLatin1StringView(rawString(BlockKind::code)) ||
+         kind == QLatin1StringView(rawString(BlockKind::callout));
+}
+
+} // namespace
+
+void DocumentEditorText::Impl::fitAbove(QTextTable& table) {
+  const QTextBlock before = table.firstCursorPosition().block().previous();
+  const double beforeBelow =
+      before.isValid() && !inTable(before) && paintsIntoItsSpaceBelow(before) ? before.blockFormat().bottomMargin() : 0;
+  QTextTableFormat format = table.format();
+  const double above = tableMargin(table) + beforeBelow;
+  if (format.topMargin() == above) return;
+  format.setTopMargin(above);
+  table.setFormat(format);
+}
+
+void DocumentEditorText::Impl::fitTableBelow(const QTextBlock& block) {
+  const QTextBlock next = block.next();
+  if (!next.isValid() || inTable(block) || !inTable(next)) return;
+  QTextTable* table = QTextCursor(next).currentTable();
+  while (table && table->parentFrame() != next.document()->rootFrame())
+    table = qobject_cast<QTextTable*>(table->parentFrame());
+  if (table && table->firstCursorPosition().block() == next) fitAbove(*table);
 }
 
 void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText& content) {
@@ -260,27 +303,46 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     }
     QTextTable* textTable =
         cursor.insertTable(rows, shownColumns, formats.tableFormat(table ? *table : EditorTextTable{}, shownColumns));
-    std::pair<int, int> current{-1, -1};
-    QTextCursor inCell;
+    // Each cell's paragraphs, in order. Every insertion into a text table
+    // makes Qt build its grid again at the next cell looked up, so all the
+    // cells are looked up first and filled from the last one back: text
+    // written into a cell moves none of the cells before it.
+    struct CellParagraphs {
+      QTextTableCell cell;
+      std::size_t first = 0;
+      std::size_t end = 0;
+    };
+    std::vector<CellParagraphs> cells;
     for (std::size_t k = i; k < j; ++k) {
       const Paragraph& cellParagraph = paragraphs[k];
       const std::pair<int, int> place = grid ? std::pair<int, int>{cellParagraph.cell->row, cellParagraph.cell->column}
                                              : std::pair<int, int>{static_cast<int>(k - i), 0};
-      const QTextBlockFormat blockFormat = formats.blockFormat(cellParagraph.keys);
-      const QTextCharFormat lineFormat = formats.charFormat(cellParagraph.line);
-      if (place != current) {
-        QTextTableCell cell = textTable->cellAt(place.first, place.second);
-        // The cell's format is its first paragraph's line format too.
-        QTextCharFormat cellFormat = formats.cellFormat(*cellParagraph.cell);
-        cellFormat.merge(lineFormat);
-        cell.setFormat(cellFormat);
-        inCell = cell.firstCursorPosition();
-        inCell.setBlockFormat(blockFormat);
-        current = place;
-      } else {
-        inCell.insertBlock(blockFormat, lineFormat);
+      const bool sameCell =
+          k > i && place == (grid ? std::pair<int, int>{paragraphs[k - 1].cell->row, paragraphs[k - 1].cell->column}
+                                  : std::pair<int, int>{static_cast<int>(k - 1 - i), 0});
+      if (sameCell)
+        cells.back().end = k + 1;
+      else
+        cells.push_back({textTable->cellAt(place.first, place.second), k, k + 1});
+    }
+    for (auto filled = cells.rbegin(); filled != cells.rend(); ++filled) {
+      QTextCursor inCell;
+      for (std::size_t k = filled->first; k < filled->end; ++k) {
+        const Paragraph& cellParagraph = paragraphs[k];
+        const QTextBlockFormat blockFormat = formats.blockFormat(cellParagraph.keys);
+        const QTextCharFormat lineFormat = formats.charFormat(cellParagraph.line);
+        if (k == filled->first) {
+          // The cell's format is its first paragraph's line format too.
+          QTextCharFormat cellFormat = formats.cellFormat(*cellParagraph.cell);
+          cellFormat.merge(lineFormat);
+          filled->cell.setFormat(cellFormat);
+          inCell = filled->cell.firstCursorPosition();
+          inCell.setBlockFormat(blockFormat);
+        } else {
+          inCell.insertBlock(blockFormat, lineFormat);
+        }
+        insertRuns(inCell, cellParagraph.text);
       }
-      insertRuns(inCell, cellParagraph.text);
     }
     QTextCursor after = textTable->lastCursorPosition();
     after.movePosition(QTextCursor::NextBlock);
@@ -307,9 +369,14 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       cursor.setBlockCharFormat(QTextCharFormat());
     }
   }
-  for (QTextTable* table : written) fitBelow(*table);
-  // The first paragraph may follow a table the span left as it was.
+  for (QTextTable* table : written) {
+    fitAbove(*table);
+    fitBelow(*table);
+  }
+  // The first paragraph may follow a table the span left as it was, and the
+  // last may stand before one.
   fitTableAbove(doc->findBlock(from));
+  fitTableBelow(cursor.block());
   cursor.endEditBlock();
   markChanged();
 }

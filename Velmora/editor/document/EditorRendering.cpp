@@ -132,14 +132,31 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
 
   // 3. The text changes.
   bool patched = false;
+  // Where the patched paragraphs stand once patched, in order.
+  std::vector<TextRange> patchedRanges;
   if (preserveSelection) {
     patched = EditorProjection::update(
         text, projectedBlocks(), shown, context, rewritten,
-        [](const std::vector<TextRange>&, const std::optional<std::vector<QString>>&, bool) { return true; });
+        [&](const std::vector<TextRange>& ranges, const std::optional<std::vector<QString>>& texts, bool) {
+          qsizetype moved = 0;
+          for (std::size_t i = 0; i < ranges.size(); ++i) {
+            const qsizetype length = texts ? (*texts)[i].size() : ranges[i].length;
+            patchedRanges.push_back({ranges[i].location + moved, length});
+            moved += length - ranges[i].length;
+          }
+          return true;
+        });
   }
   if (!patched) text.setContent(BlockTypography::render(shown, context));
-  // Automatic links are never stored: the shown text is searched again.
-  EditorLinks::detect(text);
+  // Automatic links are never stored: the shown text is searched again,
+  // where it changed (a link never runs past its paragraph, and the
+  // paragraphs left alone keep theirs).
+  if (patched) {
+    for (const TextRange range : patchedRanges)
+      if (range.length > 0 && range.end() <= text.length()) EditorLinks::detect(text, range);
+  } else {
+    EditorLinks::detect(text);
+  }
 
   // 4. The editor's state follows.
   const std::int64_t oldHistory = std::exchange(historyRevision_, store_.transactions().editorHistoryRevision());

@@ -128,6 +128,9 @@ bool LinkPopoverController::show() {
   host_->outsidePress = [this] { dismissSelf(); };
   host_->unavailable = [this] { dismissSelf(); };
   host_->reposition = [this] { position(); };
+  // Escape closes it wherever the keyboard is (the page being read, the
+  // sidebar, nowhere), unless what has the keyboard uses Escape itself.
+  host_->escape = [this] { cancel(); };
   auto* view = new LinkPopoverView;
   view_ = view;
   view->setLook(*look_);
@@ -140,7 +143,8 @@ bool LinkPopoverController::show() {
   view->setMode(mode_);
   view->setAccessibleName(mode_ == LinkPopoverMode::edit ? view->heading()->fullText()
                                                          : QStringLiteral("Link options"));
-  if (!host_->show(view)) {
+  // Shown once placed, so it never passes under the resting pointer.
+  if (!host_->show(view, PopupHost::Reveal::byOwner)) {
     host_.reset();
     return false;
   }

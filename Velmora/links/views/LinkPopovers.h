@@ -54,6 +54,8 @@ public:
   void pointerMoved(std::optional<QPointF> documentPoint);
   void scheduleHover(std::chrono::milliseconds delay);
   std::optional<TextRange> hoveredLink() const { return hovered_; }
+  // A card is waiting for the pointer's rest.
+  bool hoverPending() const { return hoverTask_ != nullptr; }
 
   MentionController* mentions() const { return mentions_; }
   // Where the "@" picker finds thoughts by meaning (none: text only); it

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 namespace velmora {
@@ -16,7 +17,7 @@ PopupHost::~PopupHost() {
   close();
 }
 
-bool PopupHost::show(QWidget* panel) {
+bool PopupHost::show(QWidget* panel, Reveal reveal) {
   close();
   QWidget* window = editor_ ? editor_->window() : nullptr;
   if (!window) {
@@ -28,7 +29,7 @@ bool PopupHost::show(QWidget* panel) {
   panel->setParent(window);
   liftOffPage(*panel);
   panel->raise();
-  panel->show();
+  if (reveal == Reveal::now) panel->show();
   qApp->installEventFilter(this);
   for (QScrollBar* bar : {editor_->verticalScrollBar(), editor_->horizontalScrollBar()})
     connections_.append(connect(bar, &QScrollBar::valueChanged, this, [this] {
@@ -78,6 +79,15 @@ bool PopupHost::eventFilter(QObject* watched, QEvent* event) {
     if (reposition) reposition();
     break;
   case PopupWindowEvent::none: break;
+  }
+  if (event->type() == QEvent::KeyPress) {
+    // A key goes from the keyboard's widget up through its parents until one
+    // takes it; the window itself is its last stop.
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched != window_ || !escape || key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+      return false;
+    escape();
+    return true;
   }
   return false;
 }

@@ -6,7 +6,9 @@
 // - a mouse press anywhere outside the panel (the press still goes on to
 //   where it landed): `outsidePress`;
 // - the window losing activation or closing: `unavailable`;
-// - the window resizing or the editor scrolling: `reposition`.
+// - the window resizing or the editor scrolling: `reposition`;
+// - Escape that nothing in the window took (the keyboard in a widget that
+//   leaves Escape alone, or in none): `escape`, when set.
 // Closing takes the panel down (deleted later, so a caller inside one of
 // its own handlers is safe) and stops watching. GUI thread only.
 
@@ -31,9 +33,14 @@ public:
   std::function<void()> outsidePress;
   std::function<void()> unavailable;
   std::function<void()> reposition;
+  std::function<void()> escape;
 
   // Puts `panel` (taken over) into the editor's window; false without one.
-  bool show(QWidget* panel);
+  // A panel shown where it is made (the window's corner) may land under the
+  // pointer for a moment and take it from the page: an owner that places it
+  // first shows it itself (`Reveal::byOwner`).
+  enum class Reveal { now, byOwner };
+  bool show(QWidget* panel, Reveal reveal = Reveal::now);
   void close();
   QWidget* panel() const { return panel_; }
   bool shown() const { return panel_ != nullptr; }

@@ -8,13 +8,18 @@
 #include "Velmora/store/AppStore.h"
 #include "Velmora/sync/AccountSignIn.h"
 #include "Velmora/sync/SyncController.h"
+#include "Velmora/sync/views/AccountPageReport.h"
 #include "Velmora/sync/views/SyncReviewSheet.h"
 #include "Velmora/sync/views/SyncSignInPages.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 #include "Velmora/sync/views/SyncViewParts.h"
 
+#include "core/foundation/NextTurn.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +31,41 @@ namespace {
 
 using Step = AccountSignIn::Step;
 
+Q_LOGGING_CATEGORY(questionLog, "velmora.dialogs", QtWarningMsg)
+
+// Says on the screen where the sign-out question's answers are, each time
+// it shows or moves (tests of the real program click them).
+class SignOutAnswerPlaces final : public QObject {
+public:
+  SignOutAnswerPlaces(QMessageBox* box, const QAbstractButton* cancel, const QAbstractButton* signOut)
+      : QObject(box), box_(box), cancel_(cancel), signOut_(signOut) {
+    box->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Move)
+      onNextTurn(this, [this] {
+        const auto centre = [](const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); };
+        const QPoint cancel = centre(cancel_);
+        const QPoint signOut = centre(signOut_);
+        if (!box_->isVisible() || (cancel == saidCancel_ && signOut == saidSignOut_)) return;
+        saidCancel_ = cancel;
+        saidSignOut_ = signOut;
+        qCInfo(questionLog, "sign-out question \"%s\": cancel at %d,%d, sign out at %d,%d",
+               qUtf8Printable(box_->text()), cancel.x(), cancel.y(), signOut.x(), signOut.y());
+      });
+    return false;
+  }
+
+private:
+  QMessageBox* box_;
+  const QAbstractButton* cancel_;
+  const QAbstractButton* signOut_;
+  QPoint saidCancel_;
+  QPoint saidSignOut_;
+};
+
 void askToSignOut(QWidget* parent, const QString& title, const QString& message, std::function<void(bool)> answered) {
   auto* box = new QuestionBox(title, message, parent);
   QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -33,6 +73,7 @@ void askToSignOut(QWidget* parent, const QString& title, const QString& message,
   // Return keeps the account: signing out takes a deliberate click.
   box->setDefaultButton(cancel);
   box->setEscapeButton(cancel);
+  if (questionLog().isInfoEnabled()) new SignOutAnswerPlaces(box, cancel, signOut);
   askOverWindow(box, signOut, std::move(answered));
 }
 
@@ -123,6 +164,7 @@ SyncSettingsView::SyncSettingsView(SyncController& sync, AccountSignIn& signIn, 
   connect(&signIn_, &AccountSignIn::changed, this, &SyncSettingsView::refresh);
   wasRestoring_ = sync_.restoringSavedConnection();
   wasWorking_ = signIn_.working();
+  report_ = new AccountPageReport(*this);
   refresh();
 }
 
@@ -286,6 +328,7 @@ void SyncSettingsView::refresh() {
   const bool working = signIn_.working();
   if (wasWorking_ && !working && signInPages_) signInPages_->focusCurrentField();
   wasWorking_ = working;
+  report_->saySoon();
 }
 
 void SyncSettingsView::rebuildDevices() {

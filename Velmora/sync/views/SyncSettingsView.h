@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class AccountPageReport;
 class AccountSignIn;
 class ControlButton;
 class SettingsIssueText;
@@ -117,6 +118,7 @@ private:
   struct DeviceInputs;
   std::shared_ptr<DeviceInputs> deviceInputs_;
   QPointer<SyncReviewSheet> sheet_;
+  AccountPageReport* report_ = nullptr;
 };
 
 } // namespace velmora

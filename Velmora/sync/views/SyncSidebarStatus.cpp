@@ -3,11 +3,16 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/sync/views/SyncSymbols.h"
 
+#include "core/foundation/NextTurn.h"
+
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(sidebarSyncLog, "velmora.window", QtWarningMsg)
 
 constexpr int kRowHeight = 36;
 const QColor kNoticeOrange(255, 149, 0);
@@ -49,6 +54,7 @@ SyncSidebarStatus::SyncSidebarStatus(SyncController& sync, std::function<void()>
   style.cornerRadius = 10;
   style.iconSize = 17;
   style.textPadding = 11;
+  style.symbolGap = 10;
   button_ = new ControlButton(style, this);
   button_->setAppearance(appearance);
   QFont font = button_->font();
@@ -71,7 +77,11 @@ void SyncSidebarStatus::follow() {
   followed_ = true;
   shown_ = notice;
   setVisible(notice.has_value());
-  if (!notice) return;
+  if (!notice) {
+    if (!saidPlace_.isEmpty()) qCInfo(sidebarSyncLog, "sidebar sync row gone");
+    saidPlace_.clear();
+    return;
+  }
   const QString title = SyncSidebarTexts::title(*notice);
   const SyncSymbol symbol =
       notice->kind == SyncSidebarNotice::Kind::review ? SyncSymbol::versions : SyncSymbol::exclamationCircle;
@@ -79,6 +89,39 @@ void SyncSidebarStatus::follow() {
   button_->setText(title);
   button_->setAccessibleName(title);
   button_->setToolTip(SyncSidebarTexts::help(*notice));
+  sayPlaceSoon();
+}
+
+void SyncSidebarStatus::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  sayPlaceSoon();
+}
+
+void SyncSidebarStatus::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  sayPlaceSoon();
+}
+
+void SyncSidebarStatus::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  sayPlaceSoon();
+}
+
+void SyncSidebarStatus::sayPlaceSoon() {
+  if (!sidebarSyncLog().isInfoEnabled() || placeDue_) return;
+  placeDue_ = true;
+  onNextTurn(this, [this] {
+    placeDue_ = false;
+    if (!isVisible() || button_->visibleRegion().isEmpty()) return;
+    const QPoint centre = button_->mapTo(window(), button_->visibleRegion().boundingRect().center());
+    const QString place = QStringLiteral("sidebar sync row \"%1\" at %2,%3 in the window")
+                              .arg(button_->text())
+                              .arg(centre.x())
+                              .arg(centre.y());
+    if (place == saidPlace_) return;
+    saidPlace_ = place;
+    qCInfo(sidebarSyncLog).noquote() << place;
+  });
 }
 
 } // namespace velmora

@@ -35,8 +35,16 @@ public:
   // The notice shown; none while the row is hidden.
   const std::optional<SyncSidebarNotice>& shown() const { return shown_; }
 
+protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
   void follow();
+  // Says in the window's log where the row shows, once it moved (tests of
+  // the real program click it).
+  void sayPlaceSoon();
 
   SyncController& sync_;
   std::function<void()> action_;
@@ -44,6 +52,8 @@ private:
   ControlButton* button_ = nullptr;
   std::optional<SyncSidebarNotice> shown_;
   bool followed_ = false;
+  bool placeDue_ = false;
+  QString saidPlace_;
 };
 
 } // namespace velmora

@@ -139,6 +139,7 @@ SignInEmailPage::SignInEmailPage(AccountSignIn& signIn, Appearance appearance, Q
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("account-email-field"));
   field_->setPlaceholderText(QStringLiteral("name@example.com"));
   field_->setAccessibleName(QStringLiteral("Email address"));
   field_->setText(signIn_.email());
@@ -205,6 +206,7 @@ SignInCodePage::SignInCodePage(AccountSignIn& signIn, Appearance appearance, QWi
 
 QLineEdit* SignInCodePage::buildField() {
   field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("account-code-field"));
   field_->setPlaceholderText(QStringLiteral("6-digit code"));
   field_->setAccessibleName(QStringLiteral("Email sign-in code"));
   QFont mono = field_->font();

@@ -9,7 +9,8 @@
 // space; 100,000 levels of nested HTML; 50,000 tables never closed; 11,550
 // letters into a paragraph of 6,574. `BM_ManyBlocksPaste`: 4,000 and 8,000
 // short blocks of HTML paragraphs, Markdown paragraphs and list items, and
-// 1,500 tab-separated rows.
+// 1,500 tab-separated rows; `command_ms` is the paste command's own turn
+// (where an offer of up to 100 KB is read).
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchMain.h"
 
@@ -154,6 +155,7 @@ void BM_ManyBlocksPaste(benchmark::State& state) {
                                    : QStringLiteral("text/markdown");
   const QByteArray offered = manyBlocks(kind, static_cast<int>(state.range(1)));
   double stall = 0;
+  double commandTook = 0;
   double landedAt = 0;
   std::size_t blocks = 0;
   for (auto _ : state) {
@@ -173,6 +175,7 @@ void BM_ManyBlocksPaste(benchmark::State& state) {
     command.start();
     page.view()->perform(EditorCommand::paste);
     qint64 longest = command.nsecsElapsed();
+    commandTook = std::max(commandTook, double(longest) / 1e6);
     qint64 landed = page.view()->clipboard().readingPaste() || page.view()->clipboard().landingPaste() ? -1 : longest;
     longest = std::max(longest, runUntilQuiet(page, command, landed));
     state.PauseTiming();
@@ -182,6 +185,7 @@ void BM_ManyBlocksPaste(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["stall_ms"] = stall;
+  state.counters["command_ms"] = commandTook;
   state.counters["landed_ms"] = landedAt;
   state.counters["blocks"] = static_cast<double>(blocks);
 }

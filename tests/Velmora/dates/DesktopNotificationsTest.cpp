@@ -1,4 +1,5 @@
 #include "Velmora/dates/DesktopNotifications.h"
+#include "tests/support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -6,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -21,26 +21,7 @@ bool waitFor(const std::function<bool()>& done) {
   return done();
 }
 
-// A bus of the test's own, so no desktop's notifications are touched.
-class PrivateBus {
-public:
-  PrivateBus() {
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
-      address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-  }
-  ~PrivateBus() {
-    daemon_.kill();
-    daemon_.waitForFinished(5000);
-  }
-  QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(address_, name); }
-  bool running() const { return !address_.isEmpty(); }
-
-private:
-  QProcess daemon_;
-  QString address_;
-};
+using velmora::testing::PrivateBus;
 
 // The notification server: answers the calls the client makes and records
 // them; can click a notification.

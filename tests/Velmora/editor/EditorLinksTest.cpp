@@ -56,6 +56,35 @@ TEST(EditorLinks, TypingABareDomainAndASpaceLinksItWithoutStoringTheLink) {
   for (const TextMark& mark : stored.marks) EXPECT_FALSE(mark.link.has_value());
 }
 
+// A new list shown by patching the changed paragraphs searches those again
+// and leaves the others' links as they were: the text is linked as a whole
+// rendering would link it.
+TEST(EditorLinks, APatchedRenderLinksWhatItWroteAndKeepsTheRest) {
+  LiveEditor live({paragraph("A", "see a.com"), paragraph("B", "plain"), paragraph("C", "end")});
+  live.open();
+  const EditorText& text = live.view()->editorText();
+  ASSERT_EQ(linkAt(text, 4), QStringLiteral("http://a.com"));
+  const auto linksOf = [](const EditorText& shown) {
+    std::vector<std::pair<qsizetype, QString>> links;
+    for (qsizetype at = 0; at < shown.length(); ++at)
+      if (const std::optional<QString> link = linkAt(shown, at)) links.emplace_back(at, *link);
+    return links;
+  };
+  const std::vector<std::vector<Block>> lists{
+      {paragraph("A", "see a.com"), paragraph("B", "now b.org too"), paragraph("D", "d.net"), paragraph("C", "end")},
+      {paragraph("A", "no link"), paragraph("B", "now b.org too"), paragraph("D", "d.net"), paragraph("C", "end")},
+      {paragraph("A", "no link"), paragraph("C", "end c.io")},
+  };
+  for (const std::vector<Block>& list : lists) {
+    ASSERT_TRUE(live.coordinator().render(list, true));
+    MemoryEditorText whole(BlockTypography::render(list, live.coordinator().typographyContext()));
+    EditorLinks::detect(whole);
+    EXPECT_EQ(text.string(), whole.string());
+    EXPECT_EQ(linksOf(text), linksOf(whole));
+    EXPECT_FALSE(linksOf(text).empty());
+  }
+}
+
 TEST(EditorLinks, LinksOnlyOutsideCodeChipsUserLinksAndUnlinkedText) {
   struct Case {
     const char* what;

@@ -250,7 +250,16 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
   for (int i = 0; i < 1000; ++i) html += "<p>line " + QByteArray::number(i) + "</p>";
   QByteArray markdown;
   for (int i = 0; i < 1200; ++i) markdown += "- item " + QByteArray::number(i) + "\n";
-  enum class Meanwhile { typing, committed, closed };
+  // Every kind a block can be, so that the blocks read back in parts
+  // between the first and the last are the ones the whole text gives.
+  QByteArray mixed;
+  for (int i = 0; i < 120; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    mixed += "## heading " + n + "\n\n- [ ] task " + n + "\n- [x] done **bold** " + n + "\n\n> quote " + n +
+             "\n\n```\ncode " + n + "\nline two\n```\n\n| a | b |\n| - | - |\n| " + n + " | *x* |\n\n---\n\n1. one " +
+             n + "\n2. two\n\n";
+  }
+  enum class Meanwhile { typing, committed, committedWhileStored, closed };
   const struct {
     const char* name;
     QString type;
@@ -263,6 +272,12 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
        Meanwhile::typing},
       {"HTML paragraphs, the editor committed meanwhile", "text/html", html, 9, Meanwhile::committed},
       {"Markdown items, the editor closed meanwhile", "text/markdown", markdown, 4, Meanwhile::closed},
+      {"HTML paragraphs, the editor committed while the library's step is made", "text/html", html, 9,
+       Meanwhile::committedWhileStored},
+      {"Markdown of every kind after a paragraph's text, typing meanwhile", "text/markdown", mixed, 9,
+       Meanwhile::typing},
+      {"Markdown of every kind at a paragraph's start, the editor committed meanwhile", "text/markdown", mixed, 0,
+       Meanwhile::committed},
   };
   const std::vector<Block> original{paragraph("A", QStringLiteral("head tail")), paragraph("B", QStringLiteral("end"))};
   for (const auto& c : cases) {
@@ -285,12 +300,20 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
     ASSERT_TRUE(waitUntil([&] { return !live.view()->clipboard().readingPaste(); }));
     ASSERT_TRUE(live.view()->clipboard().landingPaste()) << "shown in steps";
     int turns = 0;
+    bool storedWhileMade = false;
     while (live.view()->clipboard().landingPaste()) {
       EXPECT_TRUE(live.view()->isReadOnly());
       EXPECT_EQ(live.stored(), original) << "nothing stored before the last step";
       if (c.meanwhile == Meanwhile::typing) {
         keyClicks(live.view(), QStringLiteral("k"));
         keyClick(live.view(), Qt::Key_Z, {}, Qt::ControlModifier);
+      } else if (c.meanwhile == Meanwhile::committedWhileStored) {
+        if (live.view()->clipboard().storingPaste()) {
+          storedWhileMade = true;
+          live.store->commitOpenEditors();
+          EXPECT_FALSE(live.view()->clipboard().landingPaste()) << "stored at once";
+          break;
+        }
       } else if (turns == 2) {
         if (c.meanwhile == Meanwhile::committed) {
           live.store->commitOpenEditors();
@@ -300,13 +323,23 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
           break;
         }
       }
+      const std::size_t shownBefore = live.coordinator().lastBlocks().size();
       QCoreApplication::processEvents();
+      if (live.editor && live.view()->clipboard().landingPaste()) {
+        EXPECT_LE(live.coordinator().lastBlocks().size(),
+                  shownBefore + std::size_t(EditorClipboard::kBlocksLaidOutInOneStep.blocks))
+            << "no turn shows more than one step's blocks";
+      }
       ASSERT_LT(++turns, 10'000);
     }
     EXPECT_GE(turns, 2) << "steps shown before the paste was stored";
+    EXPECT_EQ(storedWhileMade, c.meanwhile == Meanwhile::committedWhileStored);
     const std::vector<Block> stored = content(live.store->archive().collection, live.thought);
     EXPECT_EQ(withoutIDs(stored), withoutIDs(pasted));
-    EXPECT_EQ(stored.front().id, QStringLiteral("A"));
+    const auto positionOfA = [](const std::vector<Block>& blocks) {
+      return std::ranges::find(blocks, QStringLiteral("A"), &Block::id) - blocks.begin();
+    };
+    EXPECT_EQ(positionOfA(stored), positionOfA(pasted)) << "the paragraph pasted into keeps its id";
     EXPECT_EQ(live.steps(), 1u);
     EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
     if (live.editor) {

@@ -411,7 +411,8 @@ TEST_F(ClipboardJourney, LargePastesLandWithinTheLimits) {
 }
 
 // Thousands of short blocks land in steps: one undo takes all of them back,
-// and a Ctrl+Q while they are still landing keeps every one.
+// one redo brings them back with the caret after them, and a Ctrl+Q while
+// they are still landing keeps every one.
 TEST_F(ClipboardJourney, ThousandsOfBlocksLandInStepsAndAQuitMeanwhileKeepsThem) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
   launchProgram();
@@ -430,6 +431,19 @@ TEST_F(ClipboardJourney, ThousandsOfBlocksLandInStepsAndAQuitMeanwhileKeepsThem)
   ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
   ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
     return blocks.size() == 1 && blocks.front().text.isEmpty();
+  })) << where()
+      << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Shift+Z brings all of it back; a letter typed goes after it")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+z")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 4000 && blocks.back().text == u"line 3999 of the day";
+  })) << where()
+      << describe();
+  ASSERT_TRUE(type(QStringLiteral("x")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 4000 && blocks.front().text == u"line 0 of the day" &&
+           blocks.back().text == u"line 3999 of the dayx";
   })) << where()
       << describe();
 

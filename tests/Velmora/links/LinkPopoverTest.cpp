@@ -34,7 +34,7 @@ namespace {
 // A live editor with its controls and link pop-ups, as the thought page
 // makes them.
 struct LinkEditor {
-  explicit LinkEditor(const QString& text) : live({paragraph("A", text)}) {
+  explicit LinkEditor(const QString& text, bool editing = true) : live({paragraph("A", text)}, editing) {
     live.open(std::nullopt, controls);
     controls.attach(live.view());
     popovers = std::make_unique<LinkPopovers>(controls, *live.store);
@@ -419,17 +419,93 @@ TEST(LinkPopover, ACardDismissedUnderARestingPointerStaysClosed) {
   EXPECT_EQ(editor.popovers->current()->range(), (TextRange{24, 5}));
 }
 
-TEST(LinkPopover, EscapeInEitherFieldOfTheFormCancelsIt) {
-  for (const bool inDestination : {false, true}) {
+// Escape pressed while the pointer rests on a link with its card showing,
+// where the keyboard is: the card closes and stays closed, wherever the keyboard was, unless
+// the widget that has it uses Escape itself.
+TEST(LinkPopover, EscapeClosesTheHoverCardWhereverTheKeyboardIs) {
+  // Takes Escape for itself, as a filter field with text does.
+  class EscapeTaker final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+    int taken = 0;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+      if (event->key() != Qt::Key_Escape) return QLineEdit::keyPressEvent(event);
+      ++taken;
+      event->accept();
+    }
+  };
+  enum class Keyboard { editing, reading, besideTheEditor, nowhere, takesEscape };
+  struct Case {
+    const char* name;
+    Keyboard keyboard;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"the editor while writing", Keyboard::editing, true},
+      {"the editor while the page is read", Keyboard::reading, true},
+      {"a field beside the editor", Keyboard::besideTheEditor, true},
+      {"no widget", Keyboard::nowhere, true},
+      {"a field that uses Escape", Keyboard::takesEscape, false},
+  };
+  for (const Case& c : cases) {
+    LinkEditor editor(QStringLiteral("Read www.example.com or b.org today"), c.keyboard == Keyboard::editing);
+    QWidget& window = *editor.live.window;
+    auto* beside = new QLineEdit(&window);
+    auto* taker = new EscapeTaker(&window);
+    beside->show();
+    taker->show();
+    switch (c.keyboard) {
+    case Keyboard::editing:
+    case Keyboard::reading: editor.live.view()->setFocus(); break;
+    case Keyboard::besideTheEditor: beside->setFocus(); break;
+    case Keyboard::takesEscape: taker->setFocus(); break;
+    case Keyboard::nowhere:
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+      break;
+    }
+    drainEvents();
+    ManualDelayedCalls& delays = editor.live.library.delays;
+    restAt(editor, 8);
+    delays.advance(std::chrono::milliseconds(500));
+    ASSERT_NE(editor.popovers->current(), nullptr) << c.name;
+    // As the window hands a key on: to the widget with the keyboard, else to
+    // itself.
+    QWidget* keyboard = QApplication::focusWidget();
+    QTest::keyClick(keyboard ? keyboard : &window, Qt::Key_Escape);
+    drainEvents();
+    delays.advance(std::chrono::milliseconds(2000));
+    EXPECT_EQ(editor.popovers->current() == nullptr, c.closes) << c.name;
+    EXPECT_EQ(taker->taken, c.keyboard == Keyboard::takesEscape ? 1 : 0) << c.name;
+    if (c.keyboard == Keyboard::reading) {
+      EXPECT_TRUE(editor.live.view()->hasFocus()) << c.name << ": the page keeps the keyboard";
+    }
+  }
+}
+
+// Escape where the form's keyboard is, in either field or on a button
+// reached with Tab, cancels the form and gives the keyboard back to the
+// writing.
+TEST(LinkPopover, EscapeAnywhereInTheFormCancelsIt) {
+  enum class Place { text, destination, button };
+  for (const Place place : {Place::text, Place::destination, Place::button}) {
+    const int name = static_cast<int>(place);
     LinkEditor editor(QStringLiteral("plain words"));
+    editor.live.view()->setFocus();
     editor.popovers->showLinkEditor({0, 5});
     LinkPopoverController* form = editor.popovers->current();
     ASSERT_NE(form, nullptr);
-    QLineEdit* field = inDestination ? form->view()->urlInput()->field() : form->view()->titleInput()->field();
-    keyClick(field, Qt::Key_Escape);
-    EXPECT_EQ(editor.popovers->current(), nullptr) << inDestination;
+    QWidget* keyboard = form->view()->buttons.front();
+    if (place == Place::text) keyboard = form->view()->titleInput()->field();
+    if (place == Place::destination) keyboard = form->view()->urlInput()->field();
+    keyboard->setFocus();
     drainEvents();
-    EXPECT_TRUE(editor.live.view()->hasFocus()) << inDestination;
+    ASSERT_TRUE(keyboard->hasFocus()) << name;
+    QTest::keyClick(keyboard, Qt::Key_Escape);
+    EXPECT_EQ(editor.popovers->current(), nullptr) << name;
+    drainEvents();
+    EXPECT_TRUE(editor.live.view()->hasFocus()) << name;
     EXPECT_EQ(editor.live.view()->editorText().string(), QStringLiteral("plain words"));
   }
 }

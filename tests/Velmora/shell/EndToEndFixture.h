@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace velmora::testing {
@@ -189,6 +190,7 @@ protected:
     // The program's log comes on its error channel.
     program = std::make_unique<ProgramUnderTest>(ProgramUnderTest::Lines::errors);
     QProcessEnvironment environment = programChildEnvironment(display.name(), home);
+    for (const auto& [name, value] : programVariables) environment.insert(name, value);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                        QStringLiteral("velmora.editor.info=true") + (logging.isEmpty() ? QString() : u';' + logging));
     // VELMORA_E2E_WRAPPER runs the program under another one, such as
@@ -243,6 +245,10 @@ protected:
     if (!last.hasMatch() || !origin) return std::nullopt;
     return *origin + QPoint(last.captured(1).toInt(), last.captured(2).toInt());
   }
+
+  // Variables the program is started with besides the home's (a service's
+  // address).
+  std::map<QString, QString> programVariables;
 
   bool movePointer(QPoint at) {
     return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});

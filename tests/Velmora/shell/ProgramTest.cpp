@@ -4,6 +4,7 @@
 // process ends: for that the program runs in a child process of this test
 // (the same entry as the program, plus one click on "Start writing").
 #include "ShellTestSupport.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/ProgramUnderTest.h"
 
 #include "Velmora/controls/ControlButton.h"
@@ -17,6 +18,9 @@
 #include "core/foundation/Timestamp.h"
 #include "core/storage/LibraryDisk.h"
 
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -236,6 +240,65 @@ TEST_F(ProgramTest, QuittingWhileTheLibraryIsSettledSavesTheLastEdit) {
   EXPECT_FALSE(written.collection.thoughts.contains(stored->session.focused->rawID));
   EXPECT_TRUE(stored->collection.thoughts.contains(stored->session.focused->rawID));
   EXPECT_EQ(stored->collection.connections, written.collection.connections);
+}
+
+// The desktop's settings portal as the program hears it: it answers no
+// question, and announces a setting when the test says so.
+class SettingsPortal final : public QDBusVirtualObject {
+public:
+  explicit SettingsPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return false; }
+  bool announce(const QString& space, const QString& key, const QVariant& value) {
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                   QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+    signal << space << key << QVariant::fromValue(QDBusVariant(value));
+    return bus_.send(signal);
+  }
+
+private:
+  QDBusConnection bus_;
+};
+
+// A person turns on higher contrast, then less motion, in the desktop's
+// settings while the program runs: the window follows each at once.
+TEST_F(ProgramTest, TheWindowFollowsTheDesktopsContrastAndMotionWhileItRuns) {
+  testing::PrivateBus bus;
+  if (!bus.running()) GTEST_SKIP() << "no dbus-daemon";
+  QDBusConnection portalBus = bus.connect(QStringLiteral("settings-portal"));
+  SettingsPortal portal(portalBus);
+  ASSERT_TRUE(portalBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+  ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+  writeLibrary();
+
+  QProcess program;
+  QProcessEnvironment environment = testing::homeEnvironment(home.path());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+  environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                     QStringLiteral("velmora.startup.info=true;velmora.window.info=true"));
+  program.setProcessEnvironment(environment);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  QByteArray said;
+  QObject::connect(&program, &QProcess::readyRead, &program, [&] { said += program.readAll(); });
+  program.start(programPath());
+  ASSERT_TRUE(program.waitForStarted(5000));
+  ASSERT_TRUE(testing::spinUntil([&] { return said.contains("root view shown"); })) << said.toStdString();
+
+  ASSERT_TRUE(portal.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("contrast"), 1u));
+  EXPECT_TRUE(testing::spinUntil([&] {
+    return said.contains("window follows the desktop: light, increased contrast, full motion");
+  })) << said.toStdString();
+  ASSERT_TRUE(
+      portal.announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false));
+  EXPECT_TRUE(testing::spinUntil([&] {
+    return said.contains("window follows the desktop: light, increased contrast, reduced motion");
+  })) << said.toStdString();
+
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <thread>
+
 namespace velmora::testing {
 namespace {
 
@@ -127,6 +129,51 @@ TEST_F(WritingReplacement, ABurstKeepsTheSelectionItBeganWithAndTakesTheOneItEnd
   // A step that changes nothing writes into no older step.
   ASSERT_TRUE(editExistingWriting(*store, thought, blocks, "Edit text", key, {at(7), at(8)}));
   EXPECT_EQ(store->archive().history.find(thought.id())->undo.back().writingSelectionAfter, at(3));
+}
+
+// A replacement made from the library's value on another thread and committed
+// back is the step replaceEditedWriting() files; once the library moved it
+// commits nothing, and neither does a read-only library.
+TEST_F(WritingReplacement, APreparedReplacementCommitsOnlyOntoTheLibraryItWasMadeFrom) {
+  const std::vector<Block> previous = content(store->archive().collection, thought);
+  std::vector<Block> edited = previous;
+  edited.insert(edited.begin() + 1, paragraph("M", "middle"));
+  const WritingEditSelections selections{WritingSelection{thought, "X", 1, "X", 1, std::nullopt},
+                                         WritingSelection{thought, "M", 6, "M", 6, std::nullopt}};
+  const auto prepare = [&](const std::vector<Block>& blocks) {
+    std::optional<PreparedWriting> made;
+    std::thread([&, library = store->archive().collection, revision = store->revisions().collection,
+                 key = visitCoalescingKey(*store, std::nullopt), now = library.clock.now()] {
+      made = prepareWriting(library, revision, thought, blocks, "Paste", key, now);
+    }).join();
+    return made;
+  };
+
+  std::optional<PreparedWriting> prepared = prepare(edited);
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(commitPreparedWriting(*store, std::move(*prepared), selections));
+  EXPECT_THAT(idsOf(content(store->archive().collection, thought)), ElementsAre("X", "M", "A", "B", "Y"));
+  const HistoryEntry& step = store->archive().history.find(thought.id())->undo.back();
+  EXPECT_EQ(step.label, "Paste");
+  EXPECT_EQ(step.writingSelectionBefore, selections.before);
+  EXPECT_EQ(step.writingSelectionAfter, selections.after);
+  store->transactions().undo();
+  EXPECT_EQ(content(store->archive().collection, thought), previous) << "one undo takes it back";
+  store->transactions().redo();
+  EXPECT_THAT(idsOf(content(store->archive().collection, thought)), ElementsAre("X", "M", "A", "B", "Y"));
+
+  // The library moved after the step was made: it is not committed.
+  prepared = prepare(previous);
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(replaceEditedWriting(*store, thought, edited, {paragraph("Z", "z")}, "Edit text", std::nullopt));
+  EXPECT_FALSE(commitPreparedWriting(*store, std::move(*prepared), selections));
+  EXPECT_THAT(idsOf(content(store->archive().collection, thought)), ElementsAre("Z"));
+
+  prepared = prepare(previous);
+  ASSERT_TRUE(prepared);
+  store->saving().hold();
+  EXPECT_FALSE(commitPreparedWriting(*store, std::move(*prepared), selections));
+  EXPECT_THAT(idsOf(content(store->archive().collection, thought)), ElementsAre("Z"));
 }
 
 } // namespace

@@ -4,8 +4,9 @@
 // and clicks, as a user does:
 //
 // - in the writing, the pointer rests on a link: its card offers "Open",
-//   "Edit" and "Copy link" with their symbols; "Copy link" puts the address
-//   on the clipboard;
+//   "Edit" and "Copy link" with their symbols; Escape closes it for good
+//   while the pointer rests; off the link and back, "Copy link" puts the
+//   address on the clipboard;
 // - History's "Jump to date" (the calendar): "yesterday" typed, the go-to
 //   button ends in the return key, Return jumps and closes the picker;
 // - Tasks, All, a task on its own and Return: the quick task editor's plan
@@ -32,9 +33,12 @@
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/FloatingControlBar.h"
 #include "Velmora/dates/DatePickerButton.h"
+#include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
+#include "Velmora/editor/controls/EditorControls.h"
 #include "Velmora/editor/document/DocumentEditorText.h"
 #include "Velmora/links/views/LinkPopoverView.h"
+#include "Velmora/links/views/LinkPopovers.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/ShellApplication.h"
 #include "Velmora/store/AppStore.h"
@@ -88,8 +92,17 @@ void describeWriting(MainWindow* window, QStringList& lines) {
   QTextCursor cursor(text->document());
   cursor.setPosition(text->editorText().documentPosition(at));
   lines << QStringLiteral("link ") + globalCentre(text->viewport(), text->cursorRect(cursor));
+  // Every card that ever showed counts once: a card that came back by itself
+  // shows in the count.
+  static int cardsShown = 0;
+  bool cardShown = false;
   for (LinkPopoverView* card : window->findChildren<LinkPopoverView*>()) {
     if (!card->isVisible() || card->mode() != LinkPopoverMode::hover) continue;
+    cardShown = true;
+    if (!card->property("counted").toBool()) {
+      card->setProperty("counted", true);
+      ++cardsShown;
+    }
     QStringList buttons;
     QAbstractButton* copy = nullptr;
     for (QAbstractButton* button : card->buttons) {
@@ -100,6 +113,15 @@ void describeWriting(MainWindow* window, QStringList& lines) {
     lines << QStringLiteral("link card ") + buttons.join(u'|');
     if (copy) lines << QStringLiteral("link copy ") + globalCentre(copy);
   }
+  auto* controls = text->owner() ? dynamic_cast<EditorControls*>(&text->owner()->neighbours()) : nullptr;
+  auto* links = controls ? dynamic_cast<LinkPopovers*>(controls->linkPopups()) : nullptr;
+  lines << QStringLiteral("link cards %1, %2, %3")
+               .arg(cardsShown)
+               .arg(cardShown ? QStringLiteral("one shown") : QStringLiteral("none shown"),
+                    links && links->hoverPending() ? QStringLiteral("one waiting") : QStringLiteral("none waiting"));
+  const QWidget* keyboard = QApplication::focusWidget();
+  lines << QStringLiteral("keyboard at ") +
+               (keyboard ? QString::fromLatin1(keyboard->metaObject()->className()) : QStringLiteral("nowhere"));
 }
 
 void describeHistory(MainWindow* window, QStringList& lines) {
@@ -269,8 +291,21 @@ TEST_F(SymbolPopupsJourney, TheLinkCardHistorysDatesTheQuickTaskAndTheConnection
   ASSERT_TRUE(waitForLine(QStringLiteral("link card Open:arrow.up.right\\|Edit:pencil\\|Copy link:doc.on.doc")))
       << describe();
   shot(QStringLiteral("link-card.png"));
+  // Escape with the pointer resting on the link and the keyboard where the
+  // program left it (the page, which is read, not edited): the card goes
+  // and stays gone.
+  ASSERT_TRUE(keys({QStringLiteral("Escape")}));
+  ASSERT_TRUE(waitForLine(QStringLiteral("link cards 1, none shown, none waiting"))) << describe();
+  ASSERT_TRUE(running()) << describe();
+  // Off the link and back: a card again, the second one shown.
+  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), link->captured(1),
+                       QString::number(link->captured(2).toInt() + 200)}));
+  ASSERT_TRUE(pointer(*link, 1, false));
+  ASSERT_TRUE(waitForLine(QStringLiteral("link card Open:arrow.up.right\\|Edit:pencil\\|Copy link:doc.on.doc")))
+      << describe();
   const auto copy = waitForLine(QStringLiteral("link copy (\\d+) (\\d+)"));
   ASSERT_TRUE(copy) << describe();
+  ASSERT_TRUE(waitForLine(QStringLiteral("link cards 2, one shown, none waiting"))) << describe();
   ASSERT_TRUE(pointer(*copy, 1));
   const std::optional<QByteArray> clipboard = display.run(
       QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});

@@ -32,10 +32,13 @@
 #include <QNativeGestureEvent>
 #include <QPointer>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QRegion>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <functional>
@@ -1099,6 +1102,45 @@ TEST_F(WorkspaceCanvasTest, ManageConnectionsTogglesItsPopoverAndLooksSelectedWh
   ASSERT_TRUE(popovers.showsConnections());
   EXPECT_EQ(static_cast<ConnectionsPopover*>(popovers.shown())->subject(), ref("B"));
   EXPECT_TRUE(manage->style().selected);
+}
+
+// Escape in either of the canvas's pop-ups closes it and gives the keyboard
+// back to the canvas it was opened over, where the arrows and Tab go on
+// moving among the cards.
+TEST_F(WorkspaceCanvasTest, EscapeInItsPopUpsGivesTheKeyboardBackToTheCanvas) {
+  for (const bool empty : {true, false}) {
+    const char* name = empty ? "Add to workspace…" : "Manage connections";
+    if (empty)
+      open({});
+    else
+      open({{"A", QPointF(-200, 0)}, {"B", QPointF(200, 0)}}, true);
+    // In a window with more to take the keyboard, as the program's is.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new QPushButton(QStringLiteral("Elsewhere"), &window));
+    column->addWidget(canvas.get());
+    const auto release = qScopeGuard([&] { canvas->setParent(nullptr); });
+    window.resize(800, 660);
+    window.show();
+    NavigationHistory navigation;
+    CanvasPopovers popovers(*store, OpeningContext{navigation, {}}, std::make_unique<CanvasToolbarRemovals>());
+    wirePopovers(*canvas, popovers);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << name;
+    settle();
+    QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, empty ? QPoint(20, 20) : centreOf("A"));
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), canvas.get()) << name;
+    QTest::mouseClick(empty ? canvas->emptyAddButton() : canvas->manageConnectionsButton(), Qt::LeftButton);
+    settle();
+    ASSERT_NE(popovers.shown(), nullptr) << name;
+    QWidget* inside = QApplication::focusWidget();
+    ASSERT_TRUE(inside && popovers.shown()->isAncestorOf(inside)) << name << ": the pop-up takes the keyboard";
+    QTest::keyClick(inside, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(popovers.shown(), nullptr) << name;
+    EXPECT_EQ(QApplication::focusWidget(), canvas.get()) << name << ": the keyboard is back on the canvas";
+  }
 }
 
 TEST(CanvasCardPreviewMarks, ListsAndCheckBoxesAreMarkedBesideTheirFirstLines) {
