@@ -357,9 +357,10 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   titledThoughtID_ = holder ? holder->id : QString();
   thoughtTitle_->setVisible(holder != nullptr);
   if (holder) {
-    // Named as its sidebar row names it: a thought not yet titled goes by
-    // the start of its writing.
-    const QString name = displayName(library, ContentRef::thought(holder->id));
+    // The button names a thought only by its title; one not yet titled reads
+    // "Untitled thought" (the sidebar goes by its writing meanwhile).
+    const QString name =
+        generatedTitle(library, ContentRef::thought(holder->id)).value_or(QStringLiteral("Untitled thought"));
     thoughtTitle_->setText(thoughtTitle_->fontMetrics().elidedText(name, Qt::ElideRight, kThoughtTitleWidth));
     thoughtTitle_->setToolTip(plainToolTip(name + QStringLiteral(" · Rename thought")));
     thoughtTitle_->setAccessibleName(QStringLiteral("Rename thought: ") + name);

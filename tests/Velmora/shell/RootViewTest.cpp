@@ -161,11 +161,10 @@ TEST_F(RootViewTest, TheToolbarDrawsEachPagesTitleThroughShowsAndResizes) {
   EXPECT_FALSE(view->toolbar()->pageTitle()->isVisible()) << "the writing has no page title";
 }
 
-// A thought's title in the toolbar names it as its sidebar row does: its
-// title once it has one that shows, else the start of its writing (a new
-// thought is not titled until its name is suggested), else "Untitled
-// thought"; typing into an untitled thought renames the button as it goes.
-TEST_F(RootViewTest, TheToolbarNamesAThoughtAsItsSidebarRowDoes) {
+// A thought's title button in the toolbar names it by its title, else
+// "Untitled thought", while its sidebar row goes by the start of its writing
+// until it is titled; typing into an untitled thought renames the row only.
+TEST_F(RootViewTest, TheToolbarNamesAThoughtByItsTitleAndItsSidebarRowByItsWriting) {
   LibraryOpening opening = emptyLibrary();
   Collection& library = opening.archive.collection;
   const auto thought = [&](const QString& title, std::optional<bool> chosen, const QString& text) {
@@ -180,15 +179,18 @@ TEST_F(RootViewTest, TheToolbarNamesAThoughtAsItsSidebarRowDoes) {
     const char* name;
     ContentRef ref;
     QString shown;
+    QString row;
   } cases[] = {
       {"not yet titled", thought({}, std::nullopt, QStringLiteral("Groceries  for\nthe weekend")),
-       QStringLiteral("Groceries for the weekend")},
+       QStringLiteral("Untitled thought"), QStringLiteral("Groceries for the weekend")},
       {"titled automatically", thought(QStringLiteral("Weekend shop"), false, QStringLiteral("Eggs")),
-       QStringLiteral("Weekend shop")},
+       QStringLiteral("Weekend shop"), QStringLiteral("Weekend shop")},
       {"an automatic title over no writing", thought(QStringLiteral("Old name"), false, QString()),
+       QStringLiteral("Untitled thought"), QStringLiteral("Untitled thought")},
+      {"a chosen title over no writing", thought(QStringLiteral("Plans"), true, QString()), QStringLiteral("Plans"),
+       QStringLiteral("Plans")},
+      {"nothing written", thought({}, std::nullopt, QString()), QStringLiteral("Untitled thought"),
        QStringLiteral("Untitled thought")},
-      {"a chosen title over no writing", thought(QStringLiteral("Plans"), true, QString()), QStringLiteral("Plans")},
-      {"nothing written", thought({}, std::nullopt, QString()), QStringLiteral("Untitled thought")},
   };
   opening.archive.session.focused = cases[0].ref;
   AppStore& s = makeStore(std::move(opening));
@@ -215,12 +217,12 @@ TEST_F(RootViewTest, TheToolbarNamesAThoughtAsItsSidebarRowDoes) {
     settle();
     ASSERT_TRUE(button->isVisible());
     EXPECT_EQ(drawnTitle(), QStringList{c.shown});
-    EXPECT_EQ(sidebarTitle(c.ref.rawID), c.shown);
+    EXPECT_EQ(sidebarTitle(c.ref.rawID), c.row);
     EXPECT_EQ(button->accessibleName(), QStringLiteral("Rename thought: ") + c.shown);
     EXPECT_EQ(button->toolTip(), plainToolTip(c.shown + QStringLiteral(" · Rename thought")));
   }
 
-  // Writing stored into an untitled thought names it at once.
+  // Writing stored into an untitled thought names its row at once.
   const ContentRef untitled = cases[4].ref;
   Archive next = s.archive();
   next.session.focused = untitled;
@@ -231,7 +233,7 @@ TEST_F(RootViewTest, TheToolbarNamesAThoughtAsItsSidebarRowDoes) {
   next.collection.blocks.set(written.id, written);
   s.setArchive(std::move(next));
   settle();
-  EXPECT_EQ(drawnTitle(), QStringList{QStringLiteral("Call the plumber")});
+  EXPECT_EQ(drawnTitle(), QStringList{QStringLiteral("Untitled thought")});
   EXPECT_EQ(sidebarTitle(untitled.rawID), QStringLiteral("Call the plumber"));
 }
 
@@ -508,7 +510,7 @@ TEST_F(RootViewTest, ContentRowLeadsWithTheWorkspaceOrConnections) {
   EXPECT_EQ(toolbar->returnButton()->toolTip(), QStringLiteral("Return to workspace"));
   EXPECT_FALSE(toolbar->connectionsLabel()->isVisibleTo(view.get()));
   // The thought's title is a button that renames it.
-  const QString name = displayName(s.archive().collection, focused);
+  const QString name = generatedTitle(s.archive().collection, focused).value_or(QStringLiteral("Untitled thought"));
   ASSERT_TRUE(toolbar->thoughtTitleButton()->isVisibleTo(view.get()));
   EXPECT_EQ(toolbar->thoughtTitleButton()->text(), name);
   EXPECT_EQ(toolbar->thoughtTitleButton()->accessibleName(), QStringLiteral("Rename thought: ") + name);
