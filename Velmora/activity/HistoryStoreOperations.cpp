@@ -56,11 +56,12 @@ void ActivitySession::browse(AppStore& store) {
   std::optional<OpeningContext> context = opening();
   if (!historyOnScreen(store) && context) {
     NavigationLocation place = navigationLocation(store);
-    whenMayLeave(*context, [session = QPointer<ActivitySession>(this), &store, &navigation = context->navigation,
-                            place = std::move(place)]() mutable {
-      recordNavigation(store, navigation, std::move(place));
+    auto go = [session = QPointer<ActivitySession>(this), &store,
+               &navigation = context->navigation](NavigationLocation from) {
+      recordNavigation(store, navigation, std::move(from));
       if (session) session->show(store);
-    });
+    };
+    whenMayLeave(store, *context, std::move(place), std::move(go));
     return;
   }
   show(store);

@@ -261,6 +261,22 @@ void MainMenu::validate() {
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
+  // Escape in one of the bar's menus closes it and gives the keyboard back
+  // to where it was, as a click elsewhere does: the toolkit would keep the
+  // bar waiting for arrow keys, drawn as if nothing were open, and the next
+  // letter typed would be lost.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    if (auto* menu = qobject_cast<QMenu*>(watched);
+        menu && std::ranges::any_of(menus_, [menu](const auto& made) { return made.second == menu; })) {
+      menu->hide();
+      // A bar reached with Alt leaves its arrow-key mode on Escape, and
+      // gives the keyboard back as it does.
+      if (bar_ && bar_->hasFocus()) {
+        QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(bar_, &leave);
+      }
+      return true;
+    }
   // Sent to the focus widget before the shortcuts are matched: the items
   // are brought up to date so that the match sees current enabling.
   if (event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);

@@ -357,8 +357,9 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   titledThoughtID_ = holder ? holder->id : QString();
   thoughtTitle_->setVisible(holder != nullptr);
   if (holder) {
-    const QString name =
-        generatedTitle(library, ContentRef::thought(holder->id)).value_or(QStringLiteral("Untitled thought"));
+    // Named as its sidebar row names it: a thought not yet titled goes by
+    // the start of its writing.
+    const QString name = displayName(library, ContentRef::thought(holder->id));
     thoughtTitle_->setText(thoughtTitle_->fontMetrics().elidedText(name, Qt::ElideRight, kThoughtTitleWidth));
     thoughtTitle_->setToolTip(plainToolTip(name + QStringLiteral(" · Rename thought")));
     thoughtTitle_->setAccessibleName(QStringLiteral("Rename thought: ") + name);

@@ -63,11 +63,16 @@ void showWriting(AppStore& store, const ContentRef& ref) {
 
 } // namespace
 
-void whenMayLeave(const OpeningContext& context, std::function<void()> leave) {
-  if (context.ensureCanLeave)
-    context.ensureCanLeave(std::move(leave));
-  else
-    leave();
+void whenMayLeave(AppStore& store, const OpeningContext& context, NavigationLocation left,
+                  std::function<void(NavigationLocation from)> leave) {
+  if (!context.ensureCanLeave) {
+    leave(std::move(left));
+    return;
+  }
+  context.ensureCanLeave([&store, &navigation = context.navigation, asked = context.navigation.moves(),
+                          place = std::move(left), then = std::move(leave)]() mutable {
+    then(navigation.moves() == asked ? std::move(place) : navigationLocation(store));
+  });
 }
 
 namespace {
@@ -115,14 +120,15 @@ void open(AppStore& store, OpeningContext& context, const ContentRef& ref, OpenR
     if (opened) opened();
     return;
   }
-  whenMayLeave(context, [&store, &navigation = context.navigation, ref, request, left = std::move(left),
-                         opened = std::move(opened)]() mutable {
+  auto go = [&store, &navigation = context.navigation, ref, request,
+             opened = std::move(opened)](NavigationLocation from) mutable {
     // The writing may have gone while the leave question was open.
     if (!isAvailable(store.archive().collection, ref)) return;
     assignSession(store, [](AppSession& session) { session.workspaceID.reset(); });
-    showOpened(store, navigation, ref, request, std::move(left));
+    showOpened(store, navigation, ref, request, std::move(from));
     if (opened) opened();
-  });
+  };
+  whenMayLeave(store, context, std::move(left), std::move(go));
 }
 
 void openStandaloneTask(AppStore& store, OpeningContext& context, const QString& blockID, bool recordHistory,
@@ -133,15 +139,15 @@ void openStandaloneTask(AppStore& store, OpeningContext& context, const QString&
   if (!block || !isStandaloneTask(library, ref) || !isAvailable(library, ref)) return;
 
   NavigationLocation left = navigationLocation(store);
-  whenMayLeave(context, [&store, &navigation = context.navigation, blockID, recordHistory, left = std::move(left),
-                         opened = std::move(opened)]() mutable {
+  auto go = [&store, &navigation = context.navigation, blockID, recordHistory,
+             opened = std::move(opened)](NavigationLocation from) mutable {
     // The task may have gone or changed while the leave question was open.
     const Collection& now = store.archive().collection;
     const ContentRef task = ContentRef::block(blockID);
     const Block* found = now.blocks.find(blockID);
     if (!found || !isStandaloneTask(now, task) || !isAvailable(now, task)) return;
     const TaskListPage page = found->checked ? TaskListPage::completed : TaskListPage::all;
-    if (recordHistory) recordNavigation(store, navigation, std::move(left));
+    if (recordHistory) recordNavigation(store, navigation, std::move(from));
 
     TaskListSeam& tasks = store.taskSession();
     tasks.leaveList();
@@ -158,7 +164,8 @@ void openStandaloneTask(AppStore& store, OpeningContext& context, const QString&
     if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->cancel();
     tasks.renewFocusToken();
     if (opened) opened();
-  });
+  };
+  whenMayLeave(store, context, std::move(left), std::move(go));
 }
 
 void openPassage(AppStore& store, OpeningContext& context, const QString& blockID, const ContentRef& writing,

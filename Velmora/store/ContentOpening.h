@@ -11,6 +11,7 @@
 // never in the editor.
 
 #include "Velmora/store/LeaveCheck.h"
+#include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreSeams.h"
 
 #include "core/model/ContentRef.h"
@@ -22,7 +23,6 @@
 namespace velmora {
 
 class AppStore;
-class NavigationHistory;
 
 // What the shell owns that opening uses: the Back stack and the leave check
 // (an empty check lets every departure through). The check runs what
@@ -32,8 +32,12 @@ struct OpeningContext {
   LeaveCheck ensureCanLeave;
 };
 
-// Runs `leave` through the context's check, or at once without one.
-void whenMayLeave(const OpeningContext& context, std::function<void()> leave);
+// Runs `leave` through the context's check, or at once without one, with
+// the place it leaves: `left`, captured when the departure was asked for;
+// or, when another departure went while this one waited for its answer,
+// the place that one arrived at, captured as this one goes.
+void whenMayLeave(AppStore& store, const OpeningContext& context, NavigationLocation left,
+                  std::function<void(NavigationLocation from)> leave);
 
 // What a caller does once what it opened shows: run at once, or once the
 // leave question is answered; never when the user stays or the opening

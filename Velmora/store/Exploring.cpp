@@ -42,12 +42,12 @@ void startWorkspace(AppStore& store, OpeningContext& context, const ContentRef& 
   if (store.readOnly() || !isAvailable(store.archive().collection, ref)) return;
 
   NavigationLocation left = navigationLocation(store);
-  whenMayLeave(context, [&store, &navigation = context.navigation, ref, left = std::move(left)]() mutable {
+  auto go = [&store, &navigation = context.navigation, ref](NavigationLocation from) {
     // The library may have become read-only, or the writing gone, while the
     // leave question was open.
     if (store.readOnly() || !isAvailable(store.archive().collection, ref)) return;
     store.stabilizeSidebar();
-    recordNavigation(store, navigation, std::move(left));
+    recordNavigation(store, navigation, std::move(from));
 
     store.updateInterface([](InterfaceState& ui) { ui.uncoverContent(); });
     rememberSidebarThought(store, ref);
@@ -70,7 +70,8 @@ void startWorkspace(AppStore& store, OpeningContext& context, const ContentRef& 
     if (IntelligenceSeam* intelligence = store.intelligence())
       intelligence->scheduleNaming(std::chrono::nanoseconds(0));
     if (WorkspaceDiscoverySeam* discovery = store.discovery()) discovery->schedule();
-  });
+  };
+  whenMayLeave(store, context, std::move(left), std::move(go));
 }
 
 } // namespace velmora

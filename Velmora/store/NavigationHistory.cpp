@@ -13,6 +13,7 @@
 namespace velmora {
 
 void NavigationHistory::record(NavigationLocation place) {
+  ++moves_;
   back_.push_back(std::move(place));
   if (back_.size() > kLimit)
     back_.erase(back_.begin(), back_.begin() + static_cast<std::ptrdiff_t>(back_.size() - kLimit));
@@ -20,11 +21,13 @@ void NavigationHistory::record(NavigationLocation place) {
 }
 
 void NavigationHistory::clear() {
+  ++moves_;
   back_.clear();
   forward_.clear();
 }
 
 void NavigationHistory::replace(std::vector<NavigationLocation> back, std::vector<NavigationLocation> forward) {
+  ++moves_;
   back_ = std::move(back);
   forward_ = std::move(forward);
 }
@@ -43,6 +46,7 @@ std::optional<NavigationLocation> NavigationHistory::traverse(bool forward, cons
     NavigationLocation place = std::move(source.back());
     source.pop_back();
     if (!navigable(place)) continue;
+    ++moves_;
     other.push_back(std::move(current));
     return place;
   }
@@ -126,8 +130,11 @@ void traverseNavigation(AppStore& store, NavigationHistory& history, bool forwar
 
   NavigationLocation current = navigationLocation(store);
   // The place to go is found again once leaving is answered: the library
-  // may have changed while the question was open.
-  auto go = [&store, &history, forward, focus, navigable, current = std::move(current)]() mutable {
+  // may have changed while the question was open. A step that waited while
+  // another departure went leaves where that one arrived.
+  auto go = [&store, &history, forward, focus, navigable, current = std::move(current),
+             asked = history.moves()]() mutable {
+    if (history.moves() != asked) current = navigationLocation(store);
     if (std::optional<NavigationLocation> place = history.traverse(forward, navigable, std::move(current)))
       restoreNavigation(store, *place, focus);
   };

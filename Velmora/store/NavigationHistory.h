@@ -18,6 +18,7 @@
 #include "core/storage/LibraryPresentation.h"
 #endif
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -61,10 +62,14 @@ public:
   // (the newer ones are dropped), pushes `current` onto the other stack and
   // returns the target; nothing changes when no place is navigable.
   std::optional<NavigationLocation> traverse(bool forward, const Navigable& navigable, NavigationLocation current);
+  // Counts every change of the stacks: a departure that waited can tell
+  // whether another one went meanwhile.
+  std::uint64_t moves() const { return moves_; }
 
 private:
   std::vector<NavigationLocation> back_;
   std::vector<NavigationLocation> forward_;
+  std::uint64_t moves_ = 0;
 };
 
 // ---- store operations ----

@@ -97,13 +97,13 @@ void newThought(AppStore& store, OpeningContext& context, bool onCanvas, std::op
     return;
   }
   // The context is the caller's for this call only: the answer keeps a copy.
-  whenMayLeave(context, [&store, context, left = std::move(left)]() mutable {
+  whenMayLeave(store, context, std::move(left), [&store, context](NavigationLocation from) mutable {
     if (store.readOnly()) return;
     Archive next = store.archive();
     next.session.workspaceID.reset();
     store.setArchive(std::move(next));
     // Opening it asks nothing more: no workspace is open now.
-    makeThought(store, context, std::nullopt, std::nullopt, std::move(left));
+    makeThought(store, context, std::nullopt, std::nullopt, std::move(from));
   });
 }
 

@@ -11,9 +11,9 @@ namespace {
 // Records the place left and runs `then`, once the place may be left.
 void leaveForPage(AppStore& store, OpeningContext& context, std::function<void()> then) {
   NavigationLocation left = navigationLocation(store);
-  whenMayLeave(context,
-               [&store, &navigation = context.navigation, left = std::move(left), then = std::move(then)]() mutable {
-                 recordNavigation(store, navigation, std::move(left));
+  whenMayLeave(store, context, std::move(left),
+               [&store, &navigation = context.navigation, then = std::move(then)](NavigationLocation from) {
+                 recordNavigation(store, navigation, std::move(from));
                  then();
                });
 }

@@ -71,9 +71,9 @@ void openWorkspace(AppStore& store, OpeningContext& context, const QString& work
     show(std::move(left));
     return;
   }
-  whenMayLeave(context, [&store, workspaceID, show, left = std::move(left)]() mutable {
+  whenMayLeave(store, context, std::move(left), [&store, workspaceID, show](NavigationLocation from) {
     // The workspace may have gone while the leave question was open.
-    if (opens(store, workspaceID)) show(std::move(left));
+    if (opens(store, workspaceID)) show(std::move(from));
   });
 }
 

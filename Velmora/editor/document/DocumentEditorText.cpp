@@ -542,7 +542,10 @@ void DocumentEditorText::setTrailingAttributes(const EditorAttributes& attribute
   cursor.beginEditBlock();
   if (paragraphChanges) cursor.setBlockFormat(d_->formats.blockFormat(paragraph));
   if (charactersChange) cursor.setBlockCharFormat(d_->formats.charFormat(characters));
-  if (paragraphChanges) Impl::fitTableAbove(block);
+  if (paragraphChanges) {
+    Impl::fitTableAbove(block);
+    Impl::fitTableBelow(block);
+  }
   cursor.endEditBlock();
   d_->markChanged();
 }

@@ -127,6 +127,15 @@ struct DocumentEditorText::Impl {
   static void fitTableAbove(const QTextBlock& block);
   // The same for the block after `table`.
   static void fitBelow(QTextTable& table);
+  // Qt lays a table right under a block with the larger of the block's space
+  // below and the table's space above, but a code block and a callout paint
+  // into their space below: under them the table's space above comes on top
+  // of the block's (as when a paragraph still stood between them), so the
+  // controls over the table's top edge stay clear of the painting.
+  static void fitAbove(QTextTable& table);
+  // The same for the table after `block`, if any.
+  static void fitTableBelow(const QTextBlock& block);
+  static double tableMargin(const QTextTable& table);
 };
 
 } // namespace velmora

@@ -281,6 +281,7 @@ QTextTableFormat DocumentFormats::tableFormat(const EditorTextTable& table, int 
   format.setCellPadding(10);
   format.setTopMargin(table.margin);
   format.setBottomMargin(table.margin);
+  format.setProperty(kTableMarginProperty, table.margin);
   return format;
 }
 

@@ -30,6 +30,9 @@ inline constexpr int kFillerProperty = kEditorPropertyBase + 0x100;
 inline constexpr int kCellHashProperty = kEditorPropertyBase + 0x102;
 // A string that tells editor objects apart in the document's format lists.
 inline constexpr int kObjectNameProperty = kEditorPropertyBase + 0x101;
+// A table's own space above and below, before it is fitted to its
+// neighbours (DocumentEditorText's fitting).
+inline constexpr int kTableMarginProperty = kEditorPropertyBase + 0x102;
 // The object type of a U+FFFC standing for an embedded block or a chip.
 inline constexpr int kEditorObjectType = QTextFormat::UserObject + 1;
 

@@ -2,6 +2,9 @@
 // rewrites of whole paragraphs (tables included) from an attributed text.
 #include "Velmora/editor/document/DocumentEditorTextImpl.h"
 
+#include "core/foundation/RawStrings.h"
+#include "core/model/BlockKind.h"
+
 #include <QTextTable>
 
 #include <algorithm>
@@ -132,7 +135,10 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
     QTextCursor at(planned.block);
     if (planned.blockFormat) at.setBlockFormat(*planned.blockFormat);
     if (planned.lineFormat) at.setBlockCharFormat(*planned.lineFormat);
-    if (planned.blockFormat) fitTableAbove(planned.block);
+    if (planned.blockFormat) {
+      fitTableAbove(planned.block);
+      fitTableBelow(planned.block);
+    }
   }
   for (const CharacterChange& planned : characters) {
     cursor.setPosition(planned.from);
@@ -183,14 +189,51 @@ void DocumentEditorText::Impl::fitTableAbove(const QTextBlock& block) {
   if (auto* table = qobject_cast<QTextTable*>(frame)) fitBelow(*table);
 }
 
+double DocumentEditorText::Impl::tableMargin(const QTextTable& table) {
+  const QTextTableFormat format = table.format();
+  return format.hasProperty(kTableMarginProperty) ? format.doubleProperty(kTableMarginProperty) : format.topMargin();
+}
+
 void DocumentEditorText::Impl::fitBelow(QTextTable& table) {
   QTextCursor after = table.lastCursorPosition();
   if (!after.movePosition(QTextCursor::NextBlock) || inTable(after.block())) return;
   QTextTableFormat format = table.format();
-  const double below = std::max(format.topMargin(), after.block().blockFormat().topMargin());
+  const double below = std::max(tableMargin(table), after.block().blockFormat().topMargin());
   if (format.bottomMargin() == below) return;
   format.setBottomMargin(below);
   table.setFormat(format);
+}
+
+namespace {
+
+// A code block's frame and a callout's background are painted into the
+// block's space below its text.
+bool paintsIntoItsSpaceBelow(const QTextBlock& block) {
+  const QString kind = block.blockFormat().property(static_cast<int>(EditorKey::blockKind)).toString();
+  return kind == QLatin1StringView(rawString(BlockKind::code)) ||
+         kind == QLatin1StringView(rawString(BlockKind::callout));
+}
+
+} // namespace
+
+void DocumentEditorText::Impl::fitAbove(QTextTable& table) {
+  const QTextBlock before = table.firstCursorPosition().block().previous();
+  const double beforeBelow =
+      before.isValid() && !inTable(before) && paintsIntoItsSpaceBelow(before) ? before.blockFormat().bottomMargin() : 0;
+  QTextTableFormat format = table.format();
+  const double above = tableMargin(table) + beforeBelow;
+  if (format.topMargin() == above) return;
+  format.setTopMargin(above);
+  table.setFormat(format);
+}
+
+void DocumentEditorText::Impl::fitTableBelow(const QTextBlock& block) {
+  const QTextBlock next = block.next();
+  if (!next.isValid() || inTable(block) || !inTable(next)) return;
+  QTextTable* table = QTextCursor(next).currentTable();
+  while (table && table->parentFrame() != next.document()->rootFrame())
+    table = qobject_cast<QTextTable*>(table->parentFrame());
+  if (table && table->firstCursorPosition().block() == next) fitAbove(*table);
 }
 
 void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText& content) {
@@ -326,9 +369,14 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       cursor.setBlockCharFormat(QTextCharFormat());
     }
   }
-  for (QTextTable* table : written) fitBelow(*table);
-  // The first paragraph may follow a table the span left as it was.
+  for (QTextTable* table : written) {
+    fitAbove(*table);
+    fitBelow(*table);
+  }
+  // The first paragraph may follow a table the span left as it was, and the
+  // last may stand before one.
   fitTableAbove(doc->findBlock(from));
+  fitTableBelow(cursor.block());
   cursor.endEditBlock();
   markChanged();
 }

@@ -231,13 +231,15 @@ void LibrarySidebar::sayRowPlaces(int tries) {
     rowPlacesRetry_ = store_.delays().after(std::chrono::milliseconds(50), [this, tries] { sayRowPlaces(tries + 1); });
     return;
   }
-  std::map<QString, QPoint> places;
+  std::map<QString, SaidRow> places;
   for (ControlButton* row : rows) {
     if (!row->isVisible() || row->visibleRegion().isEmpty()) continue;
     const QString name = row->objectName().isEmpty() ? row->accessibleName() : row->objectName();
     const QPoint centre = row->mapTo(window(), row->visibleRegion().boundingRect().center());
-    places[name] = centre;
-    if (const auto said = saidRowPlaces_.find(name); said != saidRowPlaces_.end() && said->second == centre) continue;
+    // Said again when it moves or its title changes.
+    const SaidRow now{centre, row->accessibleName()};
+    places[name] = now;
+    if (const auto said = saidRowPlaces_.find(name); said != saidRowPlaces_.end() && said->second == now) continue;
     qCInfo(sidebarLog, "sidebar row %s \"%s\" at %d,%d in the window", qUtf8Printable(name),
            qUtf8Printable(row->accessibleName()), centre.x(), centre.y());
   }

@@ -154,7 +154,12 @@ private:
   bool rowPlacesDue_ = false;
   std::unique_ptr<DelayedCall> rowPlacesRetry_;
   std::map<std::pair<QString, QString>, ControlButton*> rows_;
-  std::map<QString, QPoint> saidRowPlaces_;
+  struct SaidRow {
+    QPoint centre;
+    QString title;
+    friend bool operator==(const SaidRow&, const SaidRow&) = default;
+  };
+  std::map<QString, SaidRow> saidRowPlaces_;
 };
 
 } // namespace velmora

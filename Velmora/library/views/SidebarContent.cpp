@@ -13,8 +13,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kThoughtPreview = 72;
-
 bool pageCoversContent(const InterfaceState& ui) {
   return ui.showSettings || ui.browserDestination || ui.browsingTasks || ui.showTrash;
 }
@@ -103,16 +101,8 @@ std::vector<SidebarSectionContent> SidebarContent::sections(const AppStore& stor
                                  expanded(QStringLiteral("thoughts")),
                                  {}};
   for (const QString& id : thoughtIDs) {
-    const ContentRef ref = ContentRef::thought(id);
-    QString title;
-    if (const std::optional<QString> generated = generatedTitle(library, ref)) {
-      title = *generated;
-    } else {
-      title = preview(library, ref, kThoughtPreview);
-      if (title.isEmpty()) title = QStringLiteral("Untitled thought");
-    }
-    thoughts.items.push_back(
-        SidebarItem{false, id, title, labelOf(labels.thoughts, id), sidebarThoughtSelected(store, id)});
+    thoughts.items.push_back(SidebarItem{false, id, displayName(library, ContentRef::thought(id)),
+                                         labelOf(labels.thoughts, id), sidebarThoughtSelected(store, id)});
   }
   for (SidebarSectionContent* section : {&pinned, &recent, &thoughts})
     if (!section->items.empty()) sections.push_back(std::move(*section));

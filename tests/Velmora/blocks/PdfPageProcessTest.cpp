@@ -80,10 +80,15 @@ TEST(PdfPageProcess, ACancelledReadingEndsItsProcess) {
   std::atomic<bool> cancelled = false;
   std::optional<QByteArray> answer = QByteArray("not yet");
   std::thread reading([&] { answer = PdfPageProcess::run(program, {}, std::chrono::hours(1), &cancelled); });
-  // Cancelled once the script runs.
-  while (!QFile::exists(folder.filePath(QStringLiteral("pid")))) std::this_thread::sleep_for(10ms);
+  // Cancelled once the script runs; a script that never starts fails the
+  // test instead of holding it up.
+  QDeadlineTimer patience(std::chrono::minutes(1));
+  while (!QFile::exists(folder.filePath(QStringLiteral("pid"))) && !patience.hasExpired())
+    std::this_thread::sleep_for(10ms);
+  const bool started = QFile::exists(folder.filePath(QStringLiteral("pid")));
   cancelled = true;
   reading.join();
+  ASSERT_TRUE(started) << "the script never wrote its process id";
   EXPECT_EQ(answer, std::nullopt);
   EXPECT_TRUE(processGone(folder));
 }

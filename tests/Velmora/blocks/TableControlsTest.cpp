@@ -9,6 +9,7 @@
 #include "Velmora/blocks/TableControls.h"
 #include "Velmora/blocks/TableWidths.h"
 #include "Velmora/controls/look/EditorControlButton.h"
+#include "Velmora/editor/KindChanges.h"
 #include "Velmora/editor/TableCommands.h"
 #include "Velmora/editor/controls/EditorAccessibility.h"
 #include "Velmora/editor/document/CodeFrame.h"
@@ -318,22 +319,18 @@ TEST(TableControls, AnInsertedRowStandsWhereAFreshPageWouldPutIt) {
 }
 
 // A table right under a code block keeps the room its column buttons need
-// above it, as first shown and after an edit of the table: a column's
-// button never covers the code block.
+// above it between the code block's painted frame and its top edge, as
+// first shown, after an edit of the table and after the code block above
+// came or went: a column's button never covers the code block.
 TEST(TableControls, AColumnsButtonStaysClearOfACodeBlockAboveAfterAnEdit) {
   BlockControlsPage page({codeOf("C", "let x = 1"), tableOfCells("T", {{"a", "b"}, {"c", "d"}}), paragraph("Z", "z")});
-  const auto codeBottom = [&] {
-    QTextDocument& document = *page.view().document();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-      if (block.text() == QStringLiteral("let x = 1"))
-        return document.documentLayout()->blockBoundingRect(block).bottom() - CodeFrame::kBottomMargin;
-    return -1.0;
-  };
+  const auto codeBottom = [&] { return page.view().codeBlockRect("C").value_or(QRectF()).bottom(); };
   const auto columnTop = [&] {
     caretInCell(page, 1, 0);
     const QWidget* column = controlsOf(page).button("column");
     return column && column->isVisible() ? documentFrame(page, *column).top() : -1.0;
   };
+  ASSERT_GT(codeBottom(), 0);
   const double fresh = tableRect(page).top() - codeBottom();
   EXPECT_GE(columnTop(), codeBottom()) << "as first shown";
   controlsOf(page).button("addRow")->click();
@@ -348,6 +345,35 @@ TEST(TableControls, AColumnsButtonStaysClearOfACodeBlockAboveAfterAnEdit) {
   page.live().settle();
   EXPECT_GE(columnTop(), codeBottom()) << "after typing in a cell";
   EXPECT_EQ(tableRect(page).top() - codeBottom(), fresh) << "the table keeps its place after typing, fresh " << fresh;
+}
+
+// The room above a table follows the block over it: a paragraph turned into
+// code or a callout moves the table down to clear the painted frame or
+// background, and back to text the table moves up again to where it stands
+// under a paragraph.
+TEST(TableControls, TheRoomAboveATableFollowsTheBlockOverIt) {
+  for (const BlockKind kind : {BlockKind::code, BlockKind::callout}) {
+    const std::string name(rawString(kind));
+    BlockControlsPage page({paragraph("C", "let x = 1"), tableOfCells("T", {{"a", "b"}, {"c", "d"}})});
+    const auto lineBottom = [&] { return page.view().lineRect("C").value_or(QRectF()).bottom(); };
+    const auto gap = [&] { return tableRect(page).top() - lineBottom(); };
+    const double underText = gap();
+    KindChanges::turnInto(page.coordinator(), kind, {QStringLiteral("C")});
+    page.live().settle();
+    ASSERT_EQ(page.live().stored()[0].kind, kind) << name;
+    // The code block's frame, the callout's background.
+    const std::optional<QRectF> painted = page.view().blockSelectionRect("C");
+    ASSERT_TRUE(painted) << name;
+    caretInCell(page, 1, 0);
+    for (const char* key : {"table", "column"}) {
+      const QWidget* button = controlsOf(page).button(key);
+      ASSERT_TRUE(button && button->isVisible()) << name << " " << key;
+      EXPECT_GE(documentFrame(page, *button).top(), painted->bottom()) << name << " " << key;
+    }
+    KindChanges::turnInto(page.coordinator(), BlockKind::paragraph, {QStringLiteral("C")});
+    page.live().settle();
+    EXPECT_EQ(gap(), underText) << name << " under text again";
+  }
 }
 
 TEST(TableControls, AMenuChoiceOvertakenByAnEditAppliesNothing) {

@@ -128,6 +128,15 @@ TEST_F(DesktopJourney, EachPagesTitleShowsInTheToolbar) {
   launchProgram();
   ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
 
+  // A thought not yet titled goes by the start of its writing, in the
+  // toolbar as in its sidebar row.
+  ASSERT_TRUE(step(QStringLiteral("a line typed into the new thought names it in the toolbar and the sidebar")));
+  ASSERT_TRUE(type(QStringLiteral("Groceries for the weekend")));
+  EXPECT_TRUE(waitForLog(QStringLiteral("toolbar thought title \"Groceries for the weekend\" drawn live")))
+      << where() << ": " << lastThoughtTitleSaid();
+  static const QRegularExpression named(QStringLiteral("sidebar row thought-\\S+ \"Groceries for the weekend\" at "));
+  EXPECT_TRUE(waitUntil([&] { return said().contains(named); })) << where() << describe();
+
   const struct {
     QString row;
     QString title;

@@ -1,23 +1,25 @@
-// Signing in to sync with a code, as a person does it, against the project's
-// own service: velmora-sync-service runs as a program on a free loopback
-// port with a data folder of the test's, and the real program, pointed at it
-// with VELMORA_SYNC_SERVICE_URL and given a keyring of its own (a session
-// bus in its home's runtime folder with gnome-keyring-daemon, the login
-// keyring unlocked, as a desktop session has), opens a generated library on
-// a display with a window manager.
+// Sync as a person meets it, against the project's own service:
+// velmora-sync-service runs as a program on a free loopback port with a data
+// folder of the test's, and the real program, pointed at it with
+// VELMORA_SYNC_SERVICE_URL and given a keyring of its own (a session bus in
+// its home's runtime folder with gnome-keyring-daemon, the login keyring
+// unlocked, as a desktop session has), runs on a display with a window
+// manager. Each journey signs in from Settings → the Account tab → "Use
+// email": the address typed and Return, the code the service wrote to its
+// log, and "Connect library".
 //
-// Settings → the Account tab → "Use email"; the address typed and Return;
-// a wrong code typed first, which the page refuses with its sentence while
-// the field keeps the keyboard; then the code the service wrote to its log,
-// and "Connect library". The page shows the account and "Up to date"; a
-// line typed into a new thought reaches the service's own store. While the
-// service rests the sidebar's sync row says "Sync needs attention", typing
-// goes on, and the row opens the Account page with the service's problem;
-// once it runs again the page says "Up to date", the row goes and what was
-// typed meanwhile reaches the service. "Sign out…"
-// asks: Escape and Return keep the account, and a click on "Sign out"
-// signs out, which the service's log says. The program lives throughout and
-// ends with Ctrl+Q.
+// On a generated library: a wrong code first, refused with its sentence
+// while the field keeps the keyboard; "Up to date"; a line typed into a new
+// thought reaches the service's own store. While the service rests the
+// sidebar's sync row says "Sync needs attention", typing goes on, and the
+// row opens the Account page with the service's problem; once it runs again
+// the page says "Up to date", the row goes and what was typed meanwhile
+// reaches the service. "Sign out…" asks: Escape, Return and "Cancel" keep
+// the account (the window's keys answer at once after each), a click on
+// "Sign out" signs out, which the service's log says. Then what the status
+// line says while sync waits for files no computer holds, and while the
+// account's room is spent, until there is room again. The program lives
+// throughout and ends with Ctrl+Q.
 //
 // Outcomes are read from the program's window log (what the Account page
 // shows, where its controls are, its status and problem sentences, where
@@ -27,6 +29,8 @@
 // each state of the status line.
 #include "JourneyFixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTcpServer>
 
@@ -136,12 +140,14 @@ protected:
 
   // ---- the service ----
 
-  bool startService() {
+  // `options`: more of the service's options (a quota).
+  bool startService(const QStringList& options = {}) {
     service = std::make_unique<ProgramUnderTest>(ProgramUnderTest::Lines::output);
     service->setProcessChannelMode(QProcess::MergedChannels);
-    return service->launch(QStringLiteral(VELMORA_SYNC_SERVICE_PROGRAM),
-                           {data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)},
-                           QProcessEnvironment::systemEnvironment()) &&
+    return service->launch(
+               QStringLiteral(VELMORA_SYNC_SERVICE_PROGRAM),
+               QStringList{data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)} + options,
+               QProcessEnvironment::systemEnvironment()) &&
            serviceSays(QStringLiteral(".* Point Velmora at it with VELMORA_SYNC_SERVICE_URL=.*"), 0);
   }
 
@@ -246,6 +252,18 @@ protected:
     if (dump) readXwd(*dump).save(*file);
   }
 
+  // The question gone, the window's keys answer at once: Ctrl+[ goes back
+  // to the writing and Ctrl+, to the Account page again, still signed in.
+  void keysReachTheWindowAgain() {
+    const qsizetype from = programMark();
+    ASSERT_TRUE(key(QStringLiteral("ctrl+bracketleft")));
+    ASSERT_TRUE(programSays(QStringLiteral("window shows Thought .*"), from))
+        << where() << " keyboard at " << keyboardAt().toStdString() << describe();
+    ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(programSays(QStringLiteral("account page shows the account writer@example\\.com"), from))
+        << where() << describe();
+  }
+
   // "Sign out…" clicked: the question once it says where its answers are.
   std::optional<QRegularExpressionMatch> askToSignOut() {
     const qsizetype from = programMark();
@@ -290,8 +308,10 @@ protected:
   }
 
   // Settings → Account → "Use email", the address and Return, a wrong code
-  // first when asked, then the mailed code and "Connect library".
-  void signInWithTheMailedCode(bool wrongCodeFirst) {
+  // first when asked, then the mailed code and "Connect library", clicked
+  // or by Return (its keyboard shortcut).
+  enum class Connect { byClick, byReturn };
+  void signInWithTheMailedCode(bool wrongCodeFirst, Connect connect = Connect::byClick) {
     ASSERT_TRUE(step(QStringLiteral("Settings by Ctrl+, and the Account tab clicked")));
     qsizetype mark = programMark();
     ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
@@ -302,7 +322,7 @@ protected:
     ASSERT_TRUE(click(*tab));
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step choices"), mark))
         << where() << describe();
-    keepScreen(QStringLiteral("1-sign-in-choices"));
+    keepScreen(QStringLiteral("01-sign-in-choices"));
 
     ASSERT_TRUE(step(QStringLiteral("\"Use email\" clicked: the e-mail field has the keyboard")));
     mark = programMark();
@@ -310,6 +330,7 @@ protected:
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step email"), mark))
         << where() << describe();
     ASSERT_TRUE(programSays(kInEmailField, mark)) << where() << describe();
+    keepScreen(QStringLiteral("02-email-page"));
 
     ASSERT_TRUE(step(QStringLiteral("the address typed and Return: the service mails a code")));
     mark = programMark();
@@ -323,7 +344,7 @@ protected:
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step code"), mark))
         << where() << describe();
     ASSERT_TRUE(programSays(kInCodeField, mark)) << where() << describe();
-    keepScreen(QStringLiteral("2-code-page"));
+    keepScreen(QStringLiteral("03-code-page"));
 
     if (wrongCodeFirst) {
       ASSERT_TRUE(step(QStringLiteral("a wrong code typed and Return: refused, the field keeps the keyboard")));
@@ -341,10 +362,10 @@ protected:
         return keyboardAt() == QStringLiteral("QLineEdit \"account-code-field\" in Velmora");
       })) << where()
           << " keyboard at " << keyboardAt().toStdString();
-      keepScreen(QStringLiteral("3-wrong-code"));
+      keepScreen(QStringLiteral("04-wrong-code"));
     }
 
-    ASSERT_TRUE(step(QStringLiteral("the mailed code typed and Return; \"Connect library\" clicked")));
+    ASSERT_TRUE(step(QStringLiteral("the mailed code typed and Return; \"Connect library\"")));
     mark = programMark();
     if (wrongCodeFirst) {
       ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
@@ -353,9 +374,18 @@ protected:
     ASSERT_TRUE(key(QStringLiteral("Return")));
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step confirm"), mark))
         << where() << describe();
+    keepScreen(QStringLiteral("05-confirm-page"));
     connectingFrom = mark;
     serviceFrom = serviceMark();
-    ASSERT_TRUE(clickAccountControl(QStringLiteral("Connect library"))) << where() << describe();
+    if (connect == Connect::byClick) {
+      ASSERT_TRUE(clickAccountControl(QStringLiteral("Connect library"))) << where() << describe();
+    } else {
+      // Once the page says where its button is, it is shown and enabled.
+      program->listenFrom(mark);
+      ASSERT_TRUE(waitForPlace(QStringLiteral("account control \"Connect library\" at (\\d+),(\\d+)")))
+          << where() << describe();
+      ASSERT_TRUE(key(QStringLiteral("Return")));
+    }
     ASSERT_TRUE(serviceSays(QStringLiteral(".*writer@example\\.com signed in on “.*”\\."), serviceFrom))
         << where() << serviceLog();
   }
@@ -376,7 +406,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
   ASSERT_TRUE(programSays(QStringLiteral("account page shows the account writer@example\\.com"), mark))
       << where() << describe();
   ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), mark)) << where() << describe();
-  keepScreen(QStringLiteral("4-signed-in-up-to-date"));
+  keepScreen(QStringLiteral("06-signed-in-up-to-date"));
 
   ASSERT_TRUE(step(QStringLiteral("a new thought by Ctrl+N, a line typed: it reaches the service's store")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
@@ -413,7 +443,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
                                          "saved on this computer\\.\""),
                           mark))
       << where() << describe();
-  keepScreen(QStringLiteral("5-service-stopped"));
+  keepScreen(QStringLiteral("07-service-stopped"));
 
   ASSERT_TRUE(step(QStringLiteral("the service runs again: \"Up to date\", the problem and the row gone")));
   mark = programMark();
@@ -423,30 +453,26 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
   ASSERT_TRUE(programSays(QStringLiteral("sidebar sync row gone"), mark)) << where() << describe();
   // What was typed while it rested reached it.
   ASSERT_TRUE(waitUntil([&] { return serviceStoreHolds(offline); })) << where() << serviceLog();
-  keepScreen(QStringLiteral("6-service-back"));
+  keepScreen(QStringLiteral("08-service-back"));
 
-  ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": Escape keeps the account")));
+  ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": Escape keeps the account; the window's keys answer")));
   std::optional<QRegularExpressionMatch> question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
-  keepActiveWindow(QStringLiteral("7-sign-out-question"));
-  mark = programMark();
+  keepActiveWindow(QStringLiteral("09-sign-out-question"));
   ASSERT_TRUE(key(QStringLiteral("Escape")));
-  ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
-      << where() << " keyboard at " << keyboardAt().toStdString();
+  ASSERT_NO_FATAL_FAILURE(keysReachTheWindowAgain());
 
   ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": Return keeps the account too")));
   question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("Return")));
-  ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
-      << where() << " keyboard at " << keyboardAt().toStdString();
+  ASSERT_NO_FATAL_FAILURE(keysReachTheWindowAgain());
 
   ASSERT_TRUE(step(QStringLiteral("\"Sign out…\": \"Cancel\" clicked keeps the account")));
   question = askToSignOut();
   ASSERT_TRUE(question) << where() << describe();
   ASSERT_TRUE(click(QPoint(question->captured(1).toInt(), question->captured(2).toInt())));
-  ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
-      << where() << " keyboard at " << keyboardAt().toStdString();
+  ASSERT_NO_FATAL_FAILURE(keysReachTheWindowAgain());
   EXPECT_EQ(lastSaid(QStringLiteral("account page shows")), QStringLiteral("the account writer@example.com"))
       << where() << describe();
   EXPECT_FALSE(service->said().contains(QStringLiteral("signed out"))) << where() << serviceLog();
@@ -463,7 +489,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
       << where() << describe();
   ASSERT_TRUE(waitUntil([&] { return keyboardAt().endsWith(QStringLiteral(" in Velmora")); }))
       << where() << " keyboard at " << keyboardAt().toStdString();
-  keepScreen(QStringLiteral("8-signed-out"));
+  keepScreen(QStringLiteral("10-signed-out"));
 
   ASSERT_TRUE(step(QStringLiteral("back to the writing by Ctrl+[, the line still there")));
   mark = programMark();
@@ -484,7 +510,7 @@ TEST_F(SyncSignInJourney, ACodeFromTheServiceSignsInTheStatusFollowsItAndSignOut
 // "Sync needs attention", while the writing itself reached the service.
 TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
   ASSERT_NO_FATAL_FAILURE(openGeneratedLibrary(true));
-  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
+  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false, Connect::byReturn));
 
   ASSERT_TRUE(step(QStringLiteral("the account shows; sync then waits for the files, and says so")));
   const qsizetype mark = connectingFrom;
@@ -494,14 +520,12 @@ TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
                                          "uploading\\. Writing is already saved\\.\""),
                           mark))
       << where() << describe();
-  // The files are asked for again every half minute ("Syncing files…"); a
-  // pass that failed meanwhile says "Sync needs attention".
-  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"(Syncing files…|Sync needs attention)\""), mark))
-      << where() << describe();
+  // The files are asked for again every half minute: still syncing them.
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Syncing files…\""), mark)) << where() << describe();
   program->listenFrom(mark);
   ASSERT_TRUE(waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)")))
       << where() << describe();
-  keepScreen(QStringLiteral("files-waited-for"));
+  keepScreen(QStringLiteral("06-files-waited-for"));
   // The writing is on the service: a plain line of the thought shown.
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
@@ -512,6 +536,78 @@ TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
   ASSERT_TRUE(waitUntil([&] { return serviceStoreHolds(line->text); })) << where() << serviceLog();
   quitWithKeys();
   EXPECT_EQ(service->state(), QProcess::Running) << "the service never fell over";
+}
+
+// The account's room spent: the service keeps at most 2 MB for it, and a
+// picture larger than that is pasted into the writing of a new library.
+// The file can't be stored: the sidebar's sync row says "Sync needs
+// attention" and opens the Account page, which says so beside "The sync
+// server needs more storage for your files.". Started again with room, the
+// service takes the file and the page says "Up to date".
+TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
+  ASSERT_TRUE(step(QStringLiteral("the service starts with 2 MB an account; the program on a new library")));
+  ASSERT_TRUE(startService({QStringLiteral("--account-quota"), QStringLiteral("2M")})) << serviceLog();
+  launchProgram(QStringLiteral("velmora.sync.info=true"));
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), connectingFrom))
+      << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("a new thought by Ctrl+N, a picture of 3 MB pasted")));
+  qsizetype mark = programMark();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(programSays(QStringLiteral("editor took the keyboard for editing"), mark)) << where() << describe();
+  // Noise: PNG can't make it much smaller than its pixels.
+  QImage picture(1000, 1000, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      picture.setPixel(x, y, seed >> 8);
+    }
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+  ASSERT_GT(png.size(), 2'500'000);
+  ASSERT_TRUE(offerClipboard(QStringLiteral("image/png"), png));
+  mark = programMark();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
+  std::optional<QString> asset;
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    saved.collection.blocks.forEach([&](const QString&, const Block& block) {
+      if (block.kind == BlockKind::image && block.media && block.media->assetID) asset = block.media->assetID;
+    });
+    return asset.has_value();
+  })) << where()
+      << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("the file refused: the sidebar's sync row, clicked, opens the Account page")));
+  program->listenFrom(mark);
+  const std::optional<QPoint> attention =
+      waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)"));
+  ASSERT_TRUE(attention) << where() << describe() << serviceLog();
+  mark = programMark();
+  ASSERT_TRUE(click(*attention));
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Sync needs attention\""), mark))
+      << where() << describe();
+  ASSERT_TRUE(programSays(
+      QStringLiteral("account sync problem \"The sync server needs more storage for your files\\.\""), mark))
+      << where() << describe();
+  keepScreen(QStringLiteral("06-account-full"));
+
+  ASSERT_TRUE(step(QStringLiteral("the service started again with room: the file goes, \"Up to date\"")));
+  mark = programMark();
+  stopService();
+  ASSERT_TRUE(startService()) << serviceLog();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), mark)) << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync problem gone"), mark)) << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("sidebar sync row gone"), mark)) << where() << describe();
+  const QStringList accounts =
+      QDir(data.filePath(QStringLiteral("assets"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(accounts.size(), 1);
+  EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("assets/") + accounts[0] + u'/' + *asset)).isFile());
+  keepScreen(QStringLiteral("07-room-again"));
+  quitWithKeys();
 }
 
 } // namespace

@@ -484,17 +484,28 @@ TEST(LinkPopover, EscapeClosesTheHoverCardWhereverTheKeyboardIs) {
   }
 }
 
-TEST(LinkPopover, EscapeInEitherFieldOfTheFormCancelsIt) {
-  for (const bool inDestination : {false, true}) {
+// Escape where the form's keyboard is, in either field or on a button
+// reached with Tab, cancels the form and gives the keyboard back to the
+// writing.
+TEST(LinkPopover, EscapeAnywhereInTheFormCancelsIt) {
+  enum class Place { text, destination, button };
+  for (const Place place : {Place::text, Place::destination, Place::button}) {
+    const int name = static_cast<int>(place);
     LinkEditor editor(QStringLiteral("plain words"));
+    editor.live.view()->setFocus();
     editor.popovers->showLinkEditor({0, 5});
     LinkPopoverController* form = editor.popovers->current();
     ASSERT_NE(form, nullptr);
-    QLineEdit* field = inDestination ? form->view()->urlInput()->field() : form->view()->titleInput()->field();
-    keyClick(field, Qt::Key_Escape);
-    EXPECT_EQ(editor.popovers->current(), nullptr) << inDestination;
+    QWidget* keyboard = form->view()->buttons.front();
+    if (place == Place::text) keyboard = form->view()->titleInput()->field();
+    if (place == Place::destination) keyboard = form->view()->urlInput()->field();
+    keyboard->setFocus();
     drainEvents();
-    EXPECT_TRUE(editor.live.view()->hasFocus()) << inDestination;
+    ASSERT_TRUE(keyboard->hasFocus()) << name;
+    QTest::keyClick(keyboard, Qt::Key_Escape);
+    EXPECT_EQ(editor.popovers->current(), nullptr) << name;
+    drainEvents();
+    EXPECT_TRUE(editor.live.view()->hasFocus()) << name;
     EXPECT_EQ(editor.live.view()->editorText().string(), QStringLiteral("plain words"));
   }
 }

@@ -501,6 +501,49 @@ TEST_F(MenuAtWork, RebuildingKeepsTheBarAndAnUpdaterAddsItsItem) {
   EXPECT_EQ(menus, (QStringList{"Velmora", "File", "Edit", "Format", "View", "Window"}));
 }
 
+// A menu of the bar closed with Escape gives the keyboard back to where the
+// person was typing, whether the menu was opened with the pointer or reached
+// with Alt and Down: the next letter lands in the field, not in a bar left
+// waiting for arrow keys.
+TEST_F(MenuAtWork, EscapeClosesABarMenuAndTheNextLetterLandsInTheField) {
+  host.store_ = &makeStore(libraryOf({QStringLiteral("First")}));
+  auto* field = new QLineEdit(central);
+  showWindow();
+  field->setFocus();
+  MainMenu& m = buildMenu();
+  QAction* edit = nullptr;
+  for (QAction* title : m.bar()->actions())
+    if (title->text() == QStringLiteral("Edit")) edit = title;
+  ASSERT_NE(edit, nullptr);
+  for (const bool pointer : {true, false}) {
+    const char* way = pointer ? "with the pointer" : "with Alt and Down";
+    if (pointer) {
+      QTest::mouseClick(m.bar(), Qt::LeftButton, Qt::NoModifier, m.bar()->actionGeometry(edit).center());
+    } else {
+      // Alt on its own puts the bar in its arrow-key mode; Down opens its
+      // first menu.
+      QTest::keyClick(field, Qt::Key_Alt);
+      ASSERT_TRUE(testing::spinUntil([&] { return m.bar()->hasFocus(); })) << way;
+      QTest::keyClick(m.bar(), Qt::Key_Down);
+    }
+    QPointer<QMenu> opened;
+    ASSERT_TRUE(testing::spinUntil([&] {
+      opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      return opened != nullptr;
+    })) << way;
+    QTest::keyClick(opened, Qt::Key_Escape);
+    ASSERT_TRUE(testing::spinUntil([&] { return !opened || !opened->isVisible(); })) << way;
+    settle();
+    EXPECT_EQ(window().focusWidget(), field) << way;
+    // The window keeps its activation on a desktop; here it is given back.
+    QApplication::setActiveWindow(&window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window())) << way;
+    field->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    EXPECT_EQ(field->text(), QStringLiteral("a")) << way;
+  }
+}
+
 TEST_F(MenuAtWork, UndoCarriesTheStoresLabelAndCtrlZReachesTheStore) {
   host.store_ = &makeStore(libraryOf({QStringLiteral("First")}));
   showWindow();

@@ -7,6 +7,7 @@
 #include "Velmora/controls/look/PlainLabel.h"
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/library/views/SearchLayer.h"
+#include "Velmora/library/views/SidebarContent.h"
 #include "Velmora/shell/FocusedThought.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/NoticeActions.h"
@@ -22,6 +23,7 @@
 #include "Velmora/store/NavigationHistory.h"
 #include "Velmora/store/StoreNeighbours.h"
 
+#include "core/foundation/Identifiers.h"
 #include "core/history/EntryComputation.h"
 #include "core/model/ContentReplacement.h"
 #include "core/model/ReadableText.h"
@@ -157,6 +159,80 @@ TEST_F(RootViewTest, TheToolbarDrawsEachPagesTitleThroughShowsAndResizes) {
   s.updateInterface([](InterfaceState& ui) { ui.uncoverContent(); });
   settle();
   EXPECT_FALSE(view->toolbar()->pageTitle()->isVisible()) << "the writing has no page title";
+}
+
+// A thought's title in the toolbar names it as its sidebar row does: its
+// title once it has one that shows, else the start of its writing (a new
+// thought is not titled until its name is suggested), else "Untitled
+// thought"; typing into an untitled thought renames the button as it goes.
+TEST_F(RootViewTest, TheToolbarNamesAThoughtAsItsSidebarRowDoes) {
+  LibraryOpening opening = emptyLibrary();
+  Collection& library = opening.archive.collection;
+  const auto thought = [&](const QString& title, std::optional<bool> chosen, const QString& text) {
+    const ContentRef ref =
+        addThought(library, title, {Block::make(newIdentifier(), BlockKind::paragraph, text)}, clock.now());
+    Thought titled = *library.thoughts.find(ref.rawID);
+    titled.titleIsUserChosen = chosen;
+    library.thoughts.set(titled.id, titled);
+    return ref;
+  };
+  const struct {
+    const char* name;
+    ContentRef ref;
+    QString shown;
+  } cases[] = {
+      {"not yet titled", thought({}, std::nullopt, QStringLiteral("Groceries  for\nthe weekend")),
+       QStringLiteral("Groceries for the weekend")},
+      {"titled automatically", thought(QStringLiteral("Weekend shop"), false, QStringLiteral("Eggs")),
+       QStringLiteral("Weekend shop")},
+      {"an automatic title over no writing", thought(QStringLiteral("Old name"), false, QString()),
+       QStringLiteral("Untitled thought")},
+      {"a chosen title over no writing", thought(QStringLiteral("Plans"), true, QString()), QStringLiteral("Plans")},
+      {"nothing written", thought({}, std::nullopt, QString()), QStringLiteral("Untitled thought")},
+  };
+  opening.archive.session.focused = cases[0].ref;
+  AppStore& s = makeStore(std::move(opening));
+  view->show();
+  settle();
+  ControlButton* button = view->toolbar()->thoughtTitleButton();
+  const auto drawnTitle = [&] {
+    QStringList texts;
+    for (const testing::DrawnText& text : testing::drawnTexts(*button)) texts << text.text;
+    return texts;
+  };
+  const auto sidebarTitle = [&](const QString& id) {
+    for (const SidebarSectionContent& section : SidebarContent().sections(s))
+      for (const SidebarItem& item : section.items)
+        if (item.id == id) return item.title;
+    return QStringLiteral("(no row)");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.updateInterface([](InterfaceState& ui) { ui.uncoverContent(); });
+    Archive next = s.archive();
+    next.session.focused = c.ref;
+    s.setArchive(std::move(next));
+    settle();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(drawnTitle(), QStringList{c.shown});
+    EXPECT_EQ(sidebarTitle(c.ref.rawID), c.shown);
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Rename thought: ") + c.shown);
+    EXPECT_EQ(button->toolTip(), plainToolTip(c.shown + QStringLiteral(" · Rename thought")));
+  }
+
+  // Writing stored into an untitled thought names it at once.
+  const ContentRef untitled = cases[4].ref;
+  Archive next = s.archive();
+  next.session.focused = untitled;
+  s.setArchive(next);
+  settle();
+  Block written = *next.collection.blocks.find(next.collection.thoughts.find(untitled.rawID)->blocks.front());
+  written.text = QStringLiteral("Call the plumber");
+  next.collection.blocks.set(written.id, written);
+  s.setArchive(std::move(next));
+  settle();
+  EXPECT_EQ(drawnTitle(), QStringList{QStringLiteral("Call the plumber")});
+  EXPECT_EQ(sidebarTitle(untitled.rawID), QStringLiteral("Call the plumber"));
 }
 
 // A thought too long to show whole tells so as its editor is made; the
@@ -432,7 +508,7 @@ TEST_F(RootViewTest, ContentRowLeadsWithTheWorkspaceOrConnections) {
   EXPECT_EQ(toolbar->returnButton()->toolTip(), QStringLiteral("Return to workspace"));
   EXPECT_FALSE(toolbar->connectionsLabel()->isVisibleTo(view.get()));
   // The thought's title is a button that renames it.
-  const QString name = generatedTitle(s.archive().collection, focused).value_or(QStringLiteral("Untitled thought"));
+  const QString name = displayName(s.archive().collection, focused);
   ASSERT_TRUE(toolbar->thoughtTitleButton()->isVisibleTo(view.get()));
   EXPECT_EQ(toolbar->thoughtTitleButton()->text(), name);
   EXPECT_EQ(toolbar->thoughtTitleButton()->accessibleName(), QStringLiteral("Rename thought: ") + name);

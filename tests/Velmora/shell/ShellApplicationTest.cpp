@@ -8,6 +8,7 @@
 #include "Velmora/shell/OpeningPlaceholder.h"
 #include "Velmora/shell/RootView.h"
 #include "Velmora/shell/ShellApplication.h"
+#include "Velmora/shell/WindowToolbar.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/StoreNeighbours.h"
 
@@ -580,7 +581,9 @@ TEST_F(ShellApplicationTest, TheSidebarRowsOpenTheTrashAndTheSettings) {
 
 // A reminder clicked on the desktop while "Keep this workspace?" is open
 // waits for the answer: the departure that asked goes first, then the
-// reminder's thought opens at its block.
+// reminder's thought opens at its block. Back then returns to where that
+// thought was opened from, the first reminder's thought, and only then to
+// the workspace asked about.
 TEST_F(ShellApplicationTest, AReminderClickedWhileTheWorkspaceQuestionIsOpenOpensOnceItIsAnswered) {
   writeGatheredWorkspace();
   ShellApplication shell(time.environment(), library());
@@ -599,6 +602,13 @@ TEST_F(ShellApplicationTest, AReminderClickedWhileTheWorkspaceQuestionIsOpenOpen
     if (thought.title == QStringLiteral("Harbour notes")) harbour = ContentRef::thought(id);
   const QString harbourBlock = next.collection.thoughts.find(harbour.rawID)->blocks.front();
   store.setArchive(std::move(next));
+  // The editor takes a reveal and drops it a turn later: each is noted as
+  // it is asked for.
+  std::vector<QString> revealed;
+  QObject::connect(&store, &AppStore::editorRequestsChanged, &store, [&] {
+    if (const std::optional<EditorRevealRequest>& reveal = store.interface().editorReveal)
+      revealed.push_back(reveal->blockID);
+  });
 
   shell.reminders()->openClicked({{QStringLiteral("blockID"), harbourBlock}});
   shell.reminders()->openClicked({{QStringLiteral("blockID"), QStringLiteral("L2")}});
@@ -607,11 +617,23 @@ TEST_F(ShellApplicationTest, AReminderClickedWhileTheWorkspaceQuestionIsOpenOpen
   ASSERT_TRUE(testing::spinUntil([&] { return store.archive().session.focused == lighthouse; }));
   EXPECT_EQ(questions, 1);
   EXPECT_FALSE(store.archive().session.onCanvas);
-  const std::optional<EditorRevealRequest>& reveal = store.interface().editorReveal;
-  ASSERT_TRUE(reveal);
-  EXPECT_EQ(reveal->blockID, QStringLiteral("L2"));
+  ASSERT_FALSE(revealed.empty());
+  EXPECT_EQ(revealed.back(), QStringLiteral("L2"));
   ASSERT_TRUE(store.archive().collection.workspaces.find(QStringLiteral("W")));
   EXPECT_TRUE(store.archive().collection.workspaces.find(QStringLiteral("W"))->saved);
+
+  ControlButton* back = shell.rootView()->toolbar()->backButton();
+  ASSERT_TRUE(testing::spinUntil([&] { return back->isEnabled(); }));
+  back->click();
+  ASSERT_TRUE(testing::spinUntil([&] { return store.archive().session.focused == harbour; }))
+      << "Back went to " << store.archive().session.workspaceID.value_or(QStringLiteral("no workspace")).toStdString()
+      << (store.archive().session.onCanvas ? ", on the canvas" : "");
+  EXPECT_FALSE(store.archive().session.onCanvas);
+  ASSERT_TRUE(testing::spinUntil([&] { return back->isEnabled(); }));
+  back->click();
+  ASSERT_TRUE(testing::spinUntil([&] { return store.archive().session.onCanvas; }));
+  EXPECT_EQ(store.archive().session.workspaceID, QStringLiteral("W"));
+  EXPECT_EQ(questions, 1) << "a saved workspace is left without asking";
 }
 
 } // namespace

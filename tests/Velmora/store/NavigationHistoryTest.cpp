@@ -175,6 +175,33 @@ TEST_F(Navigation, BackOutOfAGatheredWorkspaceWaitsForTheAnswerAndFindsItsPlaceT
   EXPECT_EQ(question.asked.size(), 2u);
 }
 
+// A step that waited for the leave question while another departure went
+// leaves where that one arrived: Forward returns there, not to the place
+// the step was asked from.
+TEST_F(Navigation, AStepThatWaitedWhileAnotherDepartureWentLeavesWhereThatOneArrived) {
+  Archive gathered = store->archive();
+  Workspace shaped = *gathered.collection.workspaces.find(QStringLiteral("w2"));
+  shaped.curated = true;
+  gathered.collection.workspaces.set(shaped.id, shaped);
+  store->setArchive(std::move(gathered));
+  focus("B");
+  recordNavigation(*store, history, navigationLocation(*store));
+  focus("D", "w2", true);
+  HeldLeaveQuestion question;
+  const LeaveCheck check = question.check([this] { return store; });
+
+  traverseNavigation(*store, history, false, check);
+  ASSERT_TRUE(question.open());
+  // The departure that went first: C opened on its own.
+  recordNavigation(*store, history, navigationLocation(*store));
+  focus("C");
+  ASSERT_TRUE(question.answer(KeepWorkspaceAnswer::Choice::discard));
+  EXPECT_EQ(focused(), refs["B"]);
+  ASSERT_EQ(history.forward().size(), 1u);
+  EXPECT_EQ(history.forward().back().session.focused, refs["C"]);
+  EXPECT_FALSE(history.forward().back().session.onCanvas);
+}
+
 TEST_F(Navigation, APlaceOnTheCanvasCarriesNoReadingPositionsAndRestoresItsCard) {
   ReadingPosition position;
   position.caret = ReadingAnchor{firstBlockOf(store->archive().collection, refs["A"].rawID), 0, 3};
