@@ -23,16 +23,16 @@ struct EditorTableCell;
 // Marks the empty block a document needs before a table (or after one at the
 // very end) where the editor text has no paragraph.
 inline constexpr int kFillerProperty = kEditorPropertyBase + 0x100;
-// A table cell's paragraph format carries its row and column as a plain int
-// too: Qt hashes every 64-bit integer property alike, so the formats of
-// thousands of cells would share one hash and each new one be compared with
-// all the others.
-inline constexpr int kCellHashProperty = kEditorPropertyBase + 0x102;
 // A string that tells editor objects apart in the document's format lists.
 inline constexpr int kObjectNameProperty = kEditorPropertyBase + 0x101;
 // A table's own space above and below, before it is fitted to its
 // neighbours (DocumentEditorText's fitting).
 inline constexpr int kTableMarginProperty = kEditorPropertyBase + 0x102;
+// A table cell's paragraph format carries its row and column as a plain int
+// too: Qt hashes every 64-bit integer property alike, so the formats of
+// thousands of cells would share one hash and each new one be compared with
+// all the others.
+inline constexpr int kCellHashProperty = kEditorPropertyBase + 0x103;
 // The object type of a U+FFFC standing for an embedded block or a chip.
 inline constexpr int kEditorObjectType = QTextFormat::UserObject + 1;
 
