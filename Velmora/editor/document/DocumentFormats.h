@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTextFormat>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -69,6 +71,7 @@ public:
 
 private:
   double spaceAdvance() const;
+  QTextTableCellFormat makeCellFormat(bool header) const;
   QTextCharFormat makeCharFormat(const EditorAttributes& attributes) const;
 
   struct MadeFormat {
@@ -81,6 +84,9 @@ private:
   QStringList monospacedFamilies_;
   mutable double spaceAdvance_ = -1;
   mutable QHash<std::size_t, std::vector<MadeFormat>> charFormats_;
+  // A cell's format depends only on whether it is a header: thousands of
+  // pasted cells share the two.
+  mutable std::array<std::optional<QTextTableCellFormat>, 2> cellFormats_;
 };
 
 } // namespace velmora
