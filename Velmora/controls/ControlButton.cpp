@@ -20,7 +20,6 @@
 namespace velmora {
 
 namespace {
-constexpr int kSymbolGap = 5;
 constexpr int kChevronSide = 9;
 constexpr int kChevronGap = 6;
 } // namespace
@@ -116,7 +115,7 @@ void ControlButton::setIncreasedContrast(bool on) {
 QSize ControlButton::sizeHint() const {
   const int height = style_.compact ? 28 : 32;
   if (style_.iconOnly) return {height, height};
-  const int symbol = icon().isNull() ? 0 : style_.iconSize + kSymbolGap;
+  const int symbol = icon().isNull() ? 0 : style_.iconSize + style_.symbolGap;
   const int chevron = style_.menuChevron ? kChevronGap + kChevronSide : 0;
   // The text's whole width, fractions of a pixel rounded up: a width rounded
   // down would have the text drawn elided at its own size.
@@ -193,7 +192,7 @@ void ControlButton::paintEvent(QPaintEvent*) {
       painter.setOpacity(label.alphaF());
       icon().paint(&painter, symbol);
       painter.setOpacity(1);
-      textLeft = symbol.right() + 1 + kSymbolGap;
+      textLeft = symbol.right() + 1 + style_.symbolGap;
     }
     int textRight = width() - style_.textPadding;
     if (style_.menuChevron) {

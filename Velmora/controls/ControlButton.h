@@ -46,6 +46,7 @@ public:
     std::optional<QColor> tint;
     bool raisedSelection = false;
     int textPadding = 11;       // each side of a text label (and its leading symbol)
+    int symbolGap = 5;          // between a leading symbol and the text
     bool menuChevron = false;   // a small downward chevron after the text: the button opens a menu
     bool tabularDigits = false; // a count: its digits of equal width, so it keeps its width as it changes
   };

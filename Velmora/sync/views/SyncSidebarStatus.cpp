@@ -54,6 +54,7 @@ SyncSidebarStatus::SyncSidebarStatus(SyncController& sync, std::function<void()>
   style.cornerRadius = 10;
   style.iconSize = 17;
   style.textPadding = 11;
+  style.symbolGap = 10;
   button_ = new ControlButton(style, this);
   button_->setAppearance(appearance);
   QFont font = button_->font();

@@ -1,8 +1,9 @@
 // The window as a person on a desktop meets it, with a window manager
 // running (openbox): each page's title drawn in the toolbar, through the
-// window's resizes; and, after each question or dialog over the window
-// closes, the keyboard back where the person was, without a click: the
-// keys typed land in the writing, and the window's shortcuts answer.
+// window's resizes; and, after each question, dialog or menu of the bar
+// over the window closes, the keyboard back where the person was, without a
+// click: the keys typed land in the writing, and the window's shortcuts
+// answer.
 #include "JourneyFixture.h"
 
 #include "core/foundation/Identifiers.h"
@@ -184,7 +185,10 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
   ASSERT_TRUE(waitForQuestion()) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
-  // The same again: the palette opens and its Return asks again.
+  // The caret to the end of the task's line (the question left the writing
+  // for editing), then the same again: the palette opens and its Return
+  // asks again.
+  ASSERT_TRUE(key(QStringLiteral("End")));
   ASSERT_TRUE(turnInto(QStringLiteral("text"))) << where() << ": keyboard at " << keyboardAt().toStdString();
   ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
   EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
@@ -196,6 +200,11 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
            blocks[0].text.contains(u" now");
   })) << where()
       << savedBlocks() << describe();
+  // The caret stayed where it was, at the end of the line.
+  EXPECT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return !blocks.empty() && blocks[0].text == u"Buy rope now";
+  })) << where()
+      << savedBlocks();
   EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+Z, then Ctrl+/ at once")));
@@ -262,6 +271,41 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
   ASSERT_TRUE(turnInto(QStringLiteral("quote"))) << where() << ": keyboard at " << keyboardAt().toStdString();
   ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
     return blocks.size() == 1 && blocks[0].kind == BlockKind::quote;
+  })) << where()
+      << savedBlocks() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("the bar's first menu opened with the pointer, closed with Escape, then typing")));
+  const std::optional<QPoint> origin = windowOrigin();
+  ASSERT_TRUE(origin) << where() << describe();
+  listenFromNow();
+  // The bar's first title starts at the window's leading edge.
+  ASSERT_TRUE(click(*origin + QPoint(20, 8)));
+  ASSERT_TRUE(waitForLog(QStringLiteral("menu bar item \"Velmora\" active"))) << where() << describe();
+  // The writing may keep the keyboard while the menu shows: the letters
+  // typed after Escape, at a person's pace, say where it is. (Keys sent
+  // in the same instant may still reach the menu as it closes.)
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  settle(300);
+  ASSERT_TRUE(type(QStringLiteral(" menus")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 1 && blocks[0].text.contains(QStringLiteral("menus"));
+  })) << where()
+      << savedBlocks() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("the bar reached with Alt, its first menu opened with Down, closed with Escape, "
+                                  "then typing")));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("alt")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("menu bar item \"[^\"]*\" active"))) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("Down")));
+  ASSERT_TRUE(waitForLog(QStringLiteral("menu item \"[^\"]*\" active"))) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
+  ASSERT_TRUE(type(QStringLiteral(" again")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 1 && blocks[0].text.contains(QStringLiteral("menus again"));
   })) << where()
       << savedBlocks() << describe();
 

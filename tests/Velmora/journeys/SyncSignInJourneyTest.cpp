@@ -18,8 +18,9 @@
 // the account (the window's keys answer at once after each), a click on
 // "Sign out" signs out, which the service's log says. Then what the status
 // line says while sync waits for files no computer holds, and while the
-// account's room is spent, until there is room again. The program lives
-// throughout and ends with Ctrl+Q.
+// account's room is spent, until there is room again; and the sign-in
+// page before the service runs, tried again once it does. The program
+// lives throughout and ends with Ctrl+Q.
 //
 // Outcomes are read from the program's window log (what the Account page
 // shows, where its controls are, its status and problem sentences, where
@@ -607,6 +608,40 @@ TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
   ASSERT_EQ(accounts.size(), 1);
   EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("assets/") + accounts[0] + u'/' + *asset)).isFile());
   keepScreen(QStringLiteral("07-room-again"));
+  quitWithKeys();
+}
+
+// The Account page opened before the service runs: sign-in can't be
+// reached, and the page offers "Try again", which, once the service runs,
+// brings the e-mail sign-in.
+TEST_F(SyncSignInJourney, SignInThatCantBeReachedIsTriedAgainOnceTheServiceRuns) {
+  ASSERT_TRUE(step(QStringLiteral("the program on a new library, the service not running yet")));
+  launchProgram(QStringLiteral("velmora.sync.info=true"));
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Settings → Account: sign-in can't be reached")));
+  qsizetype mark = programMark();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Settings"))) << where() << describe();
+  program->listenFrom(mark);
+  const std::optional<QPoint> tab = waitForPlace(QStringLiteral("settings tab \"Account\" at (\\d+),(\\d+)"));
+  ASSERT_TRUE(tab) << where() << describe();
+  ASSERT_TRUE(click(*tab));
+  ASSERT_TRUE(programSays(QStringLiteral("account sign-in problem \"Sign-in couldn’t be reached\\. Check your "
+                                         "connection and try again\\. You can keep writing\\.\""),
+                          mark))
+      << where() << describe();
+  keepScreen(QStringLiteral("01-sign-in-unreachable"));
+
+  ASSERT_TRUE(step(QStringLiteral("the service starts; \"Try again\" clicked brings \"Use email\"")));
+  ASSERT_TRUE(startService()) << serviceLog();
+  mark = programMark();
+  ASSERT_TRUE(clickAccountControl(QStringLiteral("Try again"))) << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account sign-in problem gone"), mark)) << where() << describe();
+  ASSERT_TRUE(clickAccountControl(QStringLiteral("Use email"))) << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step email"), mark))
+      << where() << describe();
+  ASSERT_TRUE(programSays(kInEmailField, mark)) << where() << describe();
   quitWithKeys();
 }
 

@@ -5,6 +5,7 @@
 // questions, a signed-in account whose e-mail is not known, and the
 // sidebar's sync row.
 #include "SyncViewsFixture.h"
+#include "tests/support/DrawnText.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/ShownAlert.h"
 
@@ -417,6 +418,24 @@ TEST_F(SyncAccountPageTest, TheSidebarRowFollowsTheControllerAndOpensTheAccountP
   device->store->setArchive(settled);
   controller.refreshReview();
   EXPECT_EQ(row->button()->text(), QStringLiteral("Sync needs attention"));
+}
+
+// The row's title starts 10 px after the symbol's 17 px box, itself 11 px
+// from the row's leading edge.
+TEST_F(SyncAccountPageTest, TheSidebarRowsTitleStandsTenPixelsAfterItsSymbolsBox) {
+  SyncController& controller = open(true, {paragraphValue(QStringLiteral("A")), paragraphValue(QStringLiteral("B"))});
+  QWidget sidebar;
+  auto* row = new SyncSidebarStatus(controller, {}, Appearance::light, &sidebar);
+  row->resize(240, 36);
+  sidebar.show();
+  ASSERT_TRUE(row->isVisible());
+  const std::vector<DrawnText> drawn = drawnTexts(*row->button());
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].text, QStringLiteral("Review 1 synced edit"));
+  // The first letter's ink begins at its side bearing, a pixel or two in.
+  EXPECT_GE(drawn[0].ink.left(), 11 + 17 + 10);
+  EXPECT_LE(drawn[0].ink.left(), 11 + 17 + 10 + 3);
+  EXPECT_FALSE(drawn[0].cut());
 }
 
 TEST_F(SyncAccountPageTest, NoRowForALibraryThatWasNeverConnected) {
