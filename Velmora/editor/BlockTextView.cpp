@@ -154,6 +154,16 @@ bool BlockTextView::mayReachTables(int from, int added) {
   return at.currentTable() != nullptr;
 }
 
+void BlockTextView::makeRoomForScrollBar(qsizetype paragraphs) {
+  if (paragraphs <= 0 || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded || verticalScrollBar()->isVisibleTo(this))
+    return;
+  const double grown = document()->documentLayout()->documentSize().height() +
+                       static_cast<double>(paragraphs) * fontMetrics().lineSpacing();
+  if (grown <= viewport()->height()) return;
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  onNextTurn(this, [this] { setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
+}
+
 void BlockTextView::scheduleLayout() {
   if (layoutScheduled_) return;
   layoutScheduled_ = true;

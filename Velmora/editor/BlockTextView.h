@@ -96,6 +96,12 @@ public:
   }
 
   // ---- page geometry ----
+  // Before an edit that adds `paragraphs` lines: a document growing past
+  // the viewport shows the vertical scroll bar, which narrows the viewport,
+  // and Qt lays the document out again at the new width (a text table
+  // whole, three more times). The bar takes its room first, while the
+  // document is still short, and is left to come and go again a turn later.
+  void makeRoomForScrollBar(qsizetype paragraphs);
   // Written, and the page laid out again, only when they differ.
   void setPageOptions(const PageOptions& options);
   const PageOptions& pageOptions() const { return options_; }

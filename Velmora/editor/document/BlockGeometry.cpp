@@ -18,8 +18,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora {
 
@@ -34,6 +37,34 @@ std::optional<BlockKind> kindAt(const EditorText& text, qsizetype at) {
   const std::optional<QString> raw = read::string(text.attributes(at), EditorKey::blockKind);
   if (!raw) return std::nullopt;
   return fromRawString<BlockKind>(raw->toStdString());
+}
+
+// The lowest last line of a table that starts at `start` and holds the
+// block before `end`: the rows stand one below another, so it is in a cell
+// of the last row (a table of thousands of cells is not asked of each one).
+// Nothing when that cannot be told so: another shape, a nested frame, or no
+// cell beginning in the last row.
+std::optional<double> lowestLineOfTable(const QTextDocument& doc, int start, int end) {
+  const QTextBlock first = doc.findBlock(start);
+  const QTextTable* table = QTextCursor(first).currentTable();
+  if (!table || table->parentFrame() != doc.rootFrame() || table->cellAt(0, 0).firstPosition() != first.position() ||
+      end <= start || QTextCursor(doc.findBlock(end - 1)).currentTable() != table)
+    return std::nullopt;
+  const int lastRow = table->rows() - 1;
+  bool startsInLastRow = false;
+  std::optional<double> lowest;
+  for (int column = 0; column < table->columns(); ++column) {
+    const QTextTableCell cell = table->cellAt(lastRow, column);
+    if (!cell.isValid()) continue;
+    startsInLastRow = startsInLastRow || cell.row() == lastRow;
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+      if (it.currentFrame()) return std::nullopt;
+      if (const std::optional<QRectF> last = lastLineRect(doc, it.currentBlock()))
+        lowest = std::max(lowest.value_or(last->bottom()), last->bottom());
+    }
+  }
+  if (!startsInLastRow) return std::nullopt;
+  return lowest;
 }
 
 } // namespace
@@ -109,9 +140,13 @@ std::optional<QRectF> BlockTextView::blockFrame(const QString& blockID) const {
     const QTextDocument& doc = *document();
     const int start = text_->documentPosition(range->location);
     const int end = text_->documentPosition(range->end());
-    for (QTextBlock block = doc.findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
-      if (DocumentFormats::isFiller(block.blockFormat())) continue;
-      if (const std::optional<QRectF> last = lastLineRect(doc, block)) bottom = std::max(bottom, last->bottom());
+    if (const std::optional<double> lowest = lowestLineOfTable(doc, start, end)) {
+      bottom = std::max(bottom, *lowest);
+    } else {
+      for (QTextBlock block = doc.findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
+        if (DocumentFormats::isFiller(block.blockFormat())) continue;
+        if (const std::optional<QRectF> last = lastLineRect(doc, block)) bottom = std::max(bottom, last->bottom());
+      }
     }
   }
   const QRectF frame(0, first->top(), viewport()->width(), std::max(bottom - first->top(), kMinimumFrameHeight));

@@ -551,6 +551,19 @@ void DocumentEditorText::setTrailingAttributes(const EditorAttributes& attribute
 }
 
 void DocumentEditorText::replace(TextRange range, const AttributedText& replacement) {
+  replaceSettingLastLine(range, replacement, nullptr);
+}
+
+void DocumentEditorText::replaceEndingWith(TextRange range, const AttributedText& replacement,
+                                           const EditorAttributes& trailing) {
+  // A last line that is a cell keeps the cell's attributes from its characters.
+  const bool plainLastLine = !trailing.isEmpty() && !cellOf(trailing.paragraphPart());
+  replaceSettingLastLine(range, replacement, plainLastLine ? &trailing : nullptr);
+  if (!(trailingAttributes() == trailing)) setTrailingAttributes(trailing);
+}
+
+void DocumentEditorText::replaceSettingLastLine(TextRange range, const AttributedText& replacement,
+                                                const EditorAttributes* trailing) {
   const AttributedText safe = paragraphSafe(replacement);
   d_->ensureMap();
   const qsizetype size = length();
@@ -560,7 +573,11 @@ void DocumentEditorText::replace(TextRange range, const AttributedText& replacem
   const bool withinParagraph = to <= d_->locate(from).textEnd && !safe.string().contains(u'\n');
   if (!withinParagraph) {
     d_->rewrite({from, to - from}, [&](AttributedText& span, qsizetype offset) {
+      const bool reachesLastLine = offset + span.length() == size;
       span.replace({from - offset, to - from}, safe);
+      // The last line's attributes are written with it: set afterwards, they
+      // would lay out again a table the rewrite has just laid out.
+      if (trailing && reachesLastLine) span.setTrailing(*trailing);
     });
     return;
   }

@@ -56,6 +56,7 @@ public:
   EditorAttributes trailingAttributes() const override;
   void setTrailingAttributes(const EditorAttributes& attributes) override;
   void replace(TextRange range, const AttributedText& replacement) override;
+  void replaceEndingWith(TextRange range, const AttributedText& replacement, const EditorAttributes& trailing) override;
   void setAttributes(TextRange range, const EditorAttributes& attributes) override;
   void addAttributes(TextRange range, const EditorAttributes& attributes) override;
   void removeAttribute(TextRange range, EditorKey key) override;
@@ -69,6 +70,9 @@ public:
   struct Impl;
 
 private:
+  // `trailing`, when given, becomes the last line's if the rewrite reaches it.
+  void replaceSettingLastLine(TextRange range, const AttributedText& replacement, const EditorAttributes* trailing);
+
   std::unique_ptr<Impl> d_;
 };
 

@@ -286,11 +286,17 @@ QTextTableFormat DocumentFormats::tableFormat(const EditorTextTable& table, int 
 }
 
 QTextTableCellFormat DocumentFormats::cellFormat(const EditorTableCell& cell) const {
+  std::optional<QTextTableCellFormat>& made = cellFormats_[cell.header ? 1 : 0];
+  if (!made) made = makeCellFormat(cell.header);
+  return *made;
+}
+
+QTextTableCellFormat DocumentFormats::makeCellFormat(bool header) const {
   QTextTableCellFormat format;
   format.setPadding(10);
   format.setBorder(0.5);
   format.setBorderBrush(QBrush(WritingPalette::resolve(EditorInk::of(EditorInk::Role::separator), appearance_)));
-  if (cell.header) {
+  if (header) {
     // The label colour, faintly.
     QColor background = WritingPalette::resolve(EditorInk::of(EditorInk::Role::label), appearance_);
     background.setAlphaF(0.045f);

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTextFormat>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -23,16 +25,16 @@ struct EditorTableCell;
 // Marks the empty block a document needs before a table (or after one at the
 // very end) where the editor text has no paragraph.
 inline constexpr int kFillerProperty = kEditorPropertyBase + 0x100;
-// A table cell's paragraph format carries its row and column as a plain int
-// too: Qt hashes every 64-bit integer property alike, so the formats of
-// thousands of cells would share one hash and each new one be compared with
-// all the others.
-inline constexpr int kCellHashProperty = kEditorPropertyBase + 0x102;
 // A string that tells editor objects apart in the document's format lists.
 inline constexpr int kObjectNameProperty = kEditorPropertyBase + 0x101;
 // A table's own space above and below, before it is fitted to its
 // neighbours (DocumentEditorText's fitting).
 inline constexpr int kTableMarginProperty = kEditorPropertyBase + 0x102;
+// A table cell's paragraph format carries its row and column as a plain int
+// too: Qt hashes every 64-bit integer property alike, so the formats of
+// thousands of cells would share one hash and each new one be compared with
+// all the others.
+inline constexpr int kCellHashProperty = kEditorPropertyBase + 0x103;
 // The object type of a U+FFFC standing for an embedded block or a chip.
 inline constexpr int kEditorObjectType = QTextFormat::UserObject + 1;
 
@@ -69,6 +71,7 @@ public:
 
 private:
   double spaceAdvance() const;
+  QTextTableCellFormat makeCellFormat(bool header) const;
   QTextCharFormat makeCharFormat(const EditorAttributes& attributes) const;
 
   struct MadeFormat {
@@ -81,6 +84,9 @@ private:
   QStringList monospacedFamilies_;
   mutable double spaceAdvance_ = -1;
   mutable QHash<std::size_t, std::vector<MadeFormat>> charFormats_;
+  // A cell's format depends only on whether it is a header: thousands of
+  // pasted cells share the two.
+  mutable std::array<std::optional<QTextTableCellFormat>, 2> cellFormats_;
 };
 
 } // namespace velmora

@@ -218,6 +218,7 @@ bool EditorProjection::update(EditorText& text, std::span<const Block> from, std
   // From the last patch back, so the earlier ranges stay valid; one group
   // around them all lets a document lay itself out once.
   EditingGroup all(text);
+  const EditorAttributes trailing = BlockTypography::trailingAttributes(to);
   for (std::size_t i = patches.size(); i-- > 0;) {
     const PlannedPatch& patch = patches[i];
     const AttributedText& replacement = replacements[i];
@@ -226,8 +227,13 @@ bool EditorProjection::update(EditorText& text, std::span<const Block> from, std
     EditingGroup group(text);
     if (current != replacement.string()) {
       const auto [prefix, suffix] = commonEnds(current, replacement.string());
-      text.replace({patch.range.location + prefix, current.size() - prefix - suffix},
-                   replacement.mid({prefix, replacement.length() - prefix - suffix}));
+      const TextRange replaced{patch.range.location + prefix, current.size() - prefix - suffix};
+      const AttributedText part = replacement.mid({prefix, replacement.length() - prefix - suffix});
+      // The last patch writes the last line's attributes with its text.
+      if (i + 1 == patches.size())
+        text.replaceEndingWith(replaced, part, trailing);
+      else
+        text.replace(replaced, part);
     }
     replacement.forEachRun({0, replacement.length()}, [&](const EditorAttributes& attributes, TextRange run) {
       text.setAttributes({patch.range.location + run.location, run.length}, attributes);
@@ -236,7 +242,6 @@ bool EditorProjection::update(EditorText& text, std::span<const Block> from, std
   }
   // An empty last line has only these.
   if (!patches.empty()) {
-    const EditorAttributes trailing = BlockTypography::trailingAttributes(to);
     if (!(text.trailingAttributes() == trailing)) text.setTrailingAttributes(trailing);
   }
   return true;

@@ -139,11 +139,14 @@ bool BlockEditorCoordinator::render(std::vector<Block> blocks, bool preserveSele
         text, projectedBlocks(), shown, context, rewritten,
         [&](const std::vector<TextRange>& ranges, const std::optional<std::vector<QString>>& texts, bool) {
           qsizetype moved = 0;
+          qsizetype addedParagraphs = 0;
           for (std::size_t i = 0; i < ranges.size(); ++i) {
             const qsizetype length = texts ? (*texts)[i].size() : ranges[i].length;
             patchedRanges.push_back({ranges[i].location + moved, length});
             moved += length - ranges[i].length;
+            if (texts) addedParagraphs += (*texts)[i].count(u'\n') - text.text(ranges[i]).count(u'\n');
           }
+          textView_->makeRoomForScrollBar(addedParagraphs);
           return true;
         });
   }

@@ -37,6 +37,12 @@ QVariant EditorText::attribute(EditorKey key, qsizetype at, TextRange* longest, 
   return result;
 }
 
+void EditorText::replaceEndingWith(TextRange range, const AttributedText& replacement,
+                                   const EditorAttributes& trailing) {
+  replace(range, replacement);
+  if (!(trailingAttributes() == trailing)) setTrailingAttributes(trailing);
+}
+
 AttributedText EditorText::attributedText(TextRange range) const {
   AttributedText part;
   const QString characters = text(range);

@@ -57,6 +57,8 @@ public:
   virtual void setTrailingAttributes(const EditorAttributes& attributes) = 0;
 
   virtual void replace(TextRange range, const AttributedText& replacement) = 0;
+  // `replace`, after which the last line's own attributes are `trailing`.
+  virtual void replaceEndingWith(TextRange range, const AttributedText& replacement, const EditorAttributes& trailing);
   virtual void setAttributes(TextRange range, const EditorAttributes& attributes) = 0;
   virtual void addAttributes(TextRange range, const EditorAttributes& attributes) = 0;
   virtual void removeAttribute(TextRange range, EditorKey key) = 0;

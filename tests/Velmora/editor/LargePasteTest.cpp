@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextFrame>
+
 namespace velmora::testing {
 namespace {
 
@@ -351,6 +355,48 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
     waitUntil(undone);
     EXPECT_TRUE(undone()) << "one undo takes the whole paste back";
   }
+}
+
+// A pasted table taller than the view brings the vertical scroll bar: the
+// bar takes its room before the table is written, so the viewport never
+// narrows under the table (Qt would lay the whole table out again), and is
+// left to come and go as before once the table is shown.
+TEST(LargePaste, ATableTallerThanTheViewLandsWithoutTheViewNarrowingUnderIt) {
+  QByteArray rows;
+  for (int row = 0; row < 300; ++row) rows += "cell " + QByteArray::number(row) + "\tmore\tlast\n";
+  LiveEditor live({paragraph("A", {})});
+  live.open();
+  live.caretAt(0);
+  ASSERT_FALSE(live.view()->verticalScrollBar()->isVisibleTo(live.view()));
+  struct ResizesUnderATable : QObject {
+    QTextDocument* document = nullptr;
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Resize && !document->rootFrame()->childFrames().isEmpty()) ++count;
+      return false;
+    }
+  } resizes;
+  resizes.document = live.view()->document();
+  live.view()->viewport()->installEventFilter(&resizes);
+  offer({{"text/plain", rows}});
+  pasteCommand(live);
+  live.settle();
+  live.view()->viewport()->removeEventFilter(&resizes);
+
+  const std::vector<Block> stored = live.stored();
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored.front().kind, BlockKind::table);
+  EXPECT_EQ(stored.front().cells.size(), 300u) << "every row pasted";
+  EXPECT_EQ(resizes.count, 0) << "the viewport kept its width under the table";
+  EXPECT_TRUE(live.view()->verticalScrollBar()->isVisibleTo(live.view()));
+  EXPECT_EQ(live.view()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+  live.store->transactions().undo();
+  const auto undone = [&] { return live.stored() == std::vector<Block>{paragraph("A", {})}; };
+  waitUntil(undone);
+  live.settle();
+  EXPECT_TRUE(undone());
+  EXPECT_FALSE(live.view()->verticalScrollBar()->isVisibleTo(live.view())) << "the bar goes with the table";
 }
 
 // A paste still being read is dropped when another paste comes first.
