@@ -187,13 +187,15 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
   ASSERT_TRUE(waitForQuestion()) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
+  // The window is drawn live again once the question has gone (checked
+  // before the next question takes the activation away again).
+  EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
   // The caret to the end of the task's line (the question left the writing
   // for editing), then the same again: the palette opens and its Return
   // asks again.
   ASSERT_TRUE(key(QStringLiteral("End")));
   ASSERT_TRUE(turnInto(QStringLiteral("text"))) << where() << ": keyboard at " << keyboardAt().toStdString();
   ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
-  EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
   ASSERT_TRUE(type(QStringLiteral(" now")));
