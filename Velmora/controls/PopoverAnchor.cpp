@@ -39,8 +39,13 @@ void PopoverAnchor::place() {
   if (!panel_ || !window_ || placing_) return;
   placing_ = true;
   const QRect room = area();
-  const QSize size = wantedSize(*panel_, room);
+  QSize size = wantedSize(*panel_, room);
   above_ = PopupPlacement::standsAbove(anchor_, size, room, gap_, above_);
+  // Too tall for either side, it keeps to its side and scrolls, down to the
+  // least its content shows in, rather than cover what opened it.
+  const int side = *above_ ? anchor_.y() - gap_ - room.y() : room.y() + room.height() - (anchor_.bottom() + 1 + gap_);
+  const int least = std::max(panel_->minimumSizeHint().height(), panel_->minimumHeight());
+  if (size.height() > side) size.setHeight(std::min(size.height(), std::max(side, least)));
   const QRect frame = PopupPlacement::onSide(anchor_, size, room, gap_, wantedX(anchor_, size.width()), *above_);
   if (panel_->geometry() != frame) panel_->setGeometry(frame);
   placing_ = false;

@@ -5,8 +5,10 @@
 // opening), the pop-up is measured again, width first and then the height
 // its content needs at that width, and placed again by PopupPlacement; so
 // is it when it or the window resizes. It keeps its side while it fits
-// there, turns to the other side or over its anchor only when it no longer
-// does, and never leaves the window's content area. GUI thread only.
+// there and turns to the other side only when it no longer does. Too tall
+// for either side, it takes the room of the larger one (its content
+// scrolls), and stands over its anchor only when its content can't be made
+// that short. It never leaves the window's content area. GUI thread only.
 
 #include <QObject>
 #include <QPointer>

@@ -4,10 +4,9 @@
 // the GUI thread's event loop without blocking it; parsing the page's head
 // and decoding the icon run on the given queue.
 //
-// Both requests go through the program's fetch gate (FetchGate.h), which
-// refuses addresses of this machine and of private networks (unless
-// `privateAddresses`, for tests of pages served here), follows redirects
-// itself and holds each request to its deadline and size. Here:
+// Both requests go through the program's fetch gate, under its rules
+// (FetchGate.h; `privateAddresses` lets tests fetch pages served here).
+// Here:
 // - redirects: at most 10, each only to the host the link names;
 // - the page: one 8 s deadline, at most 512 KiB read, reading stops after
 //   "</head>"; a response that is not HTML (by its Content-Type) or not

@@ -1,6 +1,7 @@
 #include "Velmora/controls/look/WindowPopup.h"
 
 #include "Velmora/controls/look/FloatingShadow.h"
+#include "Velmora/controls/look/PopupWindowEvents.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -41,38 +42,28 @@ bool WindowPopup::eventFilter(QObject* watched, QEvent* event) {
   // Sent while the keyboard is still in the panel, before Qt moves it on.
   if (watched == panel_ && event->type() == QEvent::Hide) giveFocusBack();
   if (!panel_ || !panel_->isVisible()) return false;
-  switch (event->type()) {
-  case QEvent::MouseButtonPress:
-  case QEvent::MouseButtonDblClick: {
-    // The press reaches the widget under the pointer first (its window's
-    // own delivery is not a widget); once the panel closes, the press goes
-    // on.
-    auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || target == panel_ || panel_->isAncestorOf(target)) return false;
-    if (outsidePress) outsidePress(target);
+  switch (popupWindowEvent(watched, event, *panel_, window_)) {
+  // Once the panel closes, the press goes on.
+  case PopupWindowEvent::outsidePress:
+    if (outsidePress) outsidePress(static_cast<QWidget*>(watched));
+    return false;
+  case PopupWindowEvent::unavailable:
+    if (unavailable) unavailable();
+    return false;
+  case PopupWindowEvent::reposition:
+    if (reposition) reposition();
+    return false;
+  case PopupWindowEvent::none: break;
+  }
+  // Only what the focused widget left comes up to the panel.
+  const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+  if (!key || watched != panel_ || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !escape) return false;
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();
     return false;
   }
-  case QEvent::ShortcutOverride:
-  case QEvent::KeyPress: {
-    // Only what the focused widget left comes up to the panel.
-    if (watched != panel_ || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !escape) return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-      event->accept();
-      return false;
-    }
-    escape();
-    return true;
-  }
-  case QEvent::WindowDeactivate:
-  case QEvent::Close:
-    if (watched == window_ && unavailable) unavailable();
-    return false;
-  case QEvent::Resize:
-  case QEvent::Move:
-    if (watched == window_ && reposition) reposition();
-    return false;
-  default: return false;
-  }
+  escape();
+  return true;
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/look/FloatingShadow.h"
 #include "Velmora/controls/look/PopupPlacement.h"
+#include "Velmora/controls/look/PopupWindowEvents.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -66,18 +67,20 @@ void PopupHost::place(const QRect& frame) {
 
 bool PopupHost::eventFilter(QObject* watched, QEvent* event) {
   if (!panel_) return false;
-  switch (event->type()) {
-  case QEvent::MouseButtonPress:
-  case QEvent::MouseButtonDblClick: {
-    // The press reaches the widget under the pointer first (its window's
-    // own delivery is not a widget); once the panel closes, the filter is
-    // gone and the press goes on.
-    QWidget* target = qobject_cast<QWidget*>(watched);
-    if (!target || target == panel_ || panel_->isAncestorOf(target)) return false;
+  // Once the panel closes, the filter is gone and a press goes on.
+  switch (popupWindowEvent(watched, event, *panel_, window_)) {
+  case PopupWindowEvent::outsidePress:
     if (outsidePress) outsidePress();
-    return false;
+    break;
+  case PopupWindowEvent::unavailable:
+    if (unavailable) unavailable();
+    break;
+  case PopupWindowEvent::reposition:
+    if (reposition) reposition();
+    break;
+  case PopupWindowEvent::none: break;
   }
-  case QEvent::KeyPress: {
+  if (event->type() == QEvent::KeyPress) {
     // A key goes from the keyboard's widget up through its parents until one
     // takes it; the window itself is its last stop.
     const auto* key = static_cast<QKeyEvent*>(event);
@@ -86,16 +89,7 @@ bool PopupHost::eventFilter(QObject* watched, QEvent* event) {
     escape();
     return true;
   }
-  case QEvent::WindowDeactivate:
-  case QEvent::Close:
-    if (watched == window_ && unavailable) unavailable();
-    return false;
-  case QEvent::Resize:
-  case QEvent::Move:
-    if (watched == window_ && reposition) reposition();
-    return false;
-  default: return false;
-  }
+  return false;
 }
 
 } // namespace velmora

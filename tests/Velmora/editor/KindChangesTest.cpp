@@ -182,6 +182,35 @@ TEST(KindChanges, TheTaskQuestionsAsTheAnswersGo) {
   }
 }
 
+// The question about a planned task is answered later, as a person does;
+// whatever the answer, the caret stays where it was in the block (at its
+// end, or inside it), as it does for any turn into a text kind.
+TEST(KindChanges, TheTaskQuestionAnsweredLaterLeavesTheCaretWhereItWas) {
+  struct HeldConfirmation final : RemovalAlertPresenter {
+    void confirm(const RemovalAlert&, std::function<void(bool)> answered) override { held = std::move(answered); }
+    std::function<void(bool)> held;
+  };
+  for (const bool confirmed : {true, false}) {
+    for (const qsizetype caret : {qsizetype(6), qsizetype(2)}) {
+      SCOPED_TRACE(
+          QStringLiteral("%1, caret at %2").arg(confirmed ? "confirmed" : "cancelled").arg(caret).toStdString());
+      LiveEditor live({plannedTodo("T", true), paragraph("B", "b")});
+      HeldConfirmation question;
+      live.open();
+      live.coordinator().setConfirmations(&question);
+      ASSERT_EQ(live.coordinator().range("T")->length, 7) << "task T and its line end";
+      live.caretAt(caret);
+      turnInto(live.coordinator(), BlockKind::paragraph, {"T"});
+      ASSERT_TRUE(question.held);
+      live.settle();
+      std::exchange(question.held, {})(confirmed);
+      live.settle();
+      EXPECT_EQ(live.coordinator().lastBlocks().front().kind, confirmed ? BlockKind::paragraph : BlockKind::todo);
+      EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{caret, 0}));
+    }
+  }
+}
+
 TEST(KindChanges, ConfirmedAfterTheWritingChangedOrForAStandaloneTaskNothingChanges) {
   {
     LiveEditor live({plannedTodo("T", true), paragraph("B", "b")});

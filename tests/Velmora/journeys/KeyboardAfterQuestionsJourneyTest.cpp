@@ -185,7 +185,10 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
   ASSERT_TRUE(waitForQuestion()) << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("Escape")));
   ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": " << keyboardAt().toStdString();
-  // The same again: the palette opens and its Return asks again.
+  // The caret to the end of the task's line (the question left the writing
+  // for editing), then the same again: the palette opens and its Return
+  // asks again.
+  ASSERT_TRUE(key(QStringLiteral("End")));
   ASSERT_TRUE(turnInto(QStringLiteral("text"))) << where() << ": keyboard at " << keyboardAt().toStdString();
   ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
   EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
@@ -197,6 +200,11 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
            blocks[0].text.contains(u" now");
   })) << where()
       << savedBlocks() << describe();
+  // The caret stayed where it was, at the end of the line.
+  EXPECT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return !blocks.empty() && blocks[0].text == u"Buy rope now";
+  })) << where()
+      << savedBlocks();
   EXPECT_TRUE(thoughtTitleDrawnLive()) << where() << ": " << lastThoughtTitleSaid();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+Z, then Ctrl+/ at once")));

@@ -3,6 +3,7 @@
 // there is no room below.
 #include "ShellTestSupport.h"
 
+#include "Velmora/controls/PopoverAnchor.h"
 #include "Velmora/controls/look/PopupPlacement.h"
 
 #include <QMainWindow>
@@ -59,6 +60,47 @@ TEST(PopupPlacement, AGrownPopUpKeepsItsSideWhileItFits) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(PopupPlacement::standsAbove(c.anchor, c.size, area, 6, c.before), c.above) << c.name;
+}
+
+// A pop-up asking for more than either side of its button has takes the
+// larger side's room and scrolls, so the button stays in view; one whose
+// content can't be made that short still stands over it, inside the window.
+TEST(PopupPlacement, APopoverTooTallForEitherSideKeepsClearOfItsButton) {
+  testing::widgetApplication();
+  class Panel final : public QWidget {
+  public:
+    Panel(int least, QWidget* parent) : QWidget(parent), least_(least) {}
+    QSize sizeHint() const override { return {200, 500}; }
+    QSize minimumSizeHint() const override { return {200, least_}; }
+
+  private:
+    int least_;
+  };
+  QWidget window;
+  window.resize(600, 400); // the area: y 8 … 392
+  auto* button = new QWidget(&window);
+  button->setGeometry(100, 150, 80, 30); // 206 below, 136 above
+  window.show();
+  testing::deliverQueued();
+  struct Case {
+    const char* name;
+    int least;
+    QRect frame;
+  };
+  const Case cases[] = {
+      {"scrolling content: the room below", 80, QRect(39, 186, 200, 206)},
+      {"content no shorter than 300: over the button", 300, QRect(39, 92, 200, 300)},
+  };
+  for (const Case& c : cases) {
+    auto* panel = new Panel(c.least, &window);
+    auto* anchor = new PopoverAnchor(*panel, *button, std::nullopt, 6);
+    anchor->place();
+    panel->show();
+    testing::deliverQueued();
+    EXPECT_EQ(panel->geometry(), c.frame) << c.name;
+    EXPECT_TRUE(PopupPlacement::bounds(window).contains(panel->geometry())) << c.name;
+    delete panel;
+  }
 }
 
 TEST(PopupPlacement, TheAreaIsTheContentBelowTheMenuBar) {
