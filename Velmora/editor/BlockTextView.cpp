@@ -147,7 +147,9 @@ bool BlockTextView::mayReachTables(int from, int added) {
   if (!sameParagraphs) return true;
   // A document built anew starts from a frame of its own.
   const QTextFrameFormat frame = document()->rootFrame()->frameFormat();
-  if (frame.leftMargin() != geometry_.horizontalInset || frame.topMargin() != geometry_.verticalInset) return true;
+  if (frame.leftMargin() != geometry_.horizontalInset ||
+      frame.topMargin() != geometry_.verticalInset + DocumentFormats::roomAboveFirstParagraph(*document()))
+    return true;
   const QTextBlock first = document()->findBlock(from);
   if (!first.isValid() || first != document()->findBlock(from + added)) return true;
   QTextCursor at(first);
@@ -189,8 +191,9 @@ void BlockTextView::applyGeometry() {
   const double right = std::max(0.0, width - geometry.horizontalInset - geometry.writingWidth);
   // The document's own frame is compared, not only the geometry last set:
   // whatever builds the document anew starts it from a frame of its own.
-  const bool framed = format.leftMargin() == left && format.rightMargin() == right &&
-                      format.topMargin() == geometry.verticalInset && format.bottomMargin() == geometry.verticalInset;
+  const double top = geometry.verticalInset + DocumentFormats::roomAboveFirstParagraph(*document());
+  const bool framed = format.leftMargin() == left && format.rightMargin() == right && format.topMargin() == top &&
+                      format.bottomMargin() == geometry.verticalInset;
   if (!moved && framed) return;
   // The margins and the media widths change in one edit: a change of the
   // media cells on its own after the margins' would leave Qt's layout, which
@@ -200,7 +203,7 @@ void BlockTextView::applyGeometry() {
   if (!framed) {
     format.setLeftMargin(left);
     format.setRightMargin(right);
-    format.setTopMargin(geometry.verticalInset);
+    format.setTopMargin(top);
     format.setBottomMargin(geometry.verticalInset);
     // The frame's margins are no change of the writing.
     AttributePass pass(*recorder_);

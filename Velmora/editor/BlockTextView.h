@@ -274,7 +274,8 @@ private:
   void scheduleLayout();
   // Whether a change of `added` characters at `from` may change a table's
   // widths or the frame: anything but an edit inside one paragraph outside
-  // tables, the paragraphs as many as before, the frame as laid out.
+  // tables, the paragraphs as many as before, the frame as laid out (with
+  // the room a code block opening the writing needs).
   bool mayReachTables(int from, int added);
   void paintBehindText(QPainter& painter, const QRectF& dirty);
   // The layout leaves the ink's paragraphs blank (an extra selection of

@@ -8,6 +8,10 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHashFunctions>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLength>
 #include <QTextOption>
 
@@ -254,6 +258,16 @@ QTextCharFormat DocumentFormats::withCellProperties(QTextCharFormat line, const 
       line.setProperty(id, it.value());
   }
   return line;
+}
+
+double DocumentFormats::roomAboveFirstParagraph(const QTextDocument& document) {
+  const QTextBlock first = document.firstBlock();
+  if (!first.isValid() || QTextCursor(first).currentFrame() != document.rootFrame()) return 0;
+  const QTextBlockFormat format = first.blockFormat();
+  const QVariant style = format.property(static_cast<int>(EditorKey::paragraphStyle));
+  if (style.metaType() != QMetaType::fromType<EditorParagraphStyle>() || !style.value<EditorParagraphStyle>().code)
+    return 0;
+  return format.topMargin();
 }
 
 QTextTableFormat DocumentFormats::tableFormat(const EditorTextTable& table, int columns) const {

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+class QTextDocument;
+
 namespace velmora {
 
 struct EditorTextTable;
@@ -65,6 +67,12 @@ public:
   // background) in the character format that also holds the line attributes
   // of the cell's first paragraph: `line` with the cell properties of `cell`.
   static QTextCharFormat withCellProperties(QTextCharFormat line, const QTextCharFormat& cell);
+
+  // Qt lays the writing's first paragraph at the top of the document's
+  // frame without its space above, but a code block paints its frame's top
+  // and header strip into that space: opening the writing, it needs the
+  // room from the frame instead (0 for any other first paragraph).
+  static double roomAboveFirstParagraph(const QTextDocument& document);
 
   QTextTableFormat tableFormat(const EditorTextTable& table, int columns) const;
   QTextTableCellFormat cellFormat(const EditorTableCell& cell) const;

@@ -4,6 +4,7 @@
 // selected blocks, line rectangles, frames and media widths.
 #include "BlockActionTestSupport.h"
 
+#include "Velmora/editor/document/CodeFrame.h"
 #include "Velmora/editor/document/DocumentGeometry.h"
 
 #include "Velmora/editor/document/WritingPalette.h"
@@ -258,6 +259,53 @@ TEST(BlockPainting, CodeSitsOnARoundedBackgroundWithRoomForItsHeader) {
   EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.bottomLeft() + QPointF(40, 4))), Qt::white));
   // Rounded: the very corner stays clear.
   EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.topLeft() + QPointF(0.5, 0.5))), Qt::white, 8));
+}
+
+// A code block opening the writing keeps its whole frame on the page, its
+// rounded top and header strip below the page's top inset, also when the
+// first paragraph turns into code after it was laid out, and back to text
+// the paragraph returns to the inset; a callout's background does too.
+TEST(BlockPainting, ACodeBlockOrCalloutOpeningTheWritingKeepsItsWholeFrame) {
+  const Block code = Block::make("K", BlockKind::code, QStringLiteral("let a = 1"));
+  LiveEditor live({code, paragraph("Z", "z")});
+  live.open();
+  BlockTextView& view = *live.view();
+  const double inset = view.pageGeometry().verticalInset;
+  const QRectF background = *view.codeBlockRect("K");
+  EXPECT_GE(background.top(), inset + CodeFrame::kTopMargin) << "the frame starts below the page's top inset";
+  EXPECT_EQ(view.lineRect("K")->top(), background.top() + CodeFrame::kHeaderHeight);
+  const QImage image = shot(live);
+  QColor label = WritingPalette::resolve(EditorInk::of(EditorInk::Role::label), view.appearance());
+  const QColor fill = over(Qt::white, label, 0.045 * label.alphaF());
+  EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.topLeft() + QPointF(40, 1))), fill))
+      << "the frame's top edge is painted";
+  EXPECT_TRUE(near(image.pixelColor(onScreen(live, background.topLeft() + QPointF(40, -2))), Qt::white))
+      << "above the frame is the page";
+
+  LiveEditor turning({paragraph("P", "let b = 2"), paragraph("Z", "z")});
+  turning.open();
+  BlockTextView& turned = *turning.view();
+  const double asText = turned.lineRect("P")->top();
+  const auto turnInto = [&](BlockKind kind) {
+    Block block = *turning.store->archive().collection.blocks.find("P");
+    block.kind = kind;
+    AppStore& store = *turning.store;
+    Archive next = store.archive();
+    next.collection.blocks.set(block.id, block);
+    store.transactions().commit(next, historyEntryBetween(store.archive().collection, next.collection,
+                                                          QStringLiteral("Edit"), std::nullopt, store.clock().now()));
+    turning.settle();
+  };
+  turnInto(BlockKind::code);
+  const QRectF turnedBackground = *turned.codeBlockRect("P");
+  EXPECT_GE(turnedBackground.top(), turned.pageGeometry().verticalInset + CodeFrame::kTopMargin);
+  EXPECT_EQ(turned.lineRect("P")->top(), turnedBackground.top() + CodeFrame::kHeaderHeight);
+  turnInto(BlockKind::callout);
+  EXPECT_GE(turned.blockSelectionRect("P")->top(), turned.pageGeometry().verticalInset - 8)
+      << "a callout's background stays on the page";
+  EXPECT_GE(turned.blockSelectionRect("P")->top(), 0);
+  turnInto(BlockKind::paragraph);
+  EXPECT_EQ(turned.lineRect("P")->top(), asText) << "text again starts at the inset";
 }
 
 // The block after a table keeps its space above: a code block's background

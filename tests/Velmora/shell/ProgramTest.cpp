@@ -6,6 +6,7 @@
 #include "ShellTestSupport.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/ProgramUnderTest.h"
+#include "tests/support/SettingsPortal.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/shell/ProgramEntry.h"
@@ -18,9 +19,6 @@
 #include "core/foundation/Timestamp.h"
 #include "core/storage/LibraryDisk.h"
 
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -242,34 +240,14 @@ TEST_F(ProgramTest, QuittingWhileTheLibraryIsSettledSavesTheLastEdit) {
   EXPECT_EQ(stored->collection.connections, written.collection.connections);
 }
 
-// The desktop's settings portal as the program hears it: it answers no
-// question, and announces a setting when the test says so.
-class SettingsPortal final : public QDBusVirtualObject {
-public:
-  explicit SettingsPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return false; }
-  bool announce(const QString& space, const QString& key, const QVariant& value) {
-    QDBusMessage signal =
-        QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                   QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
-    signal << space << key << QVariant::fromValue(QDBusVariant(value));
-    return bus_.send(signal);
-  }
-
-private:
-  QDBusConnection bus_;
-};
-
 // A person turns on higher contrast, then less motion, in the desktop's
 // settings while the program runs: the window follows each at once.
 TEST_F(ProgramTest, TheWindowFollowsTheDesktopsContrastAndMotionWhileItRuns) {
   testing::PrivateBus bus;
   if (!bus.running()) GTEST_SKIP() << "no dbus-daemon";
   QDBusConnection portalBus = bus.connect(QStringLiteral("settings-portal"));
-  SettingsPortal portal(portalBus);
-  ASSERT_TRUE(portalBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
-  ASSERT_TRUE(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+  testing::SettingsPortal portal(portalBus);
+  ASSERT_TRUE(portal.publish());
   writeLibrary();
 
   QProcess program;
