@@ -308,6 +308,17 @@ protected:
     ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
   }
 
+  // Ctrl+, and the Settings' Account tab clicked once it says where it is;
+  // the program's log is read from mark on.
+  void openTheAccountTab(qsizetype mark) {
+    ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
+    ASSERT_TRUE(waitUntilShows(QStringLiteral("Settings"))) << where() << describe();
+    program->listenFrom(mark);
+    const std::optional<QPoint> tab = waitForPlace(QStringLiteral("settings tab \"Account\" at (\\d+),(\\d+)"));
+    ASSERT_TRUE(tab) << where() << describe();
+    ASSERT_TRUE(click(*tab));
+  }
+
   // Settings → Account → "Use email", the address and Return, a wrong code
   // first when asked, then the mailed code and "Connect library", clicked
   // or by Return (its keyboard shortcut).
@@ -315,12 +326,7 @@ protected:
   void signInWithTheMailedCode(bool wrongCodeFirst, Connect connect = Connect::byClick) {
     ASSERT_TRUE(step(QStringLiteral("Settings by Ctrl+, and the Account tab clicked")));
     qsizetype mark = programMark();
-    ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
-    ASSERT_TRUE(waitUntilShows(QStringLiteral("Settings"))) << where() << describe();
-    program->listenFrom(mark);
-    const std::optional<QPoint> tab = waitForPlace(QStringLiteral("settings tab \"Account\" at (\\d+),(\\d+)"));
-    ASSERT_TRUE(tab) << where() << describe();
-    ASSERT_TRUE(click(*tab));
+    ASSERT_NO_FATAL_FAILURE(openTheAccountTab(mark));
     ASSERT_TRUE(programSays(QStringLiteral("account page shows the sign-in at step choices"), mark))
         << where() << describe();
     keepScreen(QStringLiteral("01-sign-in-choices"));
@@ -621,12 +627,7 @@ TEST_F(SyncSignInJourney, SignInThatCantBeReachedIsTriedAgainOnceTheServiceRuns)
 
   ASSERT_TRUE(step(QStringLiteral("Settings → Account: sign-in can't be reached")));
   qsizetype mark = programMark();
-  ASSERT_TRUE(key(QStringLiteral("ctrl+comma")));
-  ASSERT_TRUE(waitUntilShows(QStringLiteral("Settings"))) << where() << describe();
-  program->listenFrom(mark);
-  const std::optional<QPoint> tab = waitForPlace(QStringLiteral("settings tab \"Account\" at (\\d+),(\\d+)"));
-  ASSERT_TRUE(tab) << where() << describe();
-  ASSERT_TRUE(click(*tab));
+  ASSERT_NO_FATAL_FAILURE(openTheAccountTab(mark));
   ASSERT_TRUE(programSays(QStringLiteral("account sign-in problem \"Sign-in couldn’t be reached\\. Check your "
                                          "connection and try again\\. You can keep writing\\.\""),
                           mark))

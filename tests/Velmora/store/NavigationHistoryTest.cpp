@@ -51,6 +51,15 @@ protected:
     store->setArchive(std::move(next));
   }
 
+  // Shapes a workspace by hand, so leaving it asks whether to keep it.
+  void gatherWorkspace(const QString& id) {
+    Archive next = store->archive();
+    Workspace shaped = *next.collection.workspaces.find(id);
+    shaped.curated = true;
+    next.collection.workspaces.set(id, shaped);
+    store->setArchive(std::move(next));
+  }
+
   std::optional<ContentRef> focused() const { return store->archive().session.focused; }
 
   TemporaryLibrary library;
@@ -144,11 +153,7 @@ TEST_F(Navigation, WithNothingNavigableOrARefusedLeaveNothingMoves) {
 // found then: Cancel stays; after "Don’t save", the place asked for went
 // meanwhile, so Back reaches the one before it.
 TEST_F(Navigation, BackOutOfAGatheredWorkspaceWaitsForTheAnswerAndFindsItsPlaceThen) {
-  Archive gathered = store->archive();
-  Workspace shaped = *gathered.collection.workspaces.find(QStringLiteral("w2"));
-  shaped.curated = true;
-  gathered.collection.workspaces.set(shaped.id, shaped);
-  store->setArchive(std::move(gathered));
+  gatherWorkspace(QStringLiteral("w2"));
   focus("B");
   visit("C");
   recordNavigation(*store, history, navigationLocation(*store));
@@ -179,11 +184,7 @@ TEST_F(Navigation, BackOutOfAGatheredWorkspaceWaitsForTheAnswerAndFindsItsPlaceT
 // leaves where that one arrived: Forward returns there, not to the place
 // the step was asked from.
 TEST_F(Navigation, AStepThatWaitedWhileAnotherDepartureWentLeavesWhereThatOneArrived) {
-  Archive gathered = store->archive();
-  Workspace shaped = *gathered.collection.workspaces.find(QStringLiteral("w2"));
-  shaped.curated = true;
-  gathered.collection.workspaces.set(shaped.id, shaped);
-  store->setArchive(std::move(gathered));
+  gatherWorkspace(QStringLiteral("w2"));
   focus("B");
   recordNavigation(*store, history, navigationLocation(*store));
   focus("D", "w2", true);
