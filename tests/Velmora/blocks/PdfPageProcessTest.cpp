@@ -11,12 +11,14 @@
 
 #include "tests/Velmora/editor/EditorTestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -82,10 +84,15 @@ TEST(PdfPageProcess, ACancelledReadingEndsItsProcess) {
   std::thread reading([&] { answer = PdfPageProcess::run(program, {}, std::chrono::hours(1), &cancelled); });
   // Cancelled once the script runs; a script that never starts fails the
   // test instead of holding it up.
-  QDeadlineTimer patience(std::chrono::minutes(1));
-  while (!QFile::exists(folder.filePath(QStringLiteral("pid"))) && !patience.hasExpired())
-    std::this_thread::sleep_for(10ms);
-  const bool started = QFile::exists(folder.filePath(QStringLiteral("pid")));
+  const QString pid = folder.filePath(QStringLiteral("pid"));
+  QEventLoop waiting;
+  QFileSystemWatcher watcher({folder.path()});
+  QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &waiting, [&] {
+    if (QFile::exists(pid)) waiting.quit();
+  });
+  QTimer::singleShot(std::chrono::minutes(1), &waiting, &QEventLoop::quit);
+  if (!QFile::exists(pid)) waiting.exec();
+  const bool started = QFile::exists(pid);
   cancelled = true;
   reading.join();
   ASSERT_TRUE(started) << "the script never wrote its process id";
@@ -152,12 +159,13 @@ TEST(PdfPageProcess, ADamagedPdfArrivingBySyncGivesNoPreviewAndNoSpinningWorker)
   ManualClock clock;
   WritingPreviewCache previews(clock);
   std::optional<QImage> preview;
-  previews.load(*media, BlockKind::pdf, receiver, [&](const QImage& image) { preview = image; });
-  QDeadlineTimer patience(std::chrono::minutes(1));
-  while (!preview && !patience.hasExpired()) {
-    std::this_thread::sleep_for(5ms);
-    testing::drainEvents();
-  }
+  QEventLoop waiting;
+  QTimer::singleShot(std::chrono::minutes(1), &waiting, &QEventLoop::quit);
+  previews.load(*media, BlockKind::pdf, receiver, [&](const QImage& image) {
+    preview = image;
+    waiting.quit();
+  });
+  if (!preview) waiting.exec();
   ASSERT_TRUE(preview) << "the preview never gave up";
   EXPECT_TRUE(preview->isNull());
   EXPECT_EQ(previews.activeJobs(), 0);
