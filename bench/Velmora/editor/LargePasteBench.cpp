@@ -89,22 +89,31 @@ qint64 runUntilQuiet(BenchEditorPage& page, QElapsedTimer& sinceCommand, qint64&
   return longest;
 }
 
-void BM_LargePaste(benchmark::State& state) {
-  const PasteCase& c = pasteCase(static_cast<int>(state.range(0)));
-  const QByteArray offered = c.content();
+// What one paste cost: the longest turn of the event loop, the paste
+// command's own turn and the time until it landed, the worst over the
+// benchmark's iterations.
+struct PasteTurns {
   double stall = 0;
-  double landedAt = 0;
+  double command = 0;
+  double landed = 0;
   std::size_t blocks = 0;
+};
+
+// Pastes offered (of type) after the existing text of a new thought's one
+// paragraph, once per iteration.
+PasteTurns measurePaste(benchmark::State& state, const QString& existing, const QString& type,
+                        const QByteArray& offered) {
+  PasteTurns worst;
   for (auto _ : state) {
     state.PauseTiming();
     BenchEditorPage page;
     Collection library;
     const ContentRef thought = addThought(
-        library, QString(), {Block::make(QStringLiteral("P"), BlockKind::paragraph, c.paragraph)}, Timestamp{1});
+        library, QString(), {Block::make(QStringLiteral("P"), BlockKind::paragraph, existing)}, Timestamp{1});
     page.open(std::move(library), thought);
-    page.coordinator().setSelectedRange({c.paragraph.size(), 0});
+    page.coordinator().setSelectedRange({existing.size(), 0});
     auto* data = new QMimeData;
-    data->setData(c.type, offered);
+    data->setData(type, offered);
     QGuiApplication::clipboard()->setMimeData(data);
     BenchEditorPage::settle();
     state.ResumeTiming();
@@ -112,17 +121,24 @@ void BM_LargePaste(benchmark::State& state) {
     command.start();
     page.view()->perform(EditorCommand::paste);
     qint64 longest = command.nsecsElapsed();
+    worst.command = std::max(worst.command, double(longest) / 1e6);
     qint64 landed = page.view()->clipboard().readingPaste() || page.view()->clipboard().landingPaste() ? -1 : longest;
     longest = std::max(longest, runUntilQuiet(page, command, landed));
     state.PauseTiming();
-    stall = std::max(stall, double(longest) / 1e6);
-    landedAt = std::max(landedAt, double(landed) / 1e6);
-    blocks = content(page.store->archive().collection, thought).size();
+    worst.stall = std::max(worst.stall, double(longest) / 1e6);
+    worst.landed = std::max(worst.landed, double(landed) / 1e6);
+    worst.blocks = content(page.store->archive().collection, thought).size();
     state.ResumeTiming();
   }
-  state.counters["stall_ms"] = stall;
-  state.counters["landed_ms"] = landedAt;
-  state.counters["blocks"] = static_cast<double>(blocks);
+  return worst;
+}
+
+void BM_LargePaste(benchmark::State& state) {
+  const PasteCase& c = pasteCase(static_cast<int>(state.range(0)));
+  const PasteTurns turns = measurePaste(state, c.paragraph, c.type, c.content());
+  state.counters["stall_ms"] = turns.stall;
+  state.counters["landed_ms"] = turns.landed;
+  state.counters["blocks"] = static_cast<double>(turns.blocks);
 }
 BENCHMARK(BM_LargePaste)
     ->ArgName("case")
@@ -153,41 +169,11 @@ void BM_ManyBlocksPaste(benchmark::State& state) {
   const QString type = kind == 0   ? QStringLiteral("text/html")
                        : kind == 3 ? QStringLiteral("text/plain")
                                    : QStringLiteral("text/markdown");
-  const QByteArray offered = manyBlocks(kind, static_cast<int>(state.range(1)));
-  double stall = 0;
-  double commandTook = 0;
-  double landedAt = 0;
-  std::size_t blocks = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    BenchEditorPage page;
-    Collection library;
-    const ContentRef thought =
-        addThought(library, QString(), {Block::make(QStringLiteral("P"), BlockKind::paragraph, {})}, Timestamp{1});
-    page.open(std::move(library), thought);
-    page.coordinator().setSelectedRange({0, 0});
-    auto* data = new QMimeData;
-    data->setData(type, offered);
-    QGuiApplication::clipboard()->setMimeData(data);
-    BenchEditorPage::settle();
-    state.ResumeTiming();
-    QElapsedTimer command;
-    command.start();
-    page.view()->perform(EditorCommand::paste);
-    qint64 longest = command.nsecsElapsed();
-    commandTook = std::max(commandTook, double(longest) / 1e6);
-    qint64 landed = page.view()->clipboard().readingPaste() || page.view()->clipboard().landingPaste() ? -1 : longest;
-    longest = std::max(longest, runUntilQuiet(page, command, landed));
-    state.PauseTiming();
-    stall = std::max(stall, double(longest) / 1e6);
-    landedAt = std::max(landedAt, double(landed) / 1e6);
-    blocks = content(page.store->archive().collection, thought).size();
-    state.ResumeTiming();
-  }
-  state.counters["stall_ms"] = stall;
-  state.counters["command_ms"] = commandTook;
-  state.counters["landed_ms"] = landedAt;
-  state.counters["blocks"] = static_cast<double>(blocks);
+  const PasteTurns turns = measurePaste(state, QString(), type, manyBlocks(kind, static_cast<int>(state.range(1))));
+  state.counters["stall_ms"] = turns.stall;
+  state.counters["command_ms"] = turns.command;
+  state.counters["landed_ms"] = turns.landed;
+  state.counters["blocks"] = static_cast<double>(turns.blocks);
 }
 BENCHMARK(BM_ManyBlocksPaste)
     ->ArgNames({"kind", "blocks"})
