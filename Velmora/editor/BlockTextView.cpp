@@ -9,6 +9,7 @@
 #include "Velmora/editor/document/DocumentFormats.h"
 #include "Velmora/editor/document/DocumentGeometry.h"
 #include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/document/TableParts.h"
 #include "Velmora/editor/document/TypographyNeighbours.h"
 #include "Velmora/editor/find/DocumentFindController.h"
 #include "Velmora/editor/find/PageReading.h"
@@ -339,9 +340,25 @@ bool BlockTextView::event(QEvent* event) {
 void BlockTextView::keyPressEvent(QKeyEvent* event) {
   switch (input_->keyPress(*event)) {
   case EditorInput::KeyResult::handled: event->accept(); return;
-  case EditorInput::KeyResult::platform: QTextEdit::keyPressEvent(event); return;
+  case EditorInput::KeyResult::platform: {
+    const QTextCursor before = textCursor();
+    QTextEdit::keyPressEvent(event);
+    stepOverTableJoint(before, event->key() == Qt::Key_Up || event->key() == Qt::Key_Down);
+    return;
+  }
   case EditorInput::KeyResult::ignored: event->ignore(); return;
   }
+}
+
+void BlockTextView::stepOverTableJoint(const QTextCursor& before, bool vertical) {
+  QTextCursor after = textCursor();
+  // A selection follows Qt's own rules across the parts (whole parts once
+  // it reaches into the next).
+  if (after.hasSelection()) return;
+  const std::optional<int> past = positionAcrossJoint(before, after, vertical);
+  if (!past) return;
+  after.setPosition(*past);
+  setTextCursor(after);
 }
 
 void BlockTextView::inputMethodEvent(QInputMethodEvent* event) {

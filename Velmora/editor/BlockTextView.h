@@ -241,6 +241,9 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A caret that a key left on the joint between two parts of a long table
+  // goes on into the part it was heading for.
+  void stepOverTableJoint(const QTextCursor& before, bool vertical);
   void inputMethodEvent(QInputMethodEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;

@@ -257,6 +257,40 @@ Weight added(std::span<const Block> shown, std::span<const Block> target) {
   return weight;
 }
 
+namespace {
+
+// A table block cut to its first `rows` rows and their marks.
+Block firstRows(const Block& table, std::size_t rows) {
+  Block cut = table;
+  cut.cells = std::vector<std::vector<QString>>(table.cells.begin(), table.cells.begin() + std::ptrdiff_t(rows));
+  if (table.cellMarks && table.cellMarks->size() > rows) {
+    std::vector<std::vector<std::vector<TextMark>>> marks = *table.cellMarks;
+    marks.resize(rows);
+    cut.cellMarks = std::move(marks);
+  }
+  return cut;
+}
+
+// How many of the table's rows a step shows when it already shows `shown`
+// of them and has room for `room` more cells: at least one more row.
+std::size_t rowsWithin(const Block& table, std::size_t shown, std::int64_t room) {
+  std::size_t rows = shown;
+  std::int64_t cells = 0;
+  while (rows < table.cells.size()) {
+    cells += std::int64_t(table.cells[rows].size());
+    if (rows > shown && cells > room) break;
+    ++rows;
+  }
+  return rows;
+}
+
+// Whether `shown` holds the first rows of `table` (and nothing else differs).
+bool showsFirstRowsOf(const Block& shown, const Block& table) {
+  return shown.cells.size() < table.cells.size() && shown == firstRows(table, shown.cells.size());
+}
+
+} // namespace
+
 std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, Weight budget) {
   const QHash<QString, const Block*> before = byID(shown);
   std::vector<Block> step;
@@ -265,16 +299,45 @@ std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Bl
   bool tookNew = false;
   bool full = false;
   for (const Block& block : target) {
-    if (!before.contains(block.id)) {
-      // New blocks join in order: once one waits, the rest wait too.
-      Weight with = taken;
-      with += weigh(block);
-      full = full || (tookNew && !with.within(budget));
-      if (full) continue;
+    const Block* old = before.value(block.id);
+    // A table too large for one step shows its rows a step's worth at a
+    // time, the first ones first (also where it takes the place of a block
+    // of its id, as a paste into an empty paragraph does).
+    const bool growing = old && block.kind == BlockKind::table && !(*old == block) &&
+                         (old->kind != BlockKind::table || showsFirstRowsOf(*old, block));
+    const std::size_t rowsShown = growing && old->kind == BlockKind::table ? old->cells.size() : 0;
+    if (old && !growing) {
+      step.push_back(block);
+      continue;
+    }
+    // New blocks (and rows) join in order: once one waits, the rest wait too.
+    if (full) {
+      if (growing) step.push_back(*old);
+      continue;
+    }
+    Weight cost = weigh(block);
+    if (rowsShown > 0) {
+      const Weight was = weigh(*old);
+      cost = {cost.characters - was.characters, 0, cost.cells - was.cells};
+    }
+    Weight with = taken;
+    with += cost;
+    if (with.within(budget) || (!tookNew && block.kind != BlockKind::table)) {
+      // The first new block comes whatever its weight.
       taken = with;
       tookNew = true;
+      step.push_back(block);
+      continue;
     }
-    step.push_back(block);
+    full = true;
+    const std::int64_t room = budget.cells - taken.cells;
+    if (block.kind != BlockKind::table || (tookNew && room <= 0)) {
+      if (growing) step.push_back(*old);
+      continue;
+    }
+    tookNew = true;
+    const std::size_t rows = rowsWithin(block, rowsShown, room);
+    step.push_back(rows < block.cells.size() ? firstRows(block, rows) : block);
   }
   return step;
 }

@@ -105,7 +105,9 @@ Weight added(std::span<const Block> shown, std::span<const Block> target);
 // lays out in one go: every block of `target` that `shown` holds (by id),
 // and of the others, in order, as many as `budget` allows (at least one):
 // characters of text, or blocks and table cells too (each block costs Qt a
-// paragraph to lay out, however short). `target` itself once all of it fits.
+// paragraph to lay out, however short). A new table too large for the
+// budget shows its first rows, and a table shown in part the next rows
+// (at least one more a step). `target` itself once all of it fits.
 std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, Weight budget);
 std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, qsizetype budget);
 

@@ -173,7 +173,7 @@ public:
   // (a text drag), which persists with that edit.
   static constexpr qsizetype kLaidOutInOneStep = 100'000;
   // Of a paste of blocks: characters, blocks and table cells.
-  static constexpr contentSize::Weight kBlocksLaidOutInOneStep{kLaidOutInOneStep, 200, 1'000};
+  static constexpr contentSize::Weight kBlocksLaidOutInOneStep{kLaidOutInOneStep, 200, 400};
   bool landingPaste() const { return landing_.has_value(); }
   // Its last step has shown and the library's step for it is being made.
   bool storingPaste() const { return landing_ && landing_->storing; }

@@ -41,15 +41,18 @@ std::optional<BlockKind> kindAt(const EditorText& text, qsizetype at) {
 
 // The lowest last line of a table that starts at `start` and holds the
 // block before `end`: the rows stand one below another, so it is in a cell
-// of the last row (a table of thousands of cells is not asked of each one).
-// Nothing when that cannot be told so: another shape, a nested frame, or no
-// cell beginning in the last row.
+// of the last row (a table of thousands of cells is not asked of each one),
+// of its last part when it is laid out in several. Nothing when that cannot
+// be told so: another shape, a nested frame, or no cell beginning in the
+// last row.
 std::optional<double> lowestLineOfTable(const QTextDocument& doc, int start, int end) {
   const QTextBlock first = doc.findBlock(start);
-  const QTextTable* table = QTextCursor(first).currentTable();
-  if (!table || table->parentFrame() != doc.rootFrame() || table->cellAt(0, 0).firstPosition() != first.position() ||
-      end <= start || QTextCursor(doc.findBlock(end - 1)).currentTable() != table)
+  const QTextTable* firstPart = QTextCursor(first).currentTable();
+  if (!firstPart || firstPart->parentFrame() != doc.rootFrame() ||
+      firstPart->cellAt(0, 0).firstPosition() != first.position() || end <= start)
     return std::nullopt;
+  const QTextTable* table = QTextCursor(doc.findBlock(end - 1)).currentTable();
+  if (!table || table->parentFrame() != doc.rootFrame()) return std::nullopt;
   const int lastRow = table->rows() - 1;
   bool startsInLastRow = false;
   std::optional<double> lowest;

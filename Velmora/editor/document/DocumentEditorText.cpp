@@ -631,7 +631,10 @@ void DocumentEditorText::beginEditing() {
 
 void DocumentEditorText::endEditing() {
   if (d_->depth == 0) return;
-  if (--d_->depth == 0) d_->groupCursor.endEditBlock();
+  if (--d_->depth == 0) {
+    d_->groupCursor.endEditBlock();
+    d_->regroupNow();
+  }
 }
 
 } // namespace velmora

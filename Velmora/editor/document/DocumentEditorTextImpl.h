@@ -4,6 +4,7 @@
 #include "Velmora/editor/document/DocumentEditorText.h"
 #include "Velmora/editor/document/DocumentFormats.h"
 #include "Velmora/editor/document/EditorValues.h"
+#include "Velmora/editor/document/TableParts.h"
 
 #include <QHash>
 #include <QTextBlock>
@@ -114,6 +115,11 @@ struct DocumentEditorText::Impl {
   // was remembered of its paragraphs.
   void markChanged() { ++generation; }
   void change(TextRange range, const AttributeChange& change);
+  // Cells whose table changes shape inside an editing group, between two
+  // document positions that follow the edits; written again when it ends.
+  std::optional<std::pair<QTextCursor, QTextCursor>> regrouping;
+  void regroupWhenTheGroupEnds(int from, int to);
+  void regroupNow();
   // Rewrites the paragraphs around `range` (whole tables included) after
   // `edit` has changed their text, given with its offset.
   void rewrite(TextRange range, const std::function<void(AttributedText& span, qsizetype offset)>& edit);
@@ -123,19 +129,31 @@ struct DocumentEditorText::Impl {
   // Qt lays a block out right under a table before it without the block's
   // own space above (a code block's frame, a paragraph's spacing after a
   // table): the table's space below stands in for it, the larger of the
-  // table's own (its space above) and the block's.
+  // table's own (its space above) and the block's. No table follows `block`
+  // after a joint (it is a paragraph).
   static void fitTableAbove(const QTextBlock& block);
-  // The same for the block after `table`.
-  static void fitBelow(QTextTable& table);
+  // The same for the block after `table`; none, and the filler a joint,
+  // where the next part of its table follows.
+  static void fitBelow(QTextTable& table, bool joined);
   // Qt lays a table right under a block with the larger of the block's space
   // below and the table's space above, but a code block and a callout paint
   // into their space below: under them the table's space above comes on top
   // of the block's (as when a paragraph still stood between them), so the
-  // controls over the table's top edge stay clear of the painting.
-  static void fitAbove(QTextTable& table);
-  // The same for the table after `block`, if any.
+  // controls over the table's top edge stay clear of the painting. None
+  // where the part before of its table stands above.
+  static void fitAbove(QTextTable& table, bool joined);
+  // The same for the table after the paragraph `block`, if any.
   static void fitTableBelow(const QTextBlock& block);
+  // The text table of the root frame holding `block`, and the table block a
+  // text table shows (its first cell's). Qt finds the frame at a position
+  // only from what it knew when the edit began: never for a table written
+  // in the same edit.
+  static QTextTable* tableOf(const QTextBlock& block);
+  static QString blockIDOf(const QTextTable& table);
   static double tableMargin(const QTextTable& table);
+  // Whether paragraphs `above` and `below`, one right after the other, are
+  // cells of two parts of one table.
+  static bool acrossJoint(const QTextBlock& above, const QTextBlock& below);
 };
 
 } // namespace velmora

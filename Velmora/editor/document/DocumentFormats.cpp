@@ -205,6 +205,12 @@ QTextBlockFormat DocumentFormats::fillerFormat() {
   return format;
 }
 
+QTextBlockFormat DocumentFormats::jointFormat() {
+  QTextBlockFormat format = fillerFormat();
+  format.setLineHeight(0, QTextBlockFormat::FixedHeight);
+  return format;
+}
+
 EditorAttributes DocumentFormats::characterAttributes(const QTextFormat& format) {
   EditorAttributes attributes;
   const QMap<int, QVariant> properties = format.properties();

@@ -52,6 +52,13 @@ public:
   // From the paragraph keys of `attributes` (character keys are ignored).
   QTextBlockFormat blockFormat(const EditorAttributes& attributes) const;
   static QTextBlockFormat fillerFormat();
+  // The filler between two parts of one long table (DocumentEditorText
+  // writes a long table as several text tables): no height, so the parts
+  // meet as one table.
+  static QTextBlockFormat jointFormat();
+  static bool isJoint(const QTextBlockFormat& format) {
+    return isFiller(format) && format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() == 0;
+  }
   static bool isFiller(const QTextBlockFormat& format) { return format.boolProperty(kFillerProperty); }
 
   // The character keys a format holds. Text that arrived without them (from

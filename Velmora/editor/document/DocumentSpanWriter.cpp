@@ -67,6 +67,16 @@ bool sameTable(const Paragraph& a, const Paragraph& b) {
   return first && second && *first == *second;
 }
 
+// The table block a cell paragraph belongs to.
+QString tableIDOf(const Paragraph& paragraph) {
+  const QVariant* id = paragraph.keys.find(EditorKey::blockID);
+  return id ? id->toString() : QString();
+}
+
+bool isJoint(const QTextBlock& block) {
+  return block.isValid() && DocumentFormats::isJoint(block.blockFormat());
+}
+
 } // namespace
 
 void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& change) {
@@ -123,10 +133,17 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
   }
 
   if (regroupsCells) {
-    rewrite({from, end - from}, [&](AttributedText& span, qsizetype offset) {
-      change.applyTo(span, {from - offset, end - from});
-    });
-    return;
+    if (depth == 0) {
+      rewrite({from, end - from}, [&](AttributedText& span, qsizetype offset) {
+        change.applyTo(span, {from - offset, end - from});
+      });
+      return;
+    }
+    // Inside a group (a patch sets the attributes of each cell in turn), the
+    // cells are changed in place and their tables written again once, when
+    // the group ends: a long table's parts written one cell at a time would
+    // be laid out from cells half renumbered.
+    regroupWhenTheGroupEnds(static_cast<int>(toDocument(from)), static_cast<int>(toDocument(end)));
   }
   if (blocks.empty() && characters.empty()) return;
   QTextCursor cursor(doc);
@@ -149,30 +166,63 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
   markChanged();
 }
 
+void DocumentEditorText::Impl::regroupWhenTheGroupEnds(int from, int to) {
+  if (!regrouping) {
+    regrouping.emplace(QTextCursor(doc), QTextCursor(doc));
+    regrouping->first.setPosition(from);
+    regrouping->second.setPosition(to);
+    return;
+  }
+  // The cursors move with the text between: the range holds every cell
+  // changed so far.
+  if (from < regrouping->first.position()) regrouping->first.setPosition(from);
+  if (to > regrouping->second.position()) regrouping->second.setPosition(to);
+}
+
+void DocumentEditorText::Impl::regroupNow() {
+  if (!regrouping) return;
+  const int from = std::min(regrouping->first.position(), regrouping->second.position());
+  const int to = std::max(regrouping->first.position(), regrouping->second.position());
+  regrouping.reset();
+  ensureMap();
+  const qsizetype start = fromDocument(from);
+  rewrite({start, std::max<qsizetype>(0, fromDocument(to) - start)}, [](AttributedText&, qsizetype) {});
+}
+
 void DocumentEditorText::Impl::rewrite(TextRange range,
                                        const std::function<void(AttributedText& span, qsizetype offset)>& edit) {
   ensureMap();
   // Whole tables, the tables right next to the change (whose cells it may
   // join) and the paragraphs beyond them, so that the rewrite starts and ends
-  // outside every table and lays each table out whole.
+  // outside every table and lays each table (or part of one) out whole.
   QTextBlock first = blockAt(range.location);
   QTextBlock last = blockAt(range.end());
-  for (QTextBlock previous = previousParagraph(first); previous.isValid() && (inTable(first) || inTable(previous));
+  // The parts of a long table are text tables of their own: the rewrite
+  // stops at a joint, and takes only the parts the change is in.
+  for (QTextBlock previous = previousParagraph(first);
+       previous.isValid() && (inTable(first) || inTable(previous)) && !acrossJoint(previous, first);
        previous = previousParagraph(first))
     first = previous;
-  for (QTextBlock next = nextParagraph(last); next.isValid() && (inTable(last) || inTable(next));
-       next = nextParagraph(last))
+  for (QTextBlock next = nextParagraph(last);
+       next.isValid() && (inTable(last) || inTable(next)) && !acrossJoint(last, next); next = nextParagraph(last))
     last = next;
   const qsizetype spanStart = startOf(first);
   const qsizetype spanEnd = startOf(last) + textLength(last);
   AttributedText span = self->attributedText({spanStart, spanEnd - spanStart});
   edit(span, spanStart);
 
-  const int from = previousParagraph(first).isValid() ? first.position() : 0;
-  int to = last.position() + last.length() - 1;
+  // From the joint above the first part (or the start of the first
+  // paragraph) to the joint below the last (or the end of the last), so
+  // that the parts go whole.
+  const QTextBlock previous = previousParagraph(first);
+  const QTextBlock next = nextParagraph(last);
+  const int from = acrossJoint(previous, first) ? first.previous().position()
+                   : previous.isValid()         ? first.position()
+                                                : 0;
+  int to = acrossJoint(last, next) ? last.next().position() : last.position() + last.length() - 1;
   // A last paragraph that is a cell is followed by the document's own last
   // block; taking it too removes the table whole.
-  if (!nextParagraph(last).isValid() && inTable(last)) to = doc->lastBlock().position();
+  if (!next.isValid() && inTable(last)) to = doc->lastBlock().position();
   // The document's layout does not survive tables coming and going inside
   // one open edit block of ours: the group is closed around the rewrite.
   if (depth > 0) groupCursor.endEditBlock();
@@ -180,71 +230,74 @@ void DocumentEditorText::Impl::rewrite(TextRange range,
   if (depth > 0) groupCursor.beginEditBlock();
 }
 
-void DocumentEditorText::Impl::fitTableAbove(const QTextBlock& block) {
-  if (!block.isValid() || block.position() == 0 || inTable(block)) return;
-  // The table of the root frame that ends right before the block, if any.
-  const QTextDocument* document = block.document();
-  QTextFrame* frame = document->frameAt(block.position() - 1);
-  while (frame && frame->parentFrame() != document->rootFrame()) frame = frame->parentFrame();
-  if (auto* table = qobject_cast<QTextTable*>(frame)) fitBelow(*table);
-}
-
-double DocumentEditorText::Impl::tableMargin(const QTextTable& table) {
-  const QTextTableFormat format = table.format();
-  return format.hasProperty(kTableMarginProperty) ? format.doubleProperty(kTableMarginProperty) : format.topMargin();
-}
-
-void DocumentEditorText::Impl::fitBelow(QTextTable& table) {
-  QTextCursor after = table.lastCursorPosition();
-  if (!after.movePosition(QTextCursor::NextBlock) || inTable(after.block())) return;
-  QTextTableFormat format = table.format();
-  const double below = std::max(tableMargin(table), after.block().blockFormat().topMargin());
-  if (format.bottomMargin() == below) return;
-  format.setBottomMargin(below);
-  table.setFormat(format);
-}
-
 namespace {
 
-// A code block's frame and a callout's background are painted into the
-// block's space below its text.
-bool paintsIntoItsSpaceBelow(const QTextBlock& block) {
-  const QString kind = block.blockFormat().property(static_cast<int>(EditorKey::blockKind)).toString();
-  return kind == QLatin1StringView(rawString(BlockKind::code)) ||
-         kind == QLatin1StringView(rawString(BlockKind::callout));
+// The characters of `text` in `content`, run by run, at the cursor.
+void insertRuns(const DocumentFormats& formats, const AttributedText& content, QTextCursor& cursor, TextRange text) {
+  const QString& string = content.string();
+  content.forEachRun(text, [&](const EditorAttributes& attributes, TextRange run) {
+    cursor.insertText(string.mid(run.location, run.length), formats.charFormat(attributes));
+    return true;
+  });
+}
+
+// Each cell's paragraphs, in order. Every insertion into a text table makes
+// Qt build its grid again at the next cell looked up, so all the cells are
+// looked up first and filled from the last one back: text written into a
+// cell moves none of the cells before it.
+struct CellParagraphs {
+  QTextTableCell cell;
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
+// Paragraphs [first, end) of `content` into the cells of `textTable` that
+// `placeOf` gives (row, column) for each.
+void writeCells(const DocumentFormats& formats, const AttributedText& content, QTextTable& textTable,
+                const std::vector<Paragraph>& paragraphs, std::size_t first, std::size_t end,
+                const std::function<std::pair<int, int>(std::size_t)>& placeOf) {
+  std::vector<CellParagraphs> cells;
+  for (std::size_t k = first; k < end; ++k) {
+    const std::pair<int, int> place = placeOf(k);
+    if (k > first && place == placeOf(k - 1))
+      cells.back().end = k + 1;
+    else
+      cells.push_back({textTable.cellAt(place.first, place.second), k, k + 1});
+  }
+  for (auto filled = cells.rbegin(); filled != cells.rend(); ++filled) {
+    QTextCursor inCell;
+    for (std::size_t k = filled->first; k < filled->end; ++k) {
+      const Paragraph& cellParagraph = paragraphs[k];
+      const QTextBlockFormat blockFormat = formats.blockFormat(cellParagraph.keys);
+      const QTextCharFormat lineFormat = formats.charFormat(cellParagraph.line);
+      if (k == filled->first) {
+        // The cell's format is its first paragraph's line format too.
+        QTextCharFormat cellFormat = formats.cellFormat(*cellParagraph.cell);
+        cellFormat.merge(lineFormat);
+        filled->cell.setFormat(cellFormat);
+        inCell = filled->cell.firstCursorPosition();
+        inCell.setBlockFormat(blockFormat);
+      } else {
+        inCell.insertBlock(blockFormat, lineFormat);
+      }
+      insertRuns(formats, content, inCell, cellParagraph.text);
+    }
+  }
 }
 
 } // namespace
 
-void DocumentEditorText::Impl::fitAbove(QTextTable& table) {
-  const QTextBlock before = table.firstCursorPosition().block().previous();
-  const double beforeBelow =
-      before.isValid() && !inTable(before) && paintsIntoItsSpaceBelow(before) ? before.blockFormat().bottomMargin() : 0;
-  QTextTableFormat format = table.format();
-  const double above = tableMargin(table) + beforeBelow;
-  if (format.topMargin() == above) return;
-  format.setTopMargin(above);
-  table.setFormat(format);
-}
-
-void DocumentEditorText::Impl::fitTableBelow(const QTextBlock& block) {
-  const QTextBlock next = block.next();
-  if (!next.isValid() || inTable(block) || !inTable(next)) return;
-  QTextTable* table = QTextCursor(next).currentTable();
-  while (table && table->parentFrame() != next.document()->rootFrame())
-    table = qobject_cast<QTextTable*>(table->parentFrame());
-  if (table && table->firstCursorPosition().block() == next) fitAbove(*table);
-}
-
 void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText& content) {
   const std::vector<Paragraph> paragraphs = paragraphsOf(content);
-  const QString& string = content.string();
-  auto insertRuns = [&](QTextCursor& cursor, TextRange text) {
-    content.forEachRun(text, [&](const EditorAttributes& attributes, TextRange run) {
-      cursor.insertText(string.mid(run.location, run.length), formats.charFormat(attributes));
-      return true;
-    });
-  };
+
+  // The parts of a long table the span stands between, if it begins right
+  // under one (after its joint) or ends right above one.
+  QTextTable* upper = nullptr;
+  QTextTable* lower = nullptr;
+  if (const QTextBlock first = doc->findBlock(from); from > 0 && first.length() == 1 && isJoint(first))
+    upper = tableOf(first.previous());
+  if (const QTextBlock last = doc->findBlock(to); to > from && last.position() == to && isJoint(last))
+    lower = tableOf(last.next());
 
   QTextCursor cursor(doc);
   cursor.beginEditBlock();
@@ -254,9 +307,12 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     cursor.removeSelectedText();
   }
   // The cursor now stands in an empty block: the first paragraph goes there.
-  std::vector<QTextTable*> written;
+  // Each part written, and whether it goes on from the one before.
+  std::vector<std::pair<QTextTable*, bool>> written;
   bool fresh = true;
   bool endsWithTable = false;
+  bool joinsUpper = false;
+  bool joinsLower = false;
   for (std::size_t i = 0; i < paragraphs.size();) {
     const Paragraph& paragraph = paragraphs[i];
     if (!paragraph.cell) {
@@ -268,88 +324,71 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       } else {
         cursor.insertBlock(blockFormat, lineFormat);
       }
-      insertRuns(cursor, paragraph.text);
+      insertRuns(formats, content, cursor, paragraph.text);
       fresh = false;
       endsWithTable = false;
       ++i;
       continue;
     }
 
-    // Consecutive cells of one table make one text table.
+    // Consecutive cells of one table make one table, written as text tables
+    // of at most kCellsPerTextTable cells.
     std::size_t j = i;
     while (j < paragraphs.size() && sameTable(paragraphs[j], paragraph)) ++j;
     const auto& table = paragraph.cell->table;
     const int columns = table ? std::max(table->columns, 1) : 1;
-    // Cells in row order, each once (a cell may hold several paragraphs in a
-    // row), fill a grid of `columns`; anything else is shown one cell per row.
+    // Cells in row order from the first one's row, each once (a cell may
+    // hold several paragraphs in a row), fill a grid of `columns`; anything
+    // else is shown one cell per row.
+    const int firstRow = paragraph.cell->row;
     int distinct = 0;
     bool grid = true;
     std::pair<int, int> previous{-1, -1};
     for (std::size_t k = i; k < j; ++k) {
       const std::pair<int, int> claim{paragraphs[k].cell->row, paragraphs[k].cell->column};
       if (claim == previous) continue;
-      if (claim != std::pair<int, int>{distinct / columns, distinct % columns}) grid = false;
+      if (claim != std::pair<int, int>{firstRow + distinct / columns, distinct % columns}) grid = false;
       previous = claim;
       ++distinct;
     }
     if (distinct % columns != 0) grid = false;
     const int rows = grid ? distinct / columns : static_cast<int>(j - i);
     const int shownColumns = grid ? columns : 1;
-
-    if (fresh) {
-      // No paragraph of ours before the table: the block it needs is a filler.
-      cursor.setBlockFormat(DocumentFormats::fillerFormat());
-      cursor.setBlockCharFormat(QTextCharFormat());
-    }
-    QTextTable* textTable =
-        cursor.insertTable(rows, shownColumns, formats.tableFormat(table ? *table : EditorTextTable{}, shownColumns));
-    // Each cell's paragraphs, in order. Every insertion into a text table
-    // makes Qt build its grid again at the next cell looked up, so all the
-    // cells are looked up first and filled from the last one back: text
-    // written into a cell moves none of the cells before it.
-    struct CellParagraphs {
-      QTextTableCell cell;
-      std::size_t first = 0;
-      std::size_t end = 0;
+    const auto placeOf = [&](std::size_t k) {
+      return grid ? std::pair<int, int>{paragraphs[k].cell->row - firstRow, paragraphs[k].cell->column}
+                  : std::pair<int, int>{static_cast<int>(k - i), 0};
     };
-    std::vector<CellParagraphs> cells;
-    for (std::size_t k = i; k < j; ++k) {
-      const Paragraph& cellParagraph = paragraphs[k];
-      const std::pair<int, int> place = grid ? std::pair<int, int>{cellParagraph.cell->row, cellParagraph.cell->column}
-                                             : std::pair<int, int>{static_cast<int>(k - i), 0};
-      const bool sameCell =
-          k > i && place == (grid ? std::pair<int, int>{paragraphs[k - 1].cell->row, paragraphs[k - 1].cell->column}
-                                  : std::pair<int, int>{static_cast<int>(k - 1 - i), 0});
-      if (sameCell)
-        cells.back().end = k + 1;
-      else
-        cells.push_back({textTable->cellAt(place.first, place.second), k, k + 1});
-    }
-    for (auto filled = cells.rbegin(); filled != cells.rend(); ++filled) {
-      QTextCursor inCell;
-      for (std::size_t k = filled->first; k < filled->end; ++k) {
-        const Paragraph& cellParagraph = paragraphs[k];
-        const QTextBlockFormat blockFormat = formats.blockFormat(cellParagraph.keys);
-        const QTextCharFormat lineFormat = formats.charFormat(cellParagraph.line);
-        if (k == filled->first) {
-          // The cell's format is its first paragraph's line format too.
-          QTextCharFormat cellFormat = formats.cellFormat(*cellParagraph.cell);
-          cellFormat.merge(lineFormat);
-          filled->cell.setFormat(cellFormat);
-          inCell = filled->cell.firstCursorPosition();
-          inCell.setBlockFormat(blockFormat);
-        } else {
-          inCell.insertBlock(blockFormat, lineFormat);
-        }
-        insertRuns(inCell, cellParagraph.text);
+    const QString id = tableIDOf(paragraph);
+    joinsUpper = joinsUpper || (i == 0 && upper && blockIDOf(*upper) == id);
+    const int rowsPerPart = std::max(1, kCellsPerTextTable / shownColumns);
+    for (std::size_t k = i; k < j;) {
+      const int partRow = placeOf(k).first;
+      const int partRows = std::min(rowsPerPart, rows - partRow);
+      std::size_t partEnd = k;
+      while (partEnd < j && placeOf(partEnd).first < partRow + partRows) ++partEnd;
+      const bool goesOn = k > i;
+      if (fresh) {
+        // No paragraph of ours before the part: the block it needs is a
+        // filler, or a joint after the part before.
+        cursor.setBlockFormat(goesOn || (i == 0 && joinsUpper) ? DocumentFormats::jointFormat()
+                                                               : DocumentFormats::fillerFormat());
+        cursor.setBlockCharFormat(QTextCharFormat());
       }
+      QTextTable* textTable = cursor.insertTable(partRows, shownColumns,
+                                                 formats.tableFormat(table ? *table : EditorTextTable{}, shownColumns));
+      writeCells(formats, content, *textTable, paragraphs, k, partEnd, [&](std::size_t at) {
+        const std::pair<int, int> place = placeOf(at);
+        return std::pair<int, int>{place.first - partRow, place.second};
+      });
+      QTextCursor after = textTable->lastCursorPosition();
+      after.movePosition(QTextCursor::NextBlock);
+      cursor.setPosition(after.position());
+      written.emplace_back(textTable, goesOn);
+      fresh = true;
+      k = partEnd;
     }
-    QTextCursor after = textTable->lastCursorPosition();
-    after.movePosition(QTextCursor::NextBlock);
-    cursor.setPosition(after.position());
-    written.push_back(textTable);
-    fresh = true;
     endsWithTable = true;
+    joinsLower = j == paragraphs.size() && lower && blockIDOf(*lower) == id;
     i = j;
   }
   if (endsWithTable) {
@@ -365,18 +404,25 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
       cursor.setBlockFormat(blockFormat);
       cursor.setBlockCharFormat(lineFormat);
     } else {
-      cursor.setBlockFormat(DocumentFormats::fillerFormat());
+      cursor.setBlockFormat(joinsLower ? DocumentFormats::jointFormat() : DocumentFormats::fillerFormat());
       cursor.setBlockCharFormat(QTextCharFormat());
     }
   }
-  for (QTextTable* table : written) {
-    fitAbove(*table);
-    fitBelow(*table);
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    QTextTable& table = *written[k].first;
+    fitAbove(table, written[k].second || (k == 0 && joinsUpper));
+    fitBelow(table, k + 1 < written.size() ? written[k + 1].second : joinsLower);
   }
   // The first paragraph may follow a table the span left as it was, and the
   // last may stand before one.
-  fitTableAbove(doc->findBlock(from));
-  fitTableBelow(cursor.block());
+  if (upper)
+    fitBelow(*upper, joinsUpper);
+  else
+    fitTableAbove(doc->findBlock(from));
+  if (lower)
+    fitAbove(*lower, joinsLower);
+  else
+    fitTableBelow(cursor.block());
   cursor.endEditBlock();
   markChanged();
 }

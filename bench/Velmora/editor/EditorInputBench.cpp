@@ -8,7 +8,9 @@
 // - Return at the end of a list item, key event to persisted step;
 // - Tab on 200 blocks selected as blocks, key event to persisted step;
 // - Shift+Down extending a line selection in a 50,000-block thought (5,000
-//   in a smoke run).
+//   in a smoke run);
+// - a character typed in a cell of a table of 1,500 rows of three columns,
+//   near its top and near its end, key event to persisted step.
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -19,6 +21,7 @@
 #include "bench/support/BenchLibrary.h"
 #include "bench/support/LibraryGenerator.h"
 #include "core/model/Availability.h"
+#include "core/model/ContentReplacement.h"
 
 #include <benchmark/benchmark.h>
 
@@ -195,6 +198,35 @@ void BM_ShiftDownInALongThought(benchmark::State& state) {
   state.counters["blocks"] = static_cast<double>(f.coordinator().lastBlocks().size());
 }
 BENCHMARK(BM_ShiftDownInALongThought)->Unit(benchmark::kMicrosecond);
+
+// A character typed in a cell of a table of 1,500 rows and three columns, a
+// thought of its own: the first row's first cell and the last row's.
+void BM_TypedCharacterInALargeTable(benchmark::State& state) {
+  Block table = Block::make(QStringLiteral("T"), BlockKind::table, QString());
+  for (int row = 0; row < 1500; ++row)
+    table.cells.push_back({QStringLiteral("cell %1").arg(row), QStringLiteral("more"), QStringLiteral("last")});
+  Collection library;
+  const ContentRef thought = addThought(
+      library, QString(), {table, Block::make(QStringLiteral("P"), BlockKind::paragraph, QStringLiteral("after"))},
+      Timestamp{1});
+  BenchEditorPage page;
+  page.open(std::move(library), thought);
+  const TextRange range = *page.coordinator().range(QStringLiteral("T"));
+  const qsizetype caret = state.range(0) == 0 ? QStringLiteral("cell 0").size() : range.end() - 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    page.coordinator().setSelectedRange({caret, 0});
+    BenchEditorPage::settle();
+    state.ResumeTiming();
+    press(page.view(), Qt::Key_X, QStringLiteral("x"));
+    QCoreApplication::sendPostedEvents(page.store.get(), QEvent::MetaCall);
+    state.PauseTiming();
+    press(page.view(), Qt::Key_Backspace, QString());
+    BenchEditorPage::settle();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TypedCharacterInALargeTable)->ArgName("lastRow")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Velmora/editor/document/DocumentFormats.h"
 #include "Velmora/editor/document/EditorProjection.h"
 #include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/document/TableParts.h"
 #include "Velmora/editor/document/WritingPalette.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,145 @@ TEST(DocumentEditorText, TextFromElsewhereReadsItsFontsAndLinks) {
   expectedLink.link = QStringLiteral("https://example.com/x");
   EXPECT_EQ(blocks[0].marks, (std::vector<TextMark>{TextMark{.start = 0, .length = 4, .bold = true}, expectedLink}));
   EXPECT_EQ(EditorValueReading::string(text.attributes(0), EditorKey::blockID), "N1");
+}
+
+std::vector<std::vector<QString>> numberedRows(int count, int from = 0) {
+  std::vector<std::vector<QString>> rows;
+  for (int row = from; row < from + count; ++row)
+    rows.push_back({QStringLiteral("r%1").arg(row), QStringLiteral("s%1").arg(row), QStringLiteral("t%1").arg(row)});
+  return rows;
+}
+
+// A long table is laid out as text tables of at most kCellsPerTextTable
+// cells, one under another, joined: the space between two is a joint (a
+// filler without height), and only the first keeps its space above and the
+// last its space below. Checks that, and that the parts hold `rows` in order.
+void expectJoinedParts(QTextDocument* document, const std::vector<std::vector<QString>>& rows, const char* name) {
+  const std::vector<QTextTable*> parts = tablesOf(document);
+  ASSERT_FALSE(parts.empty()) << name;
+  std::vector<std::vector<QString>> shown;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    QTextTable* part = parts[i];
+    EXPECT_LE(part->rows() * part->columns(), kCellsPerTextTable) << name << " part " << i;
+    for (int row = 0; row < part->rows(); ++row) {
+      shown.emplace_back();
+      for (int column = 0; column < part->columns(); ++column)
+        shown.back().push_back(part->cellAt(row, column).firstCursorPosition().block().text());
+    }
+    const QTextTableFormat format = part->format();
+    EXPECT_EQ(format.topMargin() == 0, i > 0) << name << " part " << i;
+    EXPECT_EQ(format.bottomMargin() == 0, i + 1 < parts.size()) << name << " part " << i;
+    const QTextBlock after = document->findBlock(part->lastPosition() + 1);
+    EXPECT_EQ(DocumentFormats::isJoint(after.blockFormat()), i + 1 < parts.size()) << name << " part " << i;
+    EXPECT_EQ(isJointBetweenParts(after), i + 1 < parts.size()) << name << " part " << i;
+    if (i + 1 < parts.size()) {
+      EXPECT_EQ(after.next().position(), parts[i + 1]->firstPosition()) << name << " part " << i;
+    }
+  }
+  EXPECT_TRUE(shown == rows) << name << ": " << shown.size() << " rows shown of " << rows.size() << " in "
+                             << parts.size() << " parts";
+}
+
+// Rows added, taken away and changed around the joints of a long table:
+// it reads as a fresh rendering does, in joined parts; and edits of its text
+// across joints agree with the text in memory.
+TEST(DocumentEditorText, ALongTableIsLaidOutInJoinedPartsThatReadAsOne) {
+  const int perPart = kCellsPerTextTable / 3;
+  const std::vector<std::vector<QString>> cells = numberedRows(3 * perPart + 10);
+  const auto with = [](std::vector<std::vector<QString>> rows, std::size_t at,
+                       const std::vector<std::vector<QString>>& inserted) {
+    rows.insert(rows.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
+    return rows;
+  };
+  const auto without = [](std::vector<std::vector<QString>> rows, std::size_t at, std::size_t count) {
+    rows.erase(rows.begin() + std::ptrdiff_t(at), rows.begin() + std::ptrdiff_t(at + count));
+    return rows;
+  };
+  std::vector<std::vector<QString>> edited = cells;
+  edited[std::size_t(perPart)][1] = QStringLiteral("changed");
+  edited[std::size_t(perPart) - 1][2] = QStringLiteral("too");
+  struct Case {
+    const char* name;
+    std::vector<std::vector<QString>> after;
+  };
+  const std::vector<Case> cases = {
+      {"rows added at the end", with(cells, cells.size(), numberedRows(perPart + 5, 900))},
+      {"rows inserted at a joint", with(cells, std::size_t(perPart), numberedRows(7, 900))},
+      {"a row inserted inside a part", with(cells, std::size_t(perPart) + 3, numberedRows(1, 900))},
+      {"rows taken away across a joint", without(cells, std::size_t(perPart) - 2, 5)},
+      {"a whole part taken away", without(cells, std::size_t(perPart), std::size_t(perPart))},
+      {"all but a row taken away", without(cells, 1, cells.size() - 1)},
+      {"cells changed on both sides of a joint", edited},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Block> before = {block("P", BlockKind::paragraph, "p"), table("T", cells),
+                                       block("Q", BlockKind::paragraph, "q")};
+    std::vector<Block> after = before;
+    after[1].cells = c.after;
+    TextHolder document(Holder::document, BlockTypography::render(before, testContext()));
+    expectJoinedParts(document.document(), cells, "before");
+    ASSERT_TRUE(EditorProjection::update(*document, before, after, testContext())) << c.name;
+    expectJoinedParts(document.document(), c.after, c.name);
+    EXPECT_EQ(snapshot(*document), snapshot(BlockTypography::render(after, testContext()))) << c.name;
+    DocumentEditorText fresh(document.document());
+    EXPECT_EQ(snapshot(fresh), snapshot(*document)) << c.name;
+  }
+
+  // A table that grows a step of rows at a time, as a large paste shows it,
+  // at the end of the writing and before a paragraph.
+  for (const bool last : {true, false}) {
+    std::vector<Block> shown = {block("P", BlockKind::paragraph, "p")};
+    if (!last) shown.push_back(block("Z", BlockKind::paragraph, "z"));
+    TextHolder growing(Holder::document, BlockTypography::render(shown, testContext()));
+    for (int rows = 40; rows <= 3 * perPart + 40; rows += 40) {
+      std::vector<Block> next = shown;
+      next[0] = table("P", numberedRows(rows));
+      ASSERT_TRUE(EditorProjection::update(*growing, shown, next, testContext())) << rows;
+      shown = next;
+      expectJoinedParts(growing.document(), numberedRows(rows), last ? "growing last" : "growing");
+      ASSERT_EQ(snapshot(*growing), snapshot(BlockTypography::render(shown, testContext()))) << rows;
+    }
+  }
+
+  // Text edits across the joints, as the editor makes them: they read as
+  // the same blocks as in memory (where a merged paragraph keeps each
+  // character's own keys until decoded), and the document as a fresh
+  // reading of it does.
+  const AttributedText start = BlockTypography::render(
+      std::vector<Block>{block("P", BlockKind::paragraph, "p"), table("T", cells)}, testContext());
+  TextHolder probe(Holder::document, start);
+  const std::vector<QTextTable*> parts = tablesOf(probe.document());
+  ASSERT_GE(parts.size(), 3u);
+  const qsizetype joint = static_cast<const DocumentEditorText&>(*probe).textPosition(parts[1]->firstPosition());
+  const std::vector<std::pair<const char*, std::function<void(EditorText&)>>> edits = {
+      {"removed across",
+       [&](EditorText& text) {
+         text.replace({joint - 3, 6}, AttributedText());
+       }},
+      {"lines across",
+       [&](EditorText& text) {
+         text.replace({joint - 1, 2}, AttributedText(u"one\ntwo", text.attributes(joint)));
+       }},
+      {"typed at",
+       [&](EditorText& text) {
+         text.replace({joint, 0}, AttributedText(u"k", text.attributes(joint)));
+       }},
+      {"attributes across",
+       [&](EditorText& text) {
+         text.setAttributes({joint - 4, 8}, text.attributes(2));
+       }},
+  };
+  for (const auto& [name, edit] : edits) {
+    TextHolder memory(Holder::memory, start), document(Holder::document, start);
+    edit(*memory);
+    edit(*document);
+    CountingIdentifiers memoryIDs, documentIDs;
+    EXPECT_EQ(BlockTypography::decode(*document, document->trailingAttributes(), std::ref(documentIDs)),
+              BlockTypography::decode(*memory, memory->trailingAttributes(), std::ref(memoryIDs)))
+        << name;
+    DocumentEditorText fresh(document.document());
+    EXPECT_EQ(snapshot(fresh), snapshot(*document)) << name;
+  }
 }
 
 // The blocks the document holds only to stand beside tables are followed

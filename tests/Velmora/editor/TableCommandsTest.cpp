@@ -4,6 +4,7 @@
 #include "BlockActionTestSupport.h"
 
 #include "Velmora/editor/TableCommands.h"
+#include "Velmora/editor/document/TableParts.h"
 
 #include "core/model/SimpleTables.h"
 
@@ -241,6 +242,54 @@ TEST(TableCommands, SelectingACellThatDoesNotExistOnlyFocuses) {
   EXPECT_EQ(live.store->interface().editorFocusIntent, EditorFocusIntent::editing);
   selectTableCell(live.coordinator(), "T", 0, 1);
   EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{7, 1}));
+}
+
+// A long table shows as several text tables joined one under another: the
+// arrow keys walk across a joint as inside one table, in the same column,
+// and what is typed after lands in the cell the caret shows.
+TEST(TableCommands, TheArrowKeysWalkALongTableAcrossItsJoints) {
+  std::vector<std::vector<QString>> rows;
+  for (int row = 0; row < 150; ++row)
+    rows.push_back({QStringLiteral("r%1").arg(row), QStringLiteral("s%1").arg(row), QStringLiteral("t%1").arg(row)});
+  LiveEditor live({paragraph("P", "intro"), table("T", rows), paragraph("Z", "end")});
+  live.open();
+  const int perPart = kCellsPerTextTable / 3;
+  ASSERT_LT(perPart + 4, 150);
+  const auto caretInCell = [&](int row, int column) {
+    selectTableCell(live.coordinator(), "T", row, column);
+    live.caretAt(live.coordinator().selectedRange().end());
+  };
+  using Cell = std::pair<std::int64_t, std::int64_t>;
+
+  caretInCell(perPart - 3, 1);
+  for (int row = perPart - 2; row <= perPart + 3; ++row) {
+    keyClick(live.view(), Qt::Key_Down);
+    EXPECT_EQ(caretCell(live), (Cell{row, 1})) << "down to row " << row;
+  }
+  for (int row = perPart + 2; row >= perPart - 3; --row) {
+    keyClick(live.view(), Qt::Key_Up);
+    EXPECT_EQ(caretCell(live), (Cell{row, 1})) << "up to row " << row;
+  }
+  caretInCell(perPart - 1, 2);
+  keyClick(live.view(), Qt::Key_Right);
+  EXPECT_EQ(caretCell(live), (Cell{perPart, 0}));
+  keyClick(live.view(), Qt::Key_Left);
+  EXPECT_EQ(caretCell(live), (Cell{perPart - 1, 2}));
+  // A selection carried across keeps where it began.
+  const qsizetype anchor = live.coordinator().selectedRange().location;
+  keyClick(live.view(), Qt::Key_Right, {}, Qt::ShiftModifier);
+  keyClick(live.view(), Qt::Key_Right, {}, Qt::ShiftModifier);
+  EXPECT_LE(live.coordinator().selectedRange().location, anchor);
+  EXPECT_GE(live.coordinator().selectedRange().end(), anchor);
+
+  caretInCell(perPart - 1, 1);
+  keyClick(live.view(), Qt::Key_Down);
+  keyClicks(live.view(), "q");
+  live.settle();
+  const Block& stored = live.stored()[1];
+  ASSERT_EQ(live.stored().size(), 3u) << "no paragraph came between the parts";
+  ASSERT_EQ(stored.cells.size(), 150u);
+  EXPECT_EQ(stored.cells[std::size_t(perPart)][1], QStringLiteral("s%1q").arg(perPart));
 }
 
 } // namespace

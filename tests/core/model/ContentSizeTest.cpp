@@ -169,9 +169,47 @@ TEST(ContentSize, ManyShortBlocksShowInStepsOfBlocksAndCells) {
   EXPECT_EQ(step[4].id, QStringLiteral("3"));
   step = contentSize::stepToward(step, target, budget);
   step = contentSize::stepToward(step, target, budget);
-  ASSERT_EQ(step.size(), 11u) << "the last two paragraphs; the table's four cells wait";
+  ASSERT_EQ(step.size(), 12u) << "the last two paragraphs and the table's first row";
+  EXPECT_EQ(step[11].cells, (std::vector<std::vector<QString>>{{"h1", "h2"}}));
   step = contentSize::stepToward(step, target, budget);
-  EXPECT_EQ(step, target) << "one new block at least";
+  EXPECT_EQ(step, target);
+}
+
+// A table too large for a step shows a step's worth of rows at a time, its
+// marks cut with them, the blocks after it waiting until it is whole.
+TEST(ContentSize, ALargeTableShowsItsRowsInSteps) {
+  const std::vector<Block> shown{Block::make("A", BlockKind::paragraph, "a")};
+  std::vector<std::vector<QString>> rows;
+  std::vector<std::vector<std::vector<TextMark>>> marks;
+  for (int row = 0; row < 10; ++row) {
+    rows.push_back({QString::number(row), "b", "c"});
+    marks.push_back({{boldFrom(0, 1)}, {}, {}});
+  }
+  std::vector<Block> target = shown;
+  target.push_back(Block::make("T", BlockKind::table, "", {}, false, 0, rows, marks));
+  target.push_back(Block::make("Z", BlockKind::paragraph, "after"));
+
+  const contentSize::Weight budget{1000, 200, 7};
+  std::vector<std::size_t> shownRows;
+  std::vector<Block> step = shown;
+  while (step != target) {
+    step = contentSize::stepToward(step, target, budget);
+    ASSERT_GE(step.size(), 2u);
+    const Block& table = step[1];
+    ASSERT_EQ(table.cells.size(), table.cellMarks->size());
+    EXPECT_EQ(table.cells.front(), rows.front());
+    EXPECT_EQ(step.size() == 3, table.cells.size() == rows.size()) << "the paragraph after waits for the last rows";
+    shownRows.push_back(table.cells.size());
+    ASSERT_LT(shownRows.size(), 10u);
+  }
+  EXPECT_EQ(shownRows, (std::vector<std::size_t>{2, 4, 6, 8, 10}));
+
+  // A table shown otherwise than as its first rows comes whole.
+  std::vector<Block> other = target;
+  other[1].cells = std::vector<std::vector<QString>>{{"x", "y", "z"}};
+  other[1].cellMarks.reset();
+  other.pop_back();
+  EXPECT_EQ(contentSize::stepToward(other, target, budget), target);
 }
 
 TEST(ContentSize, AThoughtShowsTheBlocksBeforeTheFirstThatDoesntFit) {
