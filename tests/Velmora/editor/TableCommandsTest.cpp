@@ -275,12 +275,10 @@ TEST(TableCommands, TheArrowKeysWalkALongTableAcrossItsJoints) {
   EXPECT_EQ(caretCell(live), (Cell{perPart, 0}));
   keyClick(live.view(), Qt::Key_Left);
   EXPECT_EQ(caretCell(live), (Cell{perPart - 1, 2}));
-  // A selection carried across keeps where it began.
-  const qsizetype anchor = live.coordinator().selectedRange().location;
+  // Shift and Right stop at a joint as at a table's end, the selection kept.
+  const TextRange before = live.coordinator().selectedRange();
   keyClick(live.view(), Qt::Key_Right, {}, Qt::ShiftModifier);
-  keyClick(live.view(), Qt::Key_Right, {}, Qt::ShiftModifier);
-  EXPECT_LE(live.coordinator().selectedRange().location, anchor);
-  EXPECT_GE(live.coordinator().selectedRange().end(), anchor);
+  EXPECT_EQ(live.coordinator().selectedRange(), before);
 
   caretInCell(perPart - 1, 1);
   keyClick(live.view(), Qt::Key_Down);
