@@ -491,6 +491,12 @@ std::vector<std::pair<QString, BlockKind>> shapeOf(const std::vector<Block>& blo
   return shape;
 }
 
+std::string describeShape(const std::vector<std::pair<QString, BlockKind>>& shape) {
+  QStringList blocks;
+  for (const auto& [id, kind] : shape) blocks << id + u' ' + QLatin1StringView(rawString(kind));
+  return blocks.join(QStringLiteral(", ")).toStdString();
+}
+
 const Block* onlyTable(const std::vector<Block>& blocks) {
   if (std::ranges::count(blocks, BlockKind::table, &Block::kind) != 1) return nullptr;
   return &*std::ranges::find(blocks, BlockKind::table, &Block::kind);
@@ -529,7 +535,22 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
   ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 1,500 tab-separated rows from a spreadsheet, Ctrl+V")));
-  ASSERT_TRUE(newThought()) << where() << describe();
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  // The new thought's writing, read by its id: the saved focus may still
+  // name the thought before it.
+  const auto writing = [&](const Archive& saved) { return content(saved.collection, ContentRef::thought(*thought)); };
+  const auto waitForWriting = [&](const std::function<bool(const std::vector<Block>&)>& holds) {
+    return waitForSaved([&](const Archive& saved) { return holds(writing(saved)); });
+  };
+  QString emptyParagraph;
+  ASSERT_TRUE(waitForWriting([&](const std::vector<Block>& blocks) {
+    if (blocks.size() != 1 || blocks.front().kind != BlockKind::paragraph || !blocks.front().text.isEmpty())
+      return false;
+    emptyParagraph = blocks.front().id;
+    return true;
+  })) << where()
+      << describe();
   TableRows expected = spreadsheetRows();
   listenFromNow();
   ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(expected)) && key(QStringLiteral("ctrl+v")))
@@ -541,21 +562,25 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
   };
   const auto savedDifferences = [&] {
     const std::optional<Archive> saved = savedLibrary();
-    return saved ? "; the saved writing: " + tableDifferences(focusedBlocks(*saved), expected)
+    return saved ? "; the saved writing: " + tableDifferences(writing(*saved), expected)
                  : std::string("; the library could not be read");
   };
-  ASSERT_TRUE(waitForBlocks(holdsExpected)) << where() << savedDifferences() << describe();
+  ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
   if (!waitForLog(QStringLiteral("a paste lands in steps"), 0))
     skipStep(QStringLiteral("the table landed in one step (long tables are being laid out in stretches)"));
   const std::optional<Archive> landed = savedLibrary();
   ASSERT_TRUE(landed) << where();
-  shape = shapeOf(focusedBlocks(*landed));
+  shape = shapeOf(writing(*landed));
+  EXPECT_TRUE(shape.size() == 2 && shape[0] == std::pair(emptyParagraph, BlockKind::table) &&
+              shape[1].second == BlockKind::paragraph)
+      << "the table takes the empty paragraph's place, an empty paragraph after it; the writing: "
+      << describeShape(shape);
 
   // Each letter typed must be saved in its cell before the caret goes on: a
   // window that stalls under the table would keep it.
   const auto typeInCell = [&](const QString& letter, int row, int column) {
     expected[row][column].prepend(letter);
-    return type(letter) && waitForBlocks(holdsExpected);
+    return type(letter) && waitForWriting(holdsExpected);
   };
   // A key pressed many times, a score at a time: each run of xdotool stays
   // far inside its time limit on a busy machine.
@@ -605,7 +630,7 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
   ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
   // Typing may be undone a stretch at a time: some of the letters, the last
   // at least, and nothing else.
-  ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& blocks) {
+  ASSERT_TRUE(waitForWriting([&](const std::vector<Block>& blocks) {
     const Block* table = onlyTable(blocks);
     if (!table || table->cells.size() != typed.size() || shapeOf(blocks) != shape) return false;
     for (std::size_t row = 0; row < typed.size(); ++row)
@@ -616,14 +641,15 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+Shift+Z brings every letter back; one more lands after the last")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+z")));
-  ASSERT_TRUE(waitForBlocks(holdsExpected)) << where() << savedDifferences() << describe();
+  ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
   expected[266][0] = QStringLiteral("fg") + pasted[266][0];
-  ASSERT_TRUE(type(QStringLiteral("g")) && waitForBlocks(holdsExpected)) << where() << savedDifferences() << describe();
+  ASSERT_TRUE(type(QStringLiteral("g")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
 
   quitWithKeys();
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
-  const std::vector<Block> blocks = focusedBlocks(*saved);
+  const std::vector<Block> blocks = writing(*saved);
   EXPECT_EQ(shapeOf(blocks), shape) << "a block came or went around the table";
   const Block* table = onlyTable(blocks);
   ASSERT_TRUE(table) << tableDifferences(blocks, expected);
