@@ -566,8 +566,8 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
                  : std::string("; the library could not be read");
   };
   ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
-  if (!waitForLog(QStringLiteral("a paste lands in steps"), 0))
-    skipStep(QStringLiteral("the table landed in one step (long tables are being laid out in stretches)"));
+  // 4,500 cells are more than one turn of the window shows.
+  EXPECT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"), 0)) << where();
   const std::optional<Archive> landed = savedLibrary();
   ASSERT_TRUE(landed) << where();
   shape = shapeOf(writing(*landed));
