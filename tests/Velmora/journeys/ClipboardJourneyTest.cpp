@@ -6,11 +6,13 @@
 // pastes that reach the editor's limits (a paragraph that a paste would take
 // past its limit, 1.9 MB of Markdown, a 1.9 MB line without a space, HTML too
 // deep to read, HTML too large to read, thousands of short blocks landing
-// in steps). The saved library holds each.
+// in steps, a spreadsheet's 1,500 rows walked and typed into as one table).
+// The saved library holds each.
 #include "JourneyFixture.h"
 
 #include "core/model/ContentSize.h"
 #include "core/model/ReadableText.h"
+#include "core/model/SimpleTables.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -462,6 +464,197 @@ TEST_F(ClipboardJourney, ThousandsOfBlocksLandInStepsAndAQuitMeanwhileKeepsThem)
   const std::vector<Block> blocks = content(saved->collection, ContentRef::thought(*thought));
   EXPECT_EQ(blocks.size(), 8000u);
   EXPECT_TRUE(!blocks.empty() && blocks.back().text == u"line 7999 of the night");
+}
+
+// A spreadsheet's rows as its program puts them on the clipboard: a line a
+// row, its cells between tabs.
+constexpr int kSpreadsheetRows = 1500;
+
+TableRows spreadsheetRows() {
+  TableRows rows;
+  for (int row = 0; row < kSpreadsheetRows; ++row)
+    rows.push_back({QStringLiteral("cell %1").arg(row), QStringLiteral("more"), QStringLiteral("last")});
+  return rows;
+}
+
+QByteArray tabSeparated(const TableRows& rows) {
+  QByteArray text;
+  for (const std::vector<QString>& row : rows) text += QStringList(row.begin(), row.end()).join(u'\t').toUtf8() + '\n';
+  return text;
+}
+
+// The writing's blocks by id and kind: a block that came or went, such as a
+// paragraph between two stretches of the table, changes it.
+std::vector<std::pair<QString, BlockKind>> shapeOf(const std::vector<Block>& blocks) {
+  std::vector<std::pair<QString, BlockKind>> shape;
+  for (const Block& block : blocks) shape.emplace_back(block.id, block.kind);
+  return shape;
+}
+
+std::string describeShape(const std::vector<std::pair<QString, BlockKind>>& shape) {
+  QStringList blocks;
+  for (const auto& [id, kind] : shape) blocks << id + u' ' + QLatin1StringView(rawString(kind));
+  return blocks.join(QStringLiteral(", ")).toStdString();
+}
+
+const Block* onlyTable(const std::vector<Block>& blocks) {
+  if (std::ranges::count(blocks, BlockKind::table, &Block::kind) != 1) return nullptr;
+  return &*std::ranges::find(blocks, BlockKind::table, &Block::kind);
+}
+
+// How the saved writing differs from one table holding `expected`: its
+// tables, its rows, and the first cells that differ.
+std::string tableDifferences(const std::vector<Block>& blocks, const TableRows& expected) {
+  const Block* table = onlyTable(blocks);
+  if (!table)
+    return QStringLiteral("%1 blocks, %2 of them tables")
+        .arg(blocks.size())
+        .arg(std::ranges::count(blocks, BlockKind::table, &Block::kind))
+        .toStdString();
+  QStringList found;
+  if (table->cells.size() != expected.size())
+    found << QStringLiteral("%1 rows instead of %2").arg(table->cells.size()).arg(expected.size());
+  for (std::size_t row = 0; row < std::min(table->cells.size(), expected.size()) && found.size() < 8; ++row)
+    if (table->cells[row] != expected[row])
+      found << QStringLiteral("row %1 holds \"%2\" instead of \"%3\"")
+                   .arg(row)
+                   .arg(QStringList(table->cells[row].begin(), table->cells[row].end()).join(u'|'),
+                        QStringList(expected[row].begin(), expected[row].end()).join(u'|'));
+  return found.isEmpty() ? std::string("no difference") : found.join(QStringLiteral("; ")).toStdString();
+}
+
+// A table of 1,500 rows pasted from a spreadsheet is one table to the person
+// however the editor lays it out: the caret goes down and up its middle
+// column and across a row's end, far past where one stretch of the table's
+// layout ends and the next begins; each letter typed lands at once in the
+// cell the caret is in; undo and redo keep every letter; and the saved
+// thought holds one table of every row, nothing come between its rows.
+TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndType) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram();
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 1,500 tab-separated rows from a spreadsheet, Ctrl+V")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  // The new thought's writing, read by its id: the saved focus may still
+  // name the thought before it.
+  const auto writing = [&](const Archive& saved) { return content(saved.collection, ContentRef::thought(*thought)); };
+  const auto waitForWriting = [&](const std::function<bool(const std::vector<Block>&)>& holds) {
+    return waitForSaved([&](const Archive& saved) { return holds(writing(saved)); });
+  };
+  QString emptyParagraph;
+  ASSERT_TRUE(waitForWriting([&](const std::vector<Block>& blocks) {
+    if (blocks.size() != 1 || blocks.front().kind != BlockKind::paragraph || !blocks.front().text.isEmpty())
+      return false;
+    emptyParagraph = blocks.front().id;
+    return true;
+  })) << where()
+      << describe();
+  TableRows expected = spreadsheetRows();
+  listenFromNow();
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(expected)) && key(QStringLiteral("ctrl+v")))
+      << where();
+  std::vector<std::pair<QString, BlockKind>> shape;
+  const auto holdsExpected = [&](const std::vector<Block>& blocks) {
+    const Block* table = onlyTable(blocks);
+    return table && table->cells == expected && (shape.empty() || shapeOf(blocks) == shape);
+  };
+  const auto savedDifferences = [&] {
+    const std::optional<Archive> saved = savedLibrary();
+    return saved ? "; the saved writing: " + tableDifferences(writing(*saved), expected)
+                 : std::string("; the library could not be read");
+  };
+  ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+  // 4,500 cells are more than one turn of the window shows.
+  EXPECT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"), 0)) << where();
+  const std::optional<Archive> landed = savedLibrary();
+  ASSERT_TRUE(landed) << where();
+  shape = shapeOf(writing(*landed));
+  EXPECT_TRUE(shape.size() == 2 && shape[0] == std::pair(emptyParagraph, BlockKind::table) &&
+              shape[1].second == BlockKind::paragraph)
+      << "the table takes the empty paragraph's place, an empty paragraph after it; the writing: "
+      << describeShape(shape);
+
+  // Each letter typed must be saved in its cell before the caret goes on: a
+  // window that stalls under the table would keep it.
+  const auto typeInCell = [&](const QString& letter, int row, int column) {
+    expected[row][column].prepend(letter);
+    return type(letter) && waitForWriting(holdsExpected);
+  };
+  // A key pressed many times, a score at a time: each run of xdotool stays
+  // far inside its time limit on a busy machine.
+  const auto press = [&](const QString& name, int times) {
+    for (int done = 0; done < times; done += 20)
+      if (!keys(QStringList(std::min(20, times - done), name))) return false;
+    return true;
+  };
+
+  // Ctrl+Home may leave the caret just above a table that opens the writing;
+  // Right takes it into the first cell (or, were it there already, a letter
+  // on), End to that cell's end.
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, Right, End, Right: the first row's middle cell; a letter lands there")));
+  ASSERT_TRUE(
+      keys({QStringLiteral("ctrl+Home"), QStringLiteral("Right"), QStringLiteral("End"), QStringLiteral("Right")}));
+  ASSERT_TRUE(typeInCell(QStringLiteral("a"), 0, 1)) << where() << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Home, Down 140 times; a letter lands in row 140's middle cell")));
+  ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Down"), 140));
+  ASSERT_TRUE(typeInCell(QStringLiteral("b"), 140, 1)) << where() << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Home, Down 140 times more; a letter lands in row 280's middle cell")));
+  ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Down"), 140));
+  ASSERT_TRUE(typeInCell(QStringLiteral("c"), 280, 1)) << where() << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Home, Up 150 times; a letter lands in row 130's middle cell")));
+  ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Up"), 150));
+  ASSERT_TRUE(typeInCell(QStringLiteral("d"), 130, 1)) << where() << savedDifferences() << describe();
+
+  // End, Right: the end of a cell's text, then the next cell's start.
+  const QStringList toTheNextRow{QStringLiteral("End"), QStringLiteral("Right"), QStringLiteral("End"),
+                                 QStringLiteral("Right")};
+  ASSERT_TRUE(
+      step(QStringLiteral("Home, Down twice, to row 132's last cell, Right; a letter lands in row 133's first cell")));
+  ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Down"), 2) && keys(toTheNextRow));
+  ASSERT_TRUE(typeInCell(QStringLiteral("e"), 133, 0)) << where() << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(
+      QStringLiteral("Home, Down 132 times, to row 265's last cell, Right; a letter lands in row 266's first cell")));
+  ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Down"), 132) &&
+              keys(QStringList{QStringLiteral("End"), QStringLiteral("Right")} + toTheNextRow));
+  ASSERT_TRUE(typeInCell(QStringLiteral("f"), 266, 0)) << where() << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Z takes typing back, the last letter at least, nothing else")));
+  const TableRows typed = expected;
+  const TableRows pasted = spreadsheetRows();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")));
+  // Typing may be undone a stretch at a time: some of the letters, the last
+  // at least, and nothing else.
+  ASSERT_TRUE(waitForWriting([&](const std::vector<Block>& blocks) {
+    const Block* table = onlyTable(blocks);
+    if (!table || table->cells.size() != typed.size() || shapeOf(blocks) != shape) return false;
+    for (std::size_t row = 0; row < typed.size(); ++row)
+      if (table->cells[row] != typed[row] && table->cells[row] != pasted[row]) return false;
+    return table->cells[266] == pasted[266];
+  })) << where()
+      << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Shift+Z brings every letter back; one more lands after the last")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+z")));
+  ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+  expected[266][0] = QStringLiteral("fg") + pasted[266][0];
+  ASSERT_TRUE(type(QStringLiteral("g")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
+
+  quitWithKeys();
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  const std::vector<Block> blocks = writing(*saved);
+  EXPECT_EQ(shapeOf(blocks), shape) << "a block came or went around the table";
+  const Block* table = onlyTable(blocks);
+  ASSERT_TRUE(table) << tableDifferences(blocks, expected);
+  EXPECT_EQ(table->cells.size(), std::size_t(kSpreadsheetRows));
+  EXPECT_TRUE(table->cells == expected) << tableDifferences(blocks, expected);
 }
 
 } // namespace
