@@ -11,6 +11,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -147,7 +148,10 @@ void DocumentEditorText::Impl::fitAbove(QTextTable& table, bool joined) {
   const double beforeBelow =
       before.isValid() && !inTable(before) && paintsIntoItsSpaceBelow(before) ? before.blockFormat().bottomMargin() : 0;
   QTextTableFormat format = table.format();
-  const double above = joined ? 0 : tableMargin(table) + beforeBelow;
+  // Joined, the part rises by the two outer borders Qt lays out between two
+  // tables (each a whole pixel), so that its first row stands as far below
+  // the last row above as any row below another.
+  const double above = joined ? -2 * std::ceil(format.border()) : tableMargin(table) + beforeBelow;
   if (format.topMargin() == above) return;
   format.setTopMargin(above);
   table.setFormat(format);

@@ -227,7 +227,7 @@ void expectJoinedParts(QTextDocument* document, const std::vector<std::vector<QS
         shown.back().push_back(part->cellAt(row, column).firstCursorPosition().block().text());
     }
     const QTextTableFormat format = part->format();
-    EXPECT_EQ(format.topMargin() == 0, i > 0) << name << " part " << i;
+    EXPECT_EQ(format.topMargin() <= 0, i > 0) << name << " part " << i;
     EXPECT_EQ(format.bottomMargin() == 0, i + 1 < parts.size()) << name << " part " << i;
     const QTextBlock after = document->findBlock(part->lastPosition() + 1);
     EXPECT_EQ(DocumentFormats::isJoint(after.blockFormat()), i + 1 < parts.size()) << name << " part " << i;
@@ -283,6 +283,19 @@ TEST(DocumentEditorText, ALongTableIsLaidOutInJoinedPartsThatReadAsOne) {
     EXPECT_EQ(snapshot(*document), snapshot(BlockTypography::render(after, testContext()))) << c.name;
     DocumentEditorText fresh(document.document());
     EXPECT_EQ(snapshot(fresh), snapshot(*document)) << c.name;
+  }
+
+  // The rows stand as evenly across a joint as inside a part.
+  {
+    TextHolder laid(Holder::document, BlockTypography::render(std::vector<Block>{table("T", cells)}, testContext()));
+    QAbstractTextDocumentLayout* layout = laid.document()->documentLayout();
+    const std::vector<QTextTable*> parts = tablesOf(laid.document());
+    ASSERT_GE(parts.size(), 2u);
+    const auto top = [&](QTextTable* part, int row) {
+      return layout->blockBoundingRect(part->cellAt(row, 0).firstCursorPosition().block()).top();
+    };
+    const int last = parts[0]->rows() - 1;
+    EXPECT_DOUBLE_EQ(top(parts[1], 0) - top(parts[0], last), top(parts[0], last) - top(parts[0], last - 1));
   }
 
   // A table that grows a step of rows at a time, as a large paste shows it,
