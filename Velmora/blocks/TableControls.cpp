@@ -304,10 +304,20 @@ void TableControls::update() {
     const auto centre = [](const QWidget& widget) { return widget.mapTo(widget.window(), widget.rect().center()); };
     const QPoint add = centre(*buttons_.value(u"addRow"_qs));
     const QPoint options = centre(*buttons_.value(u"table"_qs));
-    const QString said = u"%1 %2,%3 %4,%5"_qs.arg(tableID).arg(add.x()).arg(add.y()).arg(options.x()).arg(options.y());
+    const QPoint rowOptions = centre(*buttons_.value(u"row"_qs));
+    const QString said = u"%1 %2,%3 %4,%5 %6 %7,%8"_qs.arg(tableID)
+                             .arg(add.x())
+                             .arg(add.y())
+                             .arg(options.x())
+                             .arg(options.y())
+                             .arg(row)
+                             .arg(rowOptions.x())
+                             .arg(rowOptions.y());
     if (said != lastSaid_)
-      qCInfo(tableControlsLog, "table controls of %s: add row at %d,%d, options at %d,%d in the window",
-             qUtf8Printable(tableID), add.x(), add.y(), options.x(), options.y());
+      qCInfo(tableControlsLog,
+             "table controls of %s: add row at %d,%d, options at %d,%d, row %d options at %d,%d in the window",
+             qUtf8Printable(tableID), add.x(), add.y(), options.x(), options.y(), row + 1, rowOptions.x(),
+             rowOptions.y());
     lastSaid_ = said;
   }
 
@@ -451,7 +461,10 @@ void TableControls::showMenu(TableMenuAxis axis, int row, int column) {
       }));
     });
   }
-  runMenu_(*menu, anchor->mapToGlobal(QPoint(0, anchor->height() + 3)));
+  const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height() + 3));
+  qCInfo(tableControlsLog, "table %s menu of row %d, column %d opens at %d,%d on the screen", qUtf8Printable(anchorKey),
+         row + 1, column + 1, at.x(), at.y());
+  runMenu_(*menu, at);
 }
 
 void TableControls::menuClosed(const QMenu* menu) {

@@ -318,6 +318,28 @@ TEST(TableControls, AnInsertedRowStandsWhereAFreshPageWouldPutIt) {
     }
 }
 
+// A long table stands as several joined text tables. A row inserted from a
+// row's menu, in its first stretch, across a joint or in its last stretch,
+// leaves every row where a fresh page would put it: its cells side by side,
+// not one under another.
+TEST(TableControls, ARowInsertedIntoALongTableKeepsItsRowsWhole) {
+  std::vector<std::vector<QString>> rows;
+  for (int row = 1; row <= 150; ++row) rows.push_back({QString("r%1").arg(row), QString("v%1").arg(row)});
+  for (const int row : {3, 99, 100, 142, 149})
+    for (const QString& choice : {QString("Insert row below"), QString("Insert row above")}) {
+      const std::string name = choice.toStdString() + " row " + std::to_string(row);
+      BlockControlsPage page({paragraph("P", "Intro"), tableOfCells("T", rows), paragraph("Z", "after")});
+      caretInCell(page, row, 1);
+      controlsOf(page).setMenuRunner(answering(choice));
+      controlsOf(page).button("row")->click();
+      page.live().settle();
+      ASSERT_EQ(page.live().stored()[1].cells.size(), 151u) << name;
+      const TablePlaces inserted = tablePlaces(page);
+      page.coordinator().render(page.coordinator().lastBlocks(), false);
+      EXPECT_EQ(inserted, tablePlaces(page)) << name;
+    }
+}
+
 // A table right under a code block keeps the room its column buttons need
 // above it between the code block's painted frame and its top edge, as
 // first shown, after an edit of the table and after the code block above

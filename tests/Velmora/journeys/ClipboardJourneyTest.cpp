@@ -657,5 +657,67 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
   EXPECT_TRUE(table->cells == expected) << tableDifferences(blocks, expected);
 }
 
+// A row's options button near the window's foot opens the row's menu, over
+// the table and not the sidebar beside it, and its choice lands in the
+// saved table: the row goes in below the one pointed at.
+TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram(QStringLiteral("velmora.blocks.info=true"));
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 150 tab-separated rows, Ctrl+V")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  const auto table = [&](const Archive& saved) {
+    return onlyTable(content(saved.collection, ContentRef::thought(*thought)));
+  };
+  TableRows expected;
+  for (int row = 1; row <= 150; ++row)
+    expected.push_back({QStringLiteral("r%1").arg(row), QStringLiteral("v%1").arg(row)});
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(expected)) && key(QStringLiteral("ctrl+v")))
+      << where();
+  const auto holdsExpected = [&](const Archive& saved) {
+    const Block* found = table(saved);
+    return found && found->cells == expected;
+  };
+  ASSERT_TRUE(waitForSaved(holdsExpected)) << where() << describe();
+
+  // The caret stands under the table, its last rows at the window's foot:
+  // the pointer goes up the first column until a row's controls show.
+  ASSERT_TRUE(step(QStringLiteral("the pointer over a row near the window's foot shows its options button")));
+  const std::optional<QPoint> origin = windowOrigin();
+  ASSERT_TRUE(origin) << where();
+  const QRegularExpression rowOptions(
+      QStringLiteral("table controls of \\S+: .*, row (\\d+) options at (\\d+),(\\d+) in the window"));
+  listenFromNow();
+  std::optional<QRegularExpressionMatch> shown;
+  for (int y = 770; y > 560 && !shown; y -= 10) {
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(origin->x() + 420),
+                         QString::number(origin->y() + y)}));
+    shown = waitForLog(rowOptions.pattern(), slowed(150));
+  }
+  ASSERT_TRUE(shown) << where() << describe();
+  stillScreen(journeyPatience());
+  QRegularExpressionMatch last;
+  for (auto it = rowOptions.globalMatch(said()); it.hasNext();) last = it.next();
+  const int row = last.captured(1).toInt();
+  const QPoint button = *origin + QPoint(last.captured(2).toInt(), last.captured(3).toInt());
+  EXPECT_GE(last.captured(3).toInt(), 560) << "the row pointed at stands near the window's foot";
+
+  ASSERT_TRUE(step(QStringLiteral("a click on it opens the row's menu; Down, Down, Return: \"Insert row below\"")));
+  listenFromNow();
+  ASSERT_TRUE(click(button)) << where();
+  ASSERT_TRUE(
+      waitForLog(QStringLiteral("table row menu of row %1, column 1 opens at -?\\d+,-?\\d+ on the screen").arg(row)))
+      << where() << describe();
+  stillScreen(journeyPatience());
+  ASSERT_TRUE(keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")})) << where();
+  expected.insert(expected.begin() + row, {QString(), QString()});
+  ASSERT_TRUE(waitForSaved(holdsExpected)) << where() << describe();
+  EXPECT_FALSE(waitForLog(QStringLiteral("window shows (?!Thought)"), 0)) << "the window left the thought";
+
+  quitWithKeys();
+}
+
 } // namespace
 } // namespace velmora::testing
