@@ -34,6 +34,16 @@ Block table(const QString& id, std::vector<std::vector<QString>> cells) {
   return made;
 }
 
+// A table between two paragraphs, and the same with the table's rows `after`.
+std::pair<std::vector<Block>, std::vector<Block>>
+tableBetweenParagraphs(const std::vector<std::vector<QString>>& cells, const std::vector<std::vector<QString>>& after) {
+  const std::vector<Block> before = {block("P", BlockKind::paragraph, "p"), table("T", cells),
+                                     block("Q", BlockKind::paragraph, "q")};
+  std::vector<Block> changed = before;
+  changed[1].cells = after;
+  return {before, changed};
+}
+
 // Both implementations after the same steps and a decoding pass (which
 // makes paragraph keys whole again where the text in memory kept them per
 // character) hold the same text and read as the same blocks.
@@ -119,10 +129,7 @@ TEST(DocumentEditorText, PatchedRowsKeepTheTableWhole) {
       {"the middle taken away", {{"h1", "h2"}, {"c", "d"}}},
   };
   for (const Case& c : cases) {
-    const std::vector<Block> before = {block("P", BlockKind::paragraph, "p"), table("T", cells),
-                                       block("Q", BlockKind::paragraph, "q")};
-    std::vector<Block> after = before;
-    after[1].cells = c.after;
+    const auto [before, after] = tableBetweenParagraphs(cells, c.after);
     TextHolder document(Holder::document, BlockTypography::render(before, testContext()));
     ASSERT_TRUE(EditorProjection::update(*document, before, after, testContext())) << c.name;
     const std::vector<QTextTable*> tables = tablesOf(document.document());
@@ -272,10 +279,7 @@ TEST(DocumentEditorText, ALongTableIsLaidOutInJoinedPartsThatReadAsOne) {
       {"cells changed on both sides of a joint", edited},
   };
   for (const Case& c : cases) {
-    const std::vector<Block> before = {block("P", BlockKind::paragraph, "p"), table("T", cells),
-                                       block("Q", BlockKind::paragraph, "q")};
-    std::vector<Block> after = before;
-    after[1].cells = c.after;
+    const auto [before, after] = tableBetweenParagraphs(cells, c.after);
     TextHolder document(Holder::document, BlockTypography::render(before, testContext()));
     expectJoinedParts(document.document(), cells, "before");
     ASSERT_TRUE(EditorProjection::update(*document, before, after, testContext())) << c.name;
