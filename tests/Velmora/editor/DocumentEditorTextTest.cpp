@@ -368,9 +368,14 @@ TEST(DocumentEditorText, PositionsFollowEveryEditAsAFreshReadingFindsThem) {
   const auto pick = [&](qsizetype low, qsizetype high) {
     return std::uniform_int_distribution<qsizetype>(low, std::max(low, high))(random);
   };
-  const std::vector<Block> start = {block("A", BlockKind::paragraph, "alpha"), table("T", {{"x", "y"}, {"z", "w"}}),
-                                    block("B", BlockKind::heading2, "beta"),   table("U", {{"u"}}),
-                                    block("C", BlockKind::todo, "gamma"),      table("V", {{"v", "w"}})};
+  // A table long enough to be laid out in two parts among them.
+  const std::vector<Block> start = {block("A", BlockKind::paragraph, "alpha"),
+                                    table("T", {{"x", "y"}, {"z", "w"}}),
+                                    block("B", BlockKind::heading2, "beta"),
+                                    table("U", {{"u"}}),
+                                    block("C", BlockKind::todo, "gamma"),
+                                    table("V", {{"v", "w"}}),
+                                    table("L", numberedRows(kCellsPerTextTable / 3 + 4))};
   TextHolder document(Holder::document, BlockTypography::render(start, testContext()));
   EditorText& text = *document;
   int tables = 0;
@@ -390,7 +395,9 @@ TEST(DocumentEditorText, PositionsFollowEveryEditAsAFreshReadingFindsThem) {
       break;
     }
     case 3: text.replace({from, to - from}, AttributedText()); break;
-    default: text.replace({from, to - from}, BlockTypography::render(start, testContext()));
+    default:
+      text.replace({from, to - from},
+                   BlockTypography::render(std::span<const Block>(start).first(start.size() - 1), testContext()));
     }
     DocumentEditorText fresh(document.document());
     ASSERT_EQ(text.length(), fresh.length()) << "step " << step;
