@@ -34,6 +34,16 @@ Block table(const QString& id, std::vector<std::vector<QString>> cells) {
   return made;
 }
 
+// A table between two paragraphs, and the same with the table's rows `after`.
+std::pair<std::vector<Block>, std::vector<Block>>
+tableBetweenParagraphs(const std::vector<std::vector<QString>>& cells, const std::vector<std::vector<QString>>& after) {
+  const std::vector<Block> before = {block("P", BlockKind::paragraph, "p"), table("T", cells),
+                                     block("Q", BlockKind::paragraph, "q")};
+  std::vector<Block> changed = before;
+  changed[1].cells = after;
+  return {before, changed};
+}
+
 // Both implementations after the same steps and a decoding pass (which
 // makes paragraph keys whole again where the text in memory kept them per
 // character) hold the same text and read as the same blocks.
@@ -119,10 +129,7 @@ TEST(DocumentEditorText, PatchedRowsKeepTheTableWhole) {
       {"the middle taken away", {{"h1", "h2"}, {"c", "d"}}},
   };
   for (const Case& c : cases) {
-    const std::vector<Block> before = {block("P", BlockKind::paragraph, "p"), table("T", cells),
-                                       block("Q", BlockKind::paragraph, "q")};
-    std::vector<Block> after = before;
-    after[1].cells = c.after;
+    const auto [before, after] = tableBetweenParagraphs(cells, c.after);
     TextHolder document(Holder::document, BlockTypography::render(before, testContext()));
     ASSERT_TRUE(EditorProjection::update(*document, before, after, testContext())) << c.name;
     const std::vector<QTextTable*> tables = tablesOf(document.document());
@@ -272,10 +279,7 @@ TEST(DocumentEditorText, ALongTableIsLaidOutInJoinedPartsThatReadAsOne) {
       {"cells changed on both sides of a joint", edited},
   };
   for (const Case& c : cases) {
-    const std::vector<Block> before = {block("P", BlockKind::paragraph, "p"), table("T", cells),
-                                       block("Q", BlockKind::paragraph, "q")};
-    std::vector<Block> after = before;
-    after[1].cells = c.after;
+    const auto [before, after] = tableBetweenParagraphs(cells, c.after);
     TextHolder document(Holder::document, BlockTypography::render(before, testContext()));
     expectJoinedParts(document.document(), cells, "before");
     ASSERT_TRUE(EditorProjection::update(*document, before, after, testContext())) << c.name;
@@ -364,9 +368,14 @@ TEST(DocumentEditorText, PositionsFollowEveryEditAsAFreshReadingFindsThem) {
   const auto pick = [&](qsizetype low, qsizetype high) {
     return std::uniform_int_distribution<qsizetype>(low, std::max(low, high))(random);
   };
-  const std::vector<Block> start = {block("A", BlockKind::paragraph, "alpha"), table("T", {{"x", "y"}, {"z", "w"}}),
-                                    block("B", BlockKind::heading2, "beta"),   table("U", {{"u"}}),
-                                    block("C", BlockKind::todo, "gamma"),      table("V", {{"v", "w"}})};
+  // A table long enough to be laid out in two parts among them.
+  const std::vector<Block> start = {block("A", BlockKind::paragraph, "alpha"),
+                                    table("T", {{"x", "y"}, {"z", "w"}}),
+                                    block("B", BlockKind::heading2, "beta"),
+                                    table("U", {{"u"}}),
+                                    block("C", BlockKind::todo, "gamma"),
+                                    table("V", {{"v", "w"}}),
+                                    table("L", numberedRows(kCellsPerTextTable / 3 + 4))};
   TextHolder document(Holder::document, BlockTypography::render(start, testContext()));
   EditorText& text = *document;
   int tables = 0;
@@ -386,7 +395,9 @@ TEST(DocumentEditorText, PositionsFollowEveryEditAsAFreshReadingFindsThem) {
       break;
     }
     case 3: text.replace({from, to - from}, AttributedText()); break;
-    default: text.replace({from, to - from}, BlockTypography::render(start, testContext()));
+    default:
+      text.replace({from, to - from},
+                   BlockTypography::render(std::span<const Block>(start).first(start.size() - 1), testContext()));
     }
     DocumentEditorText fresh(document.document());
     ASSERT_EQ(text.length(), fresh.length()) << "step " << step;

@@ -610,19 +610,33 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
   ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Up"), 150));
   ASSERT_TRUE(typeInCell(QStringLiteral("d"), 130, 1)) << where() << savedDifferences() << describe();
 
-  // End, Right: the end of a cell's text, then the next cell's start.
-  const QStringList toTheNextRow{QStringLiteral("End"), QStringLiteral("Right"), QStringLiteral("End"),
-                                 QStringLiteral("Right")};
-  ASSERT_TRUE(
-      step(QStringLiteral("Home, Down twice, to row 132's last cell, Right; a letter lands in row 133's first cell")));
-  ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Down"), 2) && keys(toTheNextRow));
-  ASSERT_TRUE(typeInCell(QStringLiteral("e"), 133, 0)) << where() << savedDifferences() << describe();
+  // Row by row across a stretch, from the end of a row's last cell: Delete
+  // (a cell's end stays), Right into the next row's first cell, Backspace (a
+  // cell's start stays) and a letter; End and Right, twice, then End, to that
+  // row's last cell. The stretches hold rows where the layout's parts meet,
+  // for parts of 66 rows and of 133.
+  const auto acrossRowEnds = [&](int firstRow, int rows, char16_t letter) {
+    for (int row = firstRow; row < firstRow + rows; ++row, ++letter) {
+      if (!keys({QStringLiteral("Delete"), QStringLiteral("Right"), QStringLiteral("BackSpace")})) return false;
+      if (!typeInCell(QString(QChar(letter)), row + 1, 0)) return false;
+      if (row + 1 < firstRow + rows && !keys({QStringLiteral("End"), QStringLiteral("Right"), QStringLiteral("End"),
+                                              QStringLiteral("Right"), QStringLiteral("End")}))
+        return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(step(QStringLiteral("End, Right, End: row 130's last cell; across five rows' ends, a letter in each "
+                                  "of rows 131 to 135's first cells")));
+  ASSERT_TRUE(keys({QStringLiteral("End"), QStringLiteral("Right"), QStringLiteral("End")}));
+  ASSERT_TRUE(acrossRowEnds(130, 5, u'e')) << where() << savedDifferences() << describe();
 
-  ASSERT_TRUE(step(
-      QStringLiteral("Home, Down 132 times, to row 265's last cell, Right; a letter lands in row 266's first cell")));
-  ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Down"), 132) &&
-              keys(QStringList{QStringLiteral("End"), QStringLiteral("Right")} + toTheNextRow));
-  ASSERT_TRUE(typeInCell(QStringLiteral("f"), 266, 0)) << where() << savedDifferences() << describe();
+  ASSERT_TRUE(step(QStringLiteral("Home, Down 127 times, End, Right, End, Right, End: row 262's last cell; across five "
+                                  "rows' ends, a letter in each of rows 263 to 267's first cells")));
+  ASSERT_TRUE(key(QStringLiteral("Home")) && press(QStringLiteral("Down"), 127) &&
+              keys({QStringLiteral("End"), QStringLiteral("Right"), QStringLiteral("End"), QStringLiteral("Right"),
+                    QStringLiteral("End")}));
+  ASSERT_TRUE(acrossRowEnds(262, 5, u'j')) << where() << savedDifferences() << describe();
+  const int lastRow = 267;
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+Z takes typing back, the last letter at least, nothing else")));
   const TableRows typed = expected;
@@ -635,15 +649,15 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
     if (!table || table->cells.size() != typed.size() || shapeOf(blocks) != shape) return false;
     for (std::size_t row = 0; row < typed.size(); ++row)
       if (table->cells[row] != typed[row] && table->cells[row] != pasted[row]) return false;
-    return table->cells[266] == pasted[266];
+    return table->cells[lastRow] == pasted[lastRow];
   })) << where()
       << savedDifferences() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+Shift+Z brings every letter back; one more lands after the last")));
   ASSERT_TRUE(key(QStringLiteral("ctrl+shift+z")));
   ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
-  expected[266][0] = QStringLiteral("fg") + pasted[266][0];
-  ASSERT_TRUE(type(QStringLiteral("g")) && waitForWriting(holdsExpected))
+  expected[lastRow][0].insert(1, u'o');
+  ASSERT_TRUE(type(QStringLiteral("o")) && waitForWriting(holdsExpected))
       << where() << savedDifferences() << describe();
 
   quitWithKeys();
