@@ -673,12 +673,15 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
 
 // A row's options button near the window's foot opens the row's menu, over
 // the table and not the sidebar beside it, and its choice lands in the
-// saved table: the row goes in below the one pointed at.
+// saved table: the row goes in below the one pointed at, and the table's
+// columns stay side by side.
 TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
   launchProgram(QStringLiteral("velmora.blocks.info=true"));
   ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
 
+  const std::optional<QString> first = shownThought();
+  ASSERT_TRUE(first) << where() << describe();
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 150 tab-separated rows, Ctrl+V")));
   const std::optional<QString> thought = newThought();
   ASSERT_TRUE(thought) << where() << describe();
@@ -696,27 +699,44 @@ TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
   };
   ASSERT_TRUE(waitForSaved(holdsExpected)) << where() << describe();
 
-  // The caret stands under the table, its last rows at the window's foot:
+  // Opened again from the sidebar, the thought is laid out from the start
+  // and shown where it was read.
+  ASSERT_TRUE(step(QStringLiteral("another thought, then the table's again, from the sidebar")));
+  listenFromNow();
+  ASSERT_TRUE(clickSidebarRow(QStringLiteral("thought-") + *first)) << where() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*first))) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(clickSidebarRow(QStringLiteral("thought-") + *thought)) << where() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*thought))) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor put the reader back at \\d+"))) << where() << describe();
+
+  // The table's last rows stand at the window's foot:
   // the pointer goes up the first column until a row's controls show.
   ASSERT_TRUE(step(QStringLiteral("the pointer over a row near the window's foot shows its options button")));
   const std::optional<QPoint> origin = windowOrigin();
   ASSERT_TRUE(origin) << where();
-  const QRegularExpression rowOptions(
-      QStringLiteral("table controls of \\S+: .*, row (\\d+) options at (\\d+),(\\d+) in the window"));
+  const QRegularExpression rowOptions(QStringLiteral(
+      "table controls of \\S+: add row at (\\d+),\\d+, .*, row (\\d+) options at (\\d+),(\\d+) in the window"));
   listenFromNow();
-  std::optional<QRegularExpressionMatch> shown;
-  for (int y = 770; y > 560 && !shown; y -= 10) {
+  // Up past the last rows: a row with rows under it.
+  const auto rowShown = [&] {
+    QRegularExpressionMatch found;
+    for (auto it = rowOptions.globalMatch(said()); it.hasNext();) found = it.next();
+    return found.hasMatch() && found.captured(2).toInt() <= 147 && found.captured(4).toInt() >= 560;
+  };
+  for (int y = 770; y > 560 && !rowShown(); y -= 10) {
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(origin->x() + 420),
                          QString::number(origin->y() + y)}));
-    shown = waitForLog(rowOptions.pattern(), slowed(150));
+    waitForLog(rowOptions.pattern(), slowed(150));
   }
-  ASSERT_TRUE(shown) << where() << describe();
+  ASSERT_TRUE(rowShown()) << where() << describe();
   stillScreen(journeyPatience());
   QRegularExpressionMatch last;
   for (auto it = rowOptions.globalMatch(said()); it.hasNext();) last = it.next();
-  const int row = last.captured(1).toInt();
-  const QPoint button = *origin + QPoint(last.captured(2).toInt(), last.captured(3).toInt());
-  EXPECT_GE(last.captured(3).toInt(), 560) << "the row pointed at stands near the window's foot";
+  const int tableMiddle = last.captured(1).toInt();
+  const int row = last.captured(2).toInt();
+  const QPoint button = *origin + QPoint(last.captured(3).toInt(), last.captured(4).toInt());
+  EXPECT_GE(last.captured(4).toInt(), 560) << "the row pointed at stands near the window's foot";
 
   ASSERT_TRUE(step(QStringLiteral("a click on it opens the row's menu; Down, Down, Return: \"Insert row below\"")));
   listenFromNow();
@@ -729,6 +749,15 @@ TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
   expected.insert(expected.begin() + row, {QString(), QString()});
   ASSERT_TRUE(waitForSaved(holdsExpected)) << where() << describe();
   EXPECT_FALSE(waitForLog(QStringLiteral("window shows (?!Thought)"), 0)) << "the window left the thought";
+
+  // The add-row bar stands under the table's middle: a table whose cells
+  // came to stand one under another would move it.
+  ASSERT_TRUE(step(QStringLiteral("the table keeps its columns side by side")));
+  stillScreen(journeyPatience());
+  QRegularExpressionMatch after;
+  for (auto it = rowOptions.globalMatch(said()); it.hasNext();) after = it.next();
+  ASSERT_TRUE(after.hasMatch()) << where() << describe();
+  EXPECT_EQ(after.captured(1).toInt(), tableMiddle) << where() << describe();
 
   quitWithKeys();
 }
