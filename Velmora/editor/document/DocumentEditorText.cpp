@@ -69,16 +69,21 @@ bool DocumentEditorText::Impl::inTable(const QTextBlock& block) {
 }
 
 void DocumentEditorText::Impl::ensureMap() const {
+  // Qt places the tables an edit writes among the document's frames only
+  // once the edit ends: a filler read from them inside one (a group of ours
+  // or the whole content being set) is a guess, looked for again later.
+  const bool settled = depth == 0 && settingContent == 0;
   if (mapDirty) {
     findAllFillers();
     staleFillers.reset();
-    mapDirty = false;
+    mapDirty = !settled;
     return;
   }
   if (!staleFillers) return;
   const auto [from, to] = *staleFillers;
   staleFillers.reset();
   findFillersAround(from, to);
+  if (!settled) mapDirty = true;
 }
 
 void DocumentEditorText::Impl::findAllFillers() const {
@@ -614,6 +619,7 @@ void DocumentEditorText::setContent(const AttributedText& content) {
   // Cleared and filled in one edit block, the document counts as new: its
   // layout then proceeds in steps instead of all at once.
   QTextCursor cursor(d_->doc);
+  ++d_->settingContent;
   cursor.beginEditBlock();
   // The root frame is the page (its margins are the view's): clear() makes
   // a new one with the document's defaults, so the page is carried over.
@@ -623,6 +629,7 @@ void DocumentEditorText::setContent(const AttributedText& content) {
   d_->clearCaches();
   d_->writeSpan(0, 0, safe);
   cursor.endEditBlock();
+  --d_->settingContent;
 }
 
 void DocumentEditorText::beginEditing() {

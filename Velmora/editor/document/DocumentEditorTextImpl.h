@@ -49,6 +49,8 @@ struct DocumentEditorText::Impl {
   // then followed through each change: those after it move, and only the
   // blocks around it are looked at again.
   mutable bool mapDirty = true;
+  // Inside setContent(), whose edit the fillers are read again after.
+  int settingContent = 0;
   mutable std::vector<int> fillers; // positions of skipped blocks, ascending
   // Document positions whose blocks' filler state may have changed.
   mutable std::optional<std::pair<int, int>> staleFillers;

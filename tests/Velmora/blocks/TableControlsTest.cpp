@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QTextBlock>
 
+#include "Velmora/editor/document/DocumentEditorText.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora::testing {
@@ -513,6 +515,26 @@ TEST(TableControls, TheMenuOpensWithoutALoopOfItsOwnAndGoesWithTheEditor) {
   page.live().editor.reset();
   EXPECT_TRUE(spinUntil([&] { return menu.isNull(); })) << "the menu outlives its editor";
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// The blocks a long table needs beside its parts are read from the document
+// once its edit has ended: a thought that opens with a long table, after a
+// row added below its last and the whole writing shown again, reads as the
+// document does (the text lost its last row's two cells before).
+TEST(TableControls, ALongTableShownAgainAfterARowAddedReadsAsItsDocument) {
+  std::vector<std::vector<QString>> rows;
+  for (int row = 1; row <= 150; ++row) rows.push_back({QString("r%1").arg(row), QString("v%1").arg(row)});
+  BlockControlsPage page({tableOfCells("T", rows), paragraph("Z", "")});
+  caretInCell(page, 150, 1);
+  controlsOf(page).setMenuRunner(answering(QString("Insert row below")));
+  controlsOf(page).button("row")->click();
+  page.live().settle();
+  ASSERT_EQ(page.live().stored()[0].cells.size(), 151u);
+  page.coordinator().render(page.coordinator().lastBlocks(), false);
+  page.live().settle();
+  const DocumentEditorText fresh(page.view().document());
+  EXPECT_EQ(page.view().editorText().length(), fresh.length());
+  EXPECT_EQ(page.view().editorText().string(), fresh.string());
 }
 
 } // namespace
