@@ -685,8 +685,11 @@ TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 150 tab-separated rows, Ctrl+V")));
   const std::optional<QString> thought = newThought();
   ASSERT_TRUE(thought) << where() << describe();
-  const auto table = [&](const Archive& saved) {
-    return onlyTable(content(saved.collection, ContentRef::thought(*thought)));
+  // A copy: the thought's blocks are made for the question and go with it.
+  const auto table = [&](const Archive& saved) -> std::optional<Block> {
+    const std::vector<Block> blocks = content(saved.collection, ContentRef::thought(*thought));
+    const Block* found = onlyTable(blocks);
+    return found ? std::optional<Block>(*found) : std::nullopt;
   };
   TableRows expected;
   for (int row = 1; row <= 150; ++row)
@@ -694,7 +697,7 @@ TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
   ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(expected)) && key(QStringLiteral("ctrl+v")))
       << where();
   const auto holdsExpected = [&](const Archive& saved) {
-    const Block* found = table(saved);
+    const std::optional<Block> found = table(saved);
     return found && found->cells == expected;
   };
   ASSERT_TRUE(waitForSaved(holdsExpected)) << where() << describe();
