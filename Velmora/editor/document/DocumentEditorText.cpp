@@ -70,9 +70,10 @@ bool DocumentEditorText::Impl::inTable(const QTextBlock& block) {
 
 void DocumentEditorText::Impl::ensureMap() const {
   // Qt places the tables an edit writes among the document's frames only
-  // once the edit ends: a filler read from them inside one (a group of ours
-  // or the whole content being set) is a guess, looked for again later.
-  const bool settled = depth == 0 && settingContent == 0;
+  // once the edit ends: a filler read from them while the whole content is
+  // being set is a guess, looked for again later. (A rewrite inside a group
+  // closes the group's edit around itself, so its tables are placed.)
+  const bool settled = settingContent == 0;
   if (mapDirty) {
     findAllFillers();
     staleFillers.reset();
