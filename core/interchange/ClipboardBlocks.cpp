@@ -18,10 +18,12 @@ void keepMarksInside(const QString& text, std::vector<TextMark>& marks) {
 }
 
 // A grid no editor could lay out is cut before it is made rectangular, so a
-// few bytes of ragged rows cannot ask for millions of padding cells.
+// few bytes of ragged rows cannot ask for millions of padding cells. Rows are
+// bounded by the cells they make (a long table of one column is a thought's
+// ordinary table), columns by a side as well.
 void boundGrid(Block& block) {
   auto& cells = block.cells;
-  if (cells.size() > static_cast<std::size_t>(kMaximumTableSide)) cells.resize(kMaximumTableSide);
+  if (cells.size() > static_cast<std::size_t>(kMaximumTableCells)) cells.resize(kMaximumTableCells);
   std::size_t columns = 1;
   for (auto& row : cells) {
     if (row.size() > static_cast<std::size_t>(kMaximumTableSide)) row.resize(kMaximumTableSide);

@@ -33,6 +33,7 @@
 namespace velmora::ClipboardBlocks {
 
 inline const QString kMimeType = QStringLiteral("com.orvane.blocks");
+// The most columns, and the most cells, of a table read from the clipboard.
 inline constexpr int kMaximumTableSide = 4096;
 inline constexpr int kMaximumTableCells = 250000;
 

@@ -12,14 +12,19 @@
 //   that last line's own attributes (a block id of its own), never by the
 //   caret's typing attributes;
 // - a cell only joins the block before it when that block is a table, and a
-//   cell whose row or column is negative or beyond kMaximumTableIndex is read
-//   as a plain paragraph, so a damaged text cannot claim a huge grid.
+//   cell whose row or column is negative or beyond kMaximumTableIndex (the
+//   most cells a thought shows) is read as a plain paragraph, so a damaged
+//   text cannot claim a huge grid while any table a thought shows reads
+//   whole;
+// - a table keeps no row without cells: rows whose cells are gone from the
+//   text (a selection that took some of them away) leave the table.
 #include "Velmora/editor/IdentifierSet.h"
 #include "Velmora/editor/WritingBlockMetadata.h"
 #include "Velmora/editor/document/BlockTypography.h"
 #include "Velmora/editor/document/EditorCharacters.h"
 #include "Velmora/editor/document/EditorValueReading.h"
 #include "core/foundation/Identifiers.h"
+#include "core/model/ContentSize.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,7 +35,7 @@ namespace {
 
 namespace read = EditorValueReading;
 
-constexpr std::int64_t kMaximumTableIndex = 4096;
+constexpr std::int64_t kMaximumTableIndex = contentSize::kShownAtOnce.cells;
 constexpr QChar kLineSeparator(0x2028);
 
 BlockKind kindOf(const EditorAttributes& attributes) {
@@ -71,7 +76,7 @@ public:
       location = paragraph.end();
     }
     if (text_.text({length - 1, 1}) == u"\n") readEmptyLastLine();
-    return std::move(result_);
+    return finished();
   }
 
   // The whole paragraphs of `range`, as run() reads them after blocks whose
@@ -95,7 +100,7 @@ public:
       if (result_.empty()) return std::nullopt;
       readEmptyLastLine();
     }
-    return std::move(result_);
+    return finished();
   }
 
   // The one paragraph at `at`, unless it is a table's cell or the empty last line.
@@ -109,6 +114,25 @@ public:
   }
 
 private:
+  std::vector<Block> finished() {
+    for (Block& block : result_)
+      if (block.kind == BlockKind::table) dropRowsWithoutCells(block);
+    return std::move(result_);
+  }
+
+  // A cell's row is where it stands in the whole table: rows before it whose
+  // cells are all gone from the text would be read as rows without cells.
+  static void dropRowsWithoutCells(Block& block) {
+    if (std::ranges::none_of(block.cells, [](const auto& row) { return row.empty(); })) return;
+    std::vector<std::vector<QString>>& rows = block.cells.edit();
+    std::vector<std::vector<std::vector<TextMark>>>* marks = block.cellMarks ? &*block.cellMarks : nullptr;
+    for (std::size_t row = rows.size(); row-- > 0;) {
+      if (!rows[row].empty()) continue;
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(row));
+      if (marks && row < marks->size()) marks->erase(marks->begin() + static_cast<std::ptrdiff_t>(row));
+    }
+  }
+
   static std::optional<std::pair<std::size_t, std::size_t>> cellAddress(const EditorAttributes& attributes) {
     const auto row = read::integer(attributes, EditorKey::tableRow);
     const auto column = read::integer(attributes, EditorKey::tableColumn);

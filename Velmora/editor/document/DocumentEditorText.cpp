@@ -57,6 +57,14 @@ DocumentEditorText::Impl::Impl(DocumentEditorText* owner, QTextDocument* documen
   contentsChange =
       QObject::connect(doc, &QTextDocument::contentsChange, doc, [this](int position, int removed, int added) {
         markChanged();
+        ++changesTold;
+        // A change told late (at the end of an edit block) that the
+        // positions already followed in part: found again whole.
+        if (followedAhead) {
+          followedAhead = false;
+          mapDirty = true;
+          staleFillers.reset();
+        }
         followChange(position, removed, added);
         // A cleared document (QTextDocument::clear(), also under setPlainText()
         // and setHtml()) drops its formats, and their indexes mean others after.
@@ -134,6 +142,12 @@ void DocumentEditorText::Impl::findFillersAround(int from, int to) const {
   const auto begin = std::lower_bound(fillers.begin(), fillers.end(), start);
   const auto stop = std::lower_bound(begin, fillers.end(), end);
   fillers.insert(fillers.erase(begin, stop), found.begin(), found.end());
+}
+
+void DocumentEditorText::Impl::followAhead(int position, int removed, int added) {
+  markChanged();
+  followChange(position, removed, added);
+  followedAhead = true;
 }
 
 void DocumentEditorText::Impl::followChange(int position, int removed, int added) {
@@ -588,16 +602,22 @@ void DocumentEditorText::replaceSettingLastLine(TextRange range, const Attribute
     return;
   }
   // Within one paragraph the document edits its characters in place.
+  const int start = static_cast<int>(d_->toDocument(from));
+  const int end = static_cast<int>(d_->toDocument(to));
+  const quint64 told = d_->changesTold;
   QTextCursor cursor(d_->doc);
   cursor.beginEditBlock();
-  cursor.setPosition(static_cast<int>(d_->toDocument(from)));
-  if (to > from) {
-    cursor.setPosition(static_cast<int>(d_->toDocument(to)), QTextCursor::KeepAnchor);
+  cursor.setPosition(start);
+  if (end > start) {
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
   }
   for (const AttributedText::Run& run : safe.runs())
     cursor.insertText(safe.string().mid(run.start, run.length), d_->formats.charFormat(run.attributes));
   cursor.endEditBlock();
+  // Inside an edit block (a group's) the document tells of the change only
+  // when the block ends: the positions follow it now.
+  if (d_->changesTold == told) d_->followAhead(start, end - start, static_cast<int>(safe.length()));
   d_->markChanged();
 }
 

@@ -56,6 +56,15 @@ struct DocumentEditorText::Impl {
   mutable std::optional<std::pair<int, int>> staleFillers;
   void ensureMap() const;
   void followChange(int position, int removed, int added);
+  // Qt tells of the changes made inside an edit block (a group's) only when
+  // the block ends: until then every reading and writing in the group would
+  // go by positions from before the change (at a joint: a cell's format on
+  // the joint, one cell's text read as the next one's). An edit of ours that
+  // the document has not told of yet is followed at once; the late telling,
+  // which merges it with the rest of the block, has the map found again.
+  void followAhead(int position, int removed, int added);
+  quint64 changesTold = 0;
+  bool followedAhead = false;
   void findAllFillers() const;
   void findFillersAround(int from, int to) const;
   bool isFillerBlock(const QTextBlock& block) const;
@@ -128,6 +137,7 @@ struct DocumentEditorText::Impl {
   // Replaces document positions [from, to) (from a block's start to a block's
   // text end) by the paragraphs of `content`.
   void writeSpan(int from, int to, const AttributedText& content);
+
   // Qt lays a block out right under a table before it without the block's
   // own space above (a code block's frame, a paragraph's spacing after a
   // table): the table's space below stands in for it, the larger of the

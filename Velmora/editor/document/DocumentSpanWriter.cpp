@@ -13,14 +13,21 @@ namespace velmora {
 
 namespace {
 
-// Whether two paragraphs lay out different cells (or one is a cell and the
-// other is not). Cells of another table object count as different, so the
-// table is laid out again from its new style.
-bool differentCells(const std::optional<EditorTableCell>& a, const std::optional<EditorTableCell>& b) {
+// Whether two paragraph styles lay out different cells (or one is a cell and
+// the other is not): another place, another look, or another table (its
+// style, or the table block it belongs to). A table object made afresh for
+// the same table (a rendering after an undo gives every cell a new one) lays
+// out the same cells: comparing the objects themselves would write every
+// part of a long table again for one letter undone.
+bool differentCells(const EditorAttributes& old, const EditorAttributes& changed) {
+  const std::optional<EditorTableCell> a = cellOf(old);
+  const std::optional<EditorTableCell> b = cellOf(changed);
   if (a.has_value() != b.has_value()) return true;
   if (!a) return false;
-  return a->table != b->table || a->row != b->row || a->column != b->column || a->header != b->header ||
-         a->contentWidth != b->contentWidth;
+  if (!(*a == *b)) return true;
+  const QVariant* first = old.find(EditorKey::blockID);
+  const QVariant* second = changed.find(EditorKey::blockID);
+  return (first == nullptr) != (second == nullptr) || (first && *first != *second);
 }
 
 // One paragraph of an attributed text: its characters, the attributes of its
@@ -108,7 +115,7 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
     const EditorAttributes oldParagraph = paragraphAttributes(block);
     const EditorAttributes newParagraph = change.applied(oldParagraph, true);
     if (!(newParagraph == oldParagraph)) {
-      if (differentCells(cellOf(oldParagraph), cellOf(newParagraph))) regroupsCells = true;
+      if (differentCells(oldParagraph, newParagraph)) regroupsCells = true;
       planned.blockFormat = formats.blockFormat(newParagraph);
     }
     for (auto it = block.begin(); !it.atEnd(); ++it) {

@@ -42,6 +42,8 @@ public:
   SelectionInput(EditorInput& input, BlockTextView& view) : input_(input), view_(view) {}
 
   // The view's selection moved: a change this class did not make ends both.
+  // A selection that reaches into a table from outside it takes the table
+  // whole (every part of a long one).
   void selectionChanged();
   void selectAll();
   void selectNearestWritingScope();
@@ -54,12 +56,15 @@ public:
   void forgetKeyboardSelection() { keyboardSelection_.reset(); }
 
 private:
+  void takeWholeTablesCrossed();
+
   EditorInput& input_;
   BlockTextView& view_;
   std::optional<SelectAllExpansion> selectAll_;
   bool applyingSelectAll_ = false;
   std::optional<BlockKeyboardSelection> keyboardSelection_;
   bool applyingKeyboardSelection_ = false;
+  bool wideningOverTables_ = false;
 };
 
 } // namespace velmora

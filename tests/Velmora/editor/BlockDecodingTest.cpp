@@ -171,8 +171,12 @@ TEST_P(Decoding, TablesFromCells) {
   EXPECT_EQ(blocks[0].cells, (std::vector<std::vector<QString>>{{u"a\u2028c"_qs, "b"}}));
   EXPECT_EQ(blocks[0].indent, 2); // the table keeps its indent
 
+  // Rows whose cells are all gone from the text leave the table: none stays
+  // without cells.
   TextHolder late(GetParam(), cells({{2, 1, "x"}}));
-  EXPECT_EQ(decoded(*late)[0].cells, (std::vector<std::vector<QString>>{{}, {}, {"", "x"}}));
+  EXPECT_EQ(decoded(*late)[0].cells, (std::vector<std::vector<QString>>{{"", "x"}}));
+  TextHolder gap(GetParam(), cells({{0, 0, "a"}, {3, 0, "d"}}));
+  EXPECT_EQ(decoded(*gap)[0].cells, (std::vector<std::vector<QString>>{{"a"}, {"d"}}));
 
   // A damaged cell address cannot claim a huge grid.
   TextHolder huge(GetParam(), cells({{1000000000, 0, "x"}}));

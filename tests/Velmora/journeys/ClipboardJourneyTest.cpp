@@ -765,5 +765,83 @@ TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
   quitWithKeys();
 }
 
+// Rows whose every cell names its place, so that a cell moved or joined to
+// another shows.
+TableRows placedRows(int rows) {
+  TableRows cells;
+  for (int row = 0; row < rows; ++row)
+    cells.push_back({QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row), QStringLiteral("r%1c2").arg(row)});
+  return cells;
+}
+
+// A long table typed into, undone and typed into again, and a paste into a
+// cell undone, keeps every other cell as it was; a selection from the line
+// above into the table, typed over, takes the whole table as it would a
+// short one. The saved library holds each step, and after the quit.
+TEST_F(ClipboardJourney, ALongTableKeepsEveryCellThroughUndoAndASelectionFromAbove) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram();
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N, \"Intro\", Return; 1,500 rows of three cells, Ctrl+V")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  const auto writing = [&](const Archive& saved) { return content(saved.collection, ContentRef::thought(*thought)); };
+  const auto waitForWriting = [&](const std::function<bool(const std::vector<Block>&)>& holds) {
+    return waitForSaved([&](const Archive& saved) { return holds(writing(saved)); });
+  };
+  ASSERT_TRUE(type(QStringLiteral("Intro")) && key(QStringLiteral("Return")));
+  TableRows expected = placedRows(kSpreadsheetRows);
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(expected)) && key(QStringLiteral("ctrl+v")))
+      << where();
+  const auto holdsExpected = [&](const std::vector<Block>& blocks) {
+    const Block* table = onlyTable(blocks);
+    return !blocks.empty() && blocks.front().text == u"Intro" && table && table->cells == expected;
+  };
+  const auto savedDifferences = [&] {
+    const std::optional<Archive> saved = savedLibrary();
+    return saved ? "; the saved writing: " + tableDifferences(writing(*saved), expected)
+                 : std::string("; the library could not be read");
+  };
+  ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, Down 8 times, End: row 6's first cell; \"R\", Ctrl+Z, \"S\"")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+Home")) && keys(QStringList(8, QStringLiteral("Down"))) &&
+              key(QStringLiteral("End")));
+  expected[6][0] += u'R';
+  ASSERT_TRUE(type(QStringLiteral("R")) && waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+  expected[6][0].chop(1);
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
+  expected[6][0] += u'S';
+  ASSERT_TRUE(type(QStringLiteral("S")) && waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("\"a6 b6!\" pasted at the cell's end, Ctrl+Z, \"T\"")));
+  expected[6][0] += QStringLiteral("a6 b6!");
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), QByteArrayLiteral("a6 b6!")) &&
+              key(QStringLiteral("ctrl+v")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
+  expected[6][0].chop(6);
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
+  expected[6][0] += u'T';
+  ASSERT_TRUE(type(QStringLiteral("T")) && waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, End, Shift+Down 4 times: from \"Intro\" into row 3; \"Z\" takes the "
+                                  "whole table")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+Home")) && key(QStringLiteral("End")) &&
+              keys(QStringList(4, QStringLiteral("shift+Down"))) && type(QStringLiteral("Z")));
+  const auto tableGone = [&](const std::vector<Block>& blocks) {
+    return !blocks.empty() && blocks.front().text == u"IntroZ" && !onlyTable(blocks) &&
+           std::ranges::none_of(blocks, [](const Block& block) { return block.kind == BlockKind::table; });
+  };
+  ASSERT_TRUE(waitForWriting(tableGone)) << where() << savedDifferences() << describe();
+
+  quitWithKeys();
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(tableGone(writing(*saved))) << tableDifferences(writing(*saved), {});
+}
+
 } // namespace
 } // namespace velmora::testing

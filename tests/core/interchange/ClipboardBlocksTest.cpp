@@ -84,6 +84,17 @@ TEST(ClipboardBlocks, DecodedBlocksAreSanitized) {
   EXPECT_TRUE((*table.cellMarks)[0][1].empty()) << "the padded cell has no text for its mark";
 }
 
+// The longest table a thought shows, one cell a row, is copied whole.
+TEST(ClipboardBlocks, ALongTableOfOneColumnComesThroughWhole) {
+  Block table = Block::make("T", BlockKind::table, "");
+  for (int row = 0; row < 5000; ++row) table.cells.push_back(std::vector<QString>{QString::number(row)});
+  const std::optional<QByteArray> data = ClipboardBlocks::encode(std::vector<Block>{table});
+  ASSERT_TRUE(data);
+  const std::optional<std::vector<Block>> decoded = ClipboardBlocks::decode(*data);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->front().cells, table.cells);
+}
+
 TEST(ClipboardBlocks, AFewBytesOfRaggedRowsCannotAskForAHugeGrid) {
   Block table = Block::make("T", BlockKind::table, "");
   table.cells.edit().assign(20000, std::vector<QString>{QString()});
