@@ -77,8 +77,8 @@ struct Copied {
 Copied copied() {
   const QMimeData* data = clipboardData();
   if (!data) return {};
-  return {ClipboardBlocks::decode(data->data(ClipboardBlocks::kMimeType)).value_or(std::vector<Block>{}),
-          data->html(), data->text()};
+  return {ClipboardBlocks::decode(data->data(ClipboardBlocks::kMimeType)).value_or(std::vector<Block>{}), data->html(),
+          data->text()};
 }
 
 Copied copyBetween(LiveEditor& live, int from, int to, Spot start, Spot end) {
