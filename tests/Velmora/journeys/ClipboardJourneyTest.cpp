@@ -722,6 +722,12 @@ protected:
     return ClipboardCopy{ClipboardBlocks::decode(*own).value_or(std::vector<Block>{}), QString::fromUtf8(*html),
                          QString::fromUtf8(*plain)};
   }
+
+  // Whether the window's log last said the keyboard is in `widget`.
+  bool keyboardLastIn(const QString& widget) {
+    const qsizetype at = said().lastIndexOf(QStringLiteral("keyboard at "));
+    return at >= 0 && said().mid(at, said().indexOf(u'\n', at) - at).contains(widget);
+  }
 };
 
 // A table of 150 rows is written in the window as parts of 66 rows. Four
@@ -729,6 +735,8 @@ protected:
 // with a Shift+click from the paragraph above, copy as that one table
 // (its rows tab-separated for other programs), and pasting either adds that
 // table and nothing else: no empty table, in the clipboard or the library.
+// Low in the table, Ctrl+Shift+P opens the palette, which takes the words
+// typed next.
 TEST_F(LongTableCopyJourney, ACopyAcrossALongTablesPartsPastesNoEmptyTable) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
   launchProgram(QStringLiteral("velmora.blocks.info=true"));
@@ -817,12 +825,53 @@ TEST_F(LongTableCopyJourney, ACopyAcrossALongTablesPartsPastesNoEmptyTable) {
   ASSERT_TRUE(step(QStringLiteral("Ctrl+End, Ctrl+V: one table more, nothing more")));
   ASSERT_TRUE(pasteAtTheEnd(*fromAbove, 2)) << where() << describe();
 
+  // The first row of the table is far above the window then: the palette
+  // stands at the caret's line and takes the words typed next.
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, End, Right, Down 140 times: a first cell low in the table; Ctrl+Shift+P, "
+                                  "\"bold\" typed, Escape; a letter typed lands in the cell alone")));
+  const auto firstTableDifferences = [&] {
+    const std::optional<Archive> saved = savedLibrary();
+    if (!saved) return std::string();
+    const std::vector<Block> found = tables(writing(*saved));
+    return found.empty() ? std::string("; no table") : "; the first table: " + tableDifferences({found.front()}, rows);
+  };
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+Home"), QStringLiteral("End"), QStringLiteral("Right")}));
+  for (int done = 0; done < 140; done += 20) ASSERT_TRUE(keys(QStringList(20, QStringLiteral("Down"))));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+p")));
+  const QString paletteField = QStringLiteral("\"editor-commands-search\"");
+  ASSERT_TRUE(waitUntil([&] { return keyboardLastIn(paletteField); })) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("bold")));
+  stillScreen(journeyPatience());
+  EXPECT_TRUE(keyboardLastIn(paletteField)) << "the palette closed while the words were typed";
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  ASSERT_TRUE(waitUntil([&] { return !keyboardLastIn(paletteField); })) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("z")));
+  // The letter, and nothing else, in the cell the caret went down to.
+  const auto onlyTheLetter = [&](const std::vector<Block>& blocks) -> std::optional<TableRows> {
+    const std::vector<Block> found = tables(blocks);
+    if (found.empty() || found.front().cells.size() != rows.size()) return std::nullopt;
+    TableRows now(found.front().cells.begin(), found.front().cells.end());
+    int changed = 0;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+      for (std::size_t column = 0; column < rows[row].size() && column < now[row].size(); ++column)
+        if (now[row][column] != rows[row][column]) {
+          if (now[row][column] != QStringLiteral("z") + rows[row][column] || row < 130) return std::nullopt;
+          ++changed;
+        }
+    return changed == 1 ? std::optional(now) : std::nullopt;
+  };
+  std::optional<TableRows> typed;
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) { return (typed = onlyTheLetter(writing(saved))).has_value(); }))
+      << where() << firstTableDifferences() << describe();
+  rows = *typed;
+
   quitWithKeys();
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
   const std::vector<Block> kept = tables(writing(*saved));
   ASSERT_EQ(kept.size(), 3u);
-  EXPECT_EQ(kept.front().cells, rows) << "the table copied from is as it was";
+  EXPECT_EQ(kept.front().cells, rows) << "the table copied from holds only the letter typed";
 }
 
 // A row's options button near the window's foot opens the row's menu, over
