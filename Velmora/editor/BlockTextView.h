@@ -119,6 +119,10 @@ public:
   // The block's first line: its text's height, without the spacing between
   // lines; for an empty last paragraph the line it would type on.
   std::optional<QRectF> lineRect(const QString& blockID) const;
+  // The line the caret stands on when it is inside the block, else the
+  // block's first line: in a table or a paragraph taller than the window
+  // the first line may be far out of view.
+  std::optional<QRectF> caretLineRect(const QString& blockID) const;
   // The full-width band of the block's lines, at least 22 points high.
   // Cached until the text, a render or the geometry changes.
   std::optional<QRectF> blockFrame(const QString& blockID) const;

@@ -43,7 +43,11 @@ std::optional<QByteArray> encode(std::span<const Block> blocks) {
 
 std::optional<std::vector<Block>> decode(QByteArrayView data) {
   auto blocks = decodeJson<std::vector<Block>>(data);
-  if (!blocks || blocks->empty()) return std::nullopt;
+  if (!blocks) return std::nullopt;
+  std::erase_if(*blocks, [](const Block& block) {
+    return block.kind == BlockKind::table && std::ranges::all_of(block.cells, &std::vector<QString>::empty);
+  });
+  if (blocks->empty()) return std::nullopt;
   for (Block& block : *blocks) sanitize(block);
   return std::move(*blocks);
 }

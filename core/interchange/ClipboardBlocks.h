@@ -10,6 +10,8 @@
 // - marks (and cell marks) outside their text, or shorter than one unit,
 //   dropped;
 // - media that fails WritingMedia::isValid() cleared;
+// - a table without a single cell (what an earlier copy ending where more
+//   rows followed wrote) dropped: it is no table a person made;
 // - a table cut to at most 4,096 rows, 4,096 columns and 250,000 cells, then
 //   made rectangular (normalizeTable), and on every block
 //   the cell marks made the shape of its cells (missing entries empty,
@@ -18,7 +20,8 @@
 // cannot hold into line separators.
 //
 // decode() gives nothing for data that is not such an array, and for an
-// empty one: paste then takes the next flavour. Pure.
+// empty one (or one of cell-less tables only): paste then takes the next
+// flavour. Pure.
 
 #include "core/model/Block.h"
 

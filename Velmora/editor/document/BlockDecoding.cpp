@@ -9,8 +9,8 @@
 // - a trailing carriage return (alone or before a line feed) or U+2029 is
 //   no part of a paragraph's text, so a round trip never grows a block;
 // - whether a text that ends in a table has a block after it is decided by
-//   that last line's own attributes (a block id of its own), never by the
-//   caret's typing attributes;
+//   that last line's own attributes (a block id of its own, not a cell's),
+//   never by the caret's typing attributes; an empty block is never a table;
 // - a cell only joins the block before it when that block is a table, and a
 //   cell whose row or column is negative or beyond kMaximumTableIndex (the
 //   most cells a thought shows) is read as a plain paragraph, so a damaged
@@ -160,7 +160,10 @@ private:
     if (!result_.empty() && result_.back().kind == BlockKind::table) {
       const EditorAttributes own = text_.trailingAttributes();
       const auto id = read::string(own, EditorKey::blockID);
-      if (id) result_.push_back(emptyBlock(uniqueIdentifier(*id), own));
+      // A line that is a cell (a copy that ends where more rows follow) is
+      // the table going on, no block of its own.
+      const bool cell = kindOf(own) == BlockKind::table && cellAddress(own);
+      if (id && !cell) result_.push_back(emptyBlock(uniqueIdentifier(*id), own));
       return;
     }
     result_.push_back(emptyBlock(uniqueIdentifier(typingIdentifier()), typing_));
@@ -168,7 +171,8 @@ private:
 
   static Block emptyBlock(const QString& id, const EditorAttributes& attributes) {
     BlockKind kind = kindOf(attributes);
-    if (kind == BlockKind::divider || isEmbedded(kind)) kind = BlockKind::paragraph;
+    // An empty line holds no cells, no rule and no object.
+    if (kind == BlockKind::divider || kind == BlockKind::table || isEmbedded(kind)) kind = BlockKind::paragraph;
     Block block =
         Block::make(id, kind, QString(), {}, read::boolean(attributes, EditorKey::blockChecked).value_or(false),
                     read::integer(attributes, EditorKey::blockIndent).value_or(0));

@@ -125,6 +125,19 @@ std::optional<QRectF> BlockTextView::lineRect(const QString& blockID) const {
   return QRectF(writingLeft(), geometry_.verticalInset + spacing, writingWidth(), QFontMetricsF(font).height());
 }
 
+std::optional<QRectF> BlockTextView::caretLineRect(const QString& blockID) const {
+  if (!owner_) return std::nullopt;
+  const std::optional<TextRange> range = owner_->range(blockID);
+  const int caret = textCursor().position();
+  const qsizetype at = text_->textPosition(caret);
+  // The end of the last paragraph is inside it; any other end is the next block's start.
+  const bool inside = range && range->length > 0 && at >= range->location &&
+                      (at < range->end() || (at == range->end() && at == text_->length()));
+  if (inside)
+    if (const std::optional<QRectF> line = lineRectAt(*document(), caret)) return line;
+  return lineRect(blockID);
+}
+
 std::optional<QRectF> BlockTextView::blockFrame(const QString& blockID) const {
   if (!owner_) return std::nullopt;
   const double wrap = document()->textWidth();

@@ -482,7 +482,7 @@ void EditorCommandController::position() {
   }
   BlockTextView* editor = editor_;
   if (!editor || !editor->window() || !host_ || !view_) return;
-  const std::optional<QRectF> line = editor->lineRect(blockID_);
+  const std::optional<QRectF> line = editor->caretLineRect(blockID_);
   if (!line) {
     services_.dismiss(false);
     return;

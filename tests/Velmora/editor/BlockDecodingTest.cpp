@@ -71,8 +71,8 @@ TEST_P(Decoding, EmptyTextsAndLastLines) {
   // The empty line may not take the first block's id.
   Block second = block("N1", BlockKind::paragraph);
   EXPECT_EQ(decoded(*two, of(a)), (std::vector<Block>{a, second}));
-  // A last line typed as a divider or an image is a paragraph.
-  for (BlockKind kind : {BlockKind::divider, BlockKind::image}) {
+  // A last line typed as a divider, an image or a table is a paragraph.
+  for (BlockKind kind : {BlockKind::divider, BlockKind::image, BlockKind::table}) {
     EXPECT_EQ(decoded(*two, of(block("L", kind))).back().kind, BlockKind::paragraph);
   }
 }
@@ -197,6 +197,15 @@ TEST_P(Decoding, WhatFollowsALastTableIsTheLinesOwnBusiness) {
   TextHolder followed(GetParam(), BlockTypography::render(std::vector<Block>{table, after}, testContext()));
   EditorAttributes tableTyping = of(table);
   EXPECT_EQ(decoded(*followed, tableTyping), (std::vector<Block>{table, after}));
+  // A line that is one of the table's cells (a copy of its first row, more
+  // rows after it) is the table going on, no empty table of its own.
+  Block rows = table;
+  rows.cells = {{"a"}, {"b"}};
+  const AttributedText both = BlockTypography::render(std::vector<Block>{rows}, testContext());
+  const AttributedText firstRow = both.mid({0, 2});
+  ASSERT_EQ(firstRow.string(), u"a\n"_qs);
+  TextHolder copied(GetParam(), firstRow);
+  EXPECT_EQ(decoded(*copied, tableTyping), std::vector<Block>{table});
 }
 
 TEST_P(Decoding, LineBreaksNeverMakeBlocks) {

@@ -6,10 +6,12 @@
 // pastes that reach the editor's limits (a paragraph that a paste would take
 // past its limit, 1.9 MB of Markdown, a 1.9 MB line without a space, HTML too
 // deep to read, HTML too large to read, thousands of short blocks landing
-// in steps, a spreadsheet's 1,500 rows walked and typed into as one table).
+// in steps, a spreadsheet's 1,500 rows walked and typed into as one table);
+// rows of a long table copied across where its parts meet and pasted back.
 // The saved library holds each.
 #include "JourneyFixture.h"
 
+#include "core/interchange/ClipboardBlocks.h"
 #include "core/model/ContentSize.h"
 #include "core/model/ReadableText.h"
 #include "core/model/SimpleTables.h"
@@ -669,6 +671,207 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
   ASSERT_TRUE(table) << tableDifferences(blocks, expected);
   EXPECT_EQ(table->cells.size(), std::size_t(kSpreadsheetRows));
   EXPECT_TRUE(table->cells == expected) << tableDifferences(blocks, expected);
+}
+
+// What a copy in the program left on the X clipboard, read as another
+// program reads it: its blocks, HTML and plain text.
+struct ClipboardCopy {
+  std::vector<Block> blocks;
+  QString html;
+  QString plain;
+};
+
+// How a copy of table rows differs from one table of its rows, tab-separated
+// as plain text; empty when it does not.
+std::string copyFaults(const ClipboardCopy& copy) {
+  QStringList faults;
+  if (std::ranges::count(copy.blocks, BlockKind::table, &Block::kind) != 1)
+    faults << QStringLiteral("%1 tables among %2 blocks")
+                  .arg(std::ranges::count(copy.blocks, BlockKind::table, &Block::kind))
+                  .arg(copy.blocks.size());
+  for (const Block& block : copy.blocks)
+    if (block.kind == BlockKind::table &&
+        (block.cells.empty() || (block.cells.size() == 1 && block.cells[0].size() < 2)))
+      faults << QStringLiteral("a table of %1 rows").arg(block.cells.size());
+  if (copy.html.contains(QStringLiteral("<table></table>"))) faults << QStringLiteral("an empty table in the HTML");
+  if (copy.blocks.size() == 1 && copy.blocks.front().kind == BlockKind::table) {
+    Block read = Block::make("R", BlockKind::table, "", {}, false, 0, SimpleTableText::read(copy.plain));
+    normalizeTable(read);
+    if (read.cells != readableCells(copy.blocks.front()))
+      faults << QStringLiteral("plain text that is not the rows: \"%1…\"").arg(copy.plain.left(60));
+  }
+  return faults.join(QStringLiteral("; ")).toStdString();
+}
+
+class LongTableCopyJourney : public ClipboardJourney {
+protected:
+  // Ctrl+C, and what it put on the X clipboard once it owns it (another
+  // program owns it before, so an earlier copy is not read for this one).
+  std::optional<ClipboardCopy> copyWithKeys() {
+    if (!offerClipboard(QStringLiteral("text/plain"), QByteArrayLiteral("not yet copied")) ||
+        !key(QStringLiteral("ctrl+c")) || !waitForClipboardOffering(ClipboardBlocks::kMimeType))
+      return std::nullopt;
+    const auto read = [&](const QString& type) {
+      return display.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                   QStringLiteral("clipboard"), QStringLiteral("-t"), type});
+    };
+    const std::optional<QByteArray> own = read(ClipboardBlocks::kMimeType);
+    const std::optional<QByteArray> html = read(QStringLiteral("text/html"));
+    const std::optional<QByteArray> plain = read(QStringLiteral("UTF8_STRING"));
+    if (!own || !html || !plain) return std::nullopt;
+    return ClipboardCopy{ClipboardBlocks::decode(*own).value_or(std::vector<Block>{}), QString::fromUtf8(*html),
+                         QString::fromUtf8(*plain)};
+  }
+
+  // Whether the window's log last said the keyboard is in `widget`.
+  bool keyboardLastIn(const QString& widget) {
+    const qsizetype at = said().lastIndexOf(QStringLiteral("keyboard at "));
+    return at >= 0 && said().mid(at, said().indexOf(u'\n', at) - at).contains(widget);
+  }
+};
+
+// A table of 150 rows is written in the window as parts of 66 rows. Four
+// rows selected with Shift+Down across where two parts meet, and rows taken
+// with a Shift+click from the paragraph above, copy as that one table
+// (its rows tab-separated for other programs), and pasting either adds that
+// table and nothing else: no empty table, in the clipboard or the library.
+// Low in the table, Ctrl+Shift+P opens the palette, which takes the words
+// typed next.
+TEST_F(LongTableCopyJourney, ACopyAcrossALongTablesPartsPastesNoEmptyTable) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram(QStringLiteral("velmora.blocks.info=true"));
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; a line of words, Return; 150 tab-separated rows of three, Ctrl+V")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  const auto writing = [&](const Archive& saved) { return content(saved.collection, ContentRef::thought(*thought)); };
+  const auto tables = [](const std::vector<Block>& blocks) {
+    std::vector<Block> found;
+    for (const Block& block : blocks)
+      if (block.kind == BlockKind::table) found.push_back(block);
+    return found;
+  };
+  ASSERT_TRUE(type(QStringLiteral("Harbour log")) && key(QStringLiteral("Return")));
+  TableRows rows;
+  for (int row = 0; row < 150; ++row)
+    rows.push_back(
+        {QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row), QStringLiteral("r%1c2").arg(row)});
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(rows)) && key(QStringLiteral("ctrl+v")))
+      << where();
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    const std::vector<Block> found = tables(writing(saved));
+    return found.size() == 1 && found.front().cells == rows;
+  })) << where()
+      << describe();
+
+  // Pastes `copy` at the writing's end: the library gains its table, whole,
+  // and no other.
+  const auto pasteAtTheEnd = [&](const ClipboardCopy& copy, std::size_t tablesBefore) {
+    if (!key(QStringLiteral("ctrl+End")) || !key(QStringLiteral("ctrl+v"))) return false;
+    const Block& copied = *std::ranges::find(copy.blocks, BlockKind::table, &Block::kind);
+    return waitForSaved([&](const Archive& saved) {
+      const std::vector<Block> found = tables(writing(saved));
+      return found.size() == tablesBefore + 1 && found.back().cells == copied.cells;
+    });
+  };
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, End, Right, End, Right: row 0's middle cell; Down 64 times, End; "
+                                  "Shift+Down three times, Ctrl+C")));
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+Home"), QStringLiteral("End"), QStringLiteral("Right"), QStringLiteral("End"),
+                    QStringLiteral("Right")}));
+  for (int done = 0; done < 64; done += 16) ASSERT_TRUE(keys(QStringList(16, QStringLiteral("Down"))));
+  ASSERT_TRUE(keys({QStringLiteral("End"), QStringLiteral("shift+Down"), QStringLiteral("shift+Down"),
+                    QStringLiteral("shift+Down")}));
+  const std::optional<ClipboardCopy> acrossTheJoint = copyWithKeys();
+  ASSERT_TRUE(acrossTheJoint) << where() << describe();
+  ASSERT_EQ(copyFaults(*acrossTheJoint), "") << where();
+  const auto holdsRow = [&](const ClipboardCopy& copy, const QString& cell) {
+    return std::ranges::any_of(copy.blocks, [&](const Block& block) {
+      return std::ranges::any_of(block.cells,
+                                 [&](const auto& row) { return std::ranges::find(row, cell) != row.end(); });
+    });
+  };
+  EXPECT_TRUE(holdsRow(*acrossTheJoint, QStringLiteral("r65c0"))) << "the copy holds the row above the joint";
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+End, Ctrl+V: the copied rows are a second table, nothing more")));
+  ASSERT_TRUE(pasteAtTheEnd(*acrossTheJoint, 1)) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, End; Shift+click on a row of the table's first part, Ctrl+C")));
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+Home"), QStringLiteral("End")}));
+  const std::optional<QPoint> origin = windowOrigin();
+  ASSERT_TRUE(origin) << where();
+  // Down the table's first column until a row's controls say which row the
+  // pointer is on.
+  const QRegularExpression rowOptions(QStringLiteral(
+      "table controls of \\S+: add row at \\d+,\\d+, .*, row (\\d+) options at (\\d+),(\\d+) in the window"));
+  listenFromNow();
+  std::optional<QPoint> onRow;
+  for (int y = 260; y < 640 && !onRow; y += 20) {
+    const QPoint at = *origin + QPoint(420, y);
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y())}));
+    if (const auto shown = waitForLog(rowOptions.pattern(), slowed(300)); shown && shown->captured(1).toInt() >= 3)
+      onRow = at;
+  }
+  ASSERT_TRUE(onRow) << where() << describe();
+  ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("click"), QStringLiteral("1"),
+                       QStringLiteral("keyup"), QStringLiteral("shift")}));
+  const std::optional<ClipboardCopy> fromAbove = copyWithKeys();
+  ASSERT_TRUE(fromAbove) << where() << describe();
+  ASSERT_EQ(copyFaults(*fromAbove), "") << where();
+  EXPECT_TRUE(holdsRow(*fromAbove, QStringLiteral("r0c0"))) << "the copy holds the table's first row";
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+End, Ctrl+V: one table more, nothing more")));
+  ASSERT_TRUE(pasteAtTheEnd(*fromAbove, 2)) << where() << describe();
+
+  // The first row of the table is far above the window then: the palette
+  // stands at the caret's line and takes the words typed next.
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, End, Right, Down 140 times: a first cell low in the table; Ctrl+Shift+P, "
+                                  "\"bold\" typed, Escape; a letter typed lands in the cell alone")));
+  const auto firstTableDifferences = [&] {
+    const std::optional<Archive> saved = savedLibrary();
+    if (!saved) return std::string();
+    const std::vector<Block> found = tables(writing(*saved));
+    return found.empty() ? std::string("; no table") : "; the first table: " + tableDifferences({found.front()}, rows);
+  };
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+Home"), QStringLiteral("End"), QStringLiteral("Right")}));
+  for (int done = 0; done < 140; done += 20) ASSERT_TRUE(keys(QStringList(20, QStringLiteral("Down"))));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+p")));
+  const QString paletteField = QStringLiteral("\"editor-commands-search\"");
+  ASSERT_TRUE(waitUntil([&] { return keyboardLastIn(paletteField); })) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("bold")));
+  stillScreen(journeyPatience());
+  EXPECT_TRUE(keyboardLastIn(paletteField)) << "the palette closed while the words were typed";
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  ASSERT_TRUE(waitUntil([&] { return !keyboardLastIn(paletteField); })) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("z")));
+  // The letter, and nothing else, in the cell the caret went down to.
+  const auto onlyTheLetter = [&](const std::vector<Block>& blocks) -> std::optional<TableRows> {
+    const std::vector<Block> found = tables(blocks);
+    if (found.empty() || found.front().cells.size() != rows.size()) return std::nullopt;
+    TableRows now(found.front().cells.begin(), found.front().cells.end());
+    int changed = 0;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+      for (std::size_t column = 0; column < rows[row].size() && column < now[row].size(); ++column)
+        if (now[row][column] != rows[row][column]) {
+          if (now[row][column] != QStringLiteral("z") + rows[row][column] || row < 130) return std::nullopt;
+          ++changed;
+        }
+    return changed == 1 ? std::optional(now) : std::nullopt;
+  };
+  std::optional<TableRows> typed;
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) { return (typed = onlyTheLetter(writing(saved))).has_value(); }))
+      << where() << firstTableDifferences() << describe();
+  rows = *typed;
+
+  quitWithKeys();
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  const std::vector<Block> kept = tables(writing(*saved));
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept.front().cells, rows) << "the table copied from holds only the letter typed";
 }
 
 // A row's options button near the window's foot opens the row's menu, over

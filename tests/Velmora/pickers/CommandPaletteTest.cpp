@@ -7,6 +7,10 @@
 
 #include "core/model/Block.h"
 
+#include <QScrollBar>
+
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace velmora::testing {
@@ -179,6 +183,55 @@ TEST(CommandPalette, AnEditSinceOpeningEmptiesEveryPageAndRefusesEveryCommand) {
   palette.choose(PaletteCommand::plain(PaletteCommand::Kind::duplicate));
   page.live.settle();
   EXPECT_EQ(page.live.stored().size(), 2u);
+}
+
+// Low in a block taller than the window, Ctrl+Shift+P opens the palette at
+// the caret's line (the block's first line is far out of view), and what is
+// typed next goes to its search field, not into the block.
+TEST(CommandPalette, OpensAtTheCaretsLineLowInALongBlock) {
+  std::vector<std::vector<QString>> rows;
+  for (int row = 0; row < 150; ++row)
+    rows.push_back(
+        {QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row), QStringLiteral("r%1c2").arg(row)});
+  const Block table = Block::make("T", BlockKind::table, "", {}, false, 0, rows);
+  const Block long_ = paragraph("L", QStringLiteral("the tide turns at dawn ").repeated(600) + QStringLiteral("end"));
+  struct Case {
+    const char* name;
+    Block block;
+    QString caretAfter;
+  };
+  const Case cases[] = {{"row 140 of a table of 150", table, QStringLiteral("r140c1")},
+                        {"the last line of a paragraph of many lines", long_, QStringLiteral("end")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PickersPage page({paragraph("p1", "Above"), c.block, paragraph("p2", "")});
+    page.view().setFocus();
+    page.live.caretAt(page.live.shownText().indexOf(c.caretAfter) + c.caretAfter.size());
+    page.view().ensureCursorVisible();
+    drainEvents();
+    ASSERT_GT(page.view().verticalScrollBar()->value(), 0) << "the block's first line is out of view";
+    page.key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EditorCommandController* palette = page.pickers.editorCommands();
+    ASSERT_NE(palette, nullptr) << "the palette closed at once";
+    ASSERT_TRUE(palette->view() && palette->view()->isVisible());
+
+    // Right under the caret's line, or right above it.
+    QWidget* window = page.live.window.get();
+    const QRect caret = page.view().cursorRect().translated(page.view().viewport()->mapTo(window, QPoint(0, 0)));
+    const QRect shown(palette->view()->mapTo(window, QPoint(0, 0)), palette->view()->size());
+    const bool below = std::abs(shown.top() - caret.bottom()) <= 10;
+    const bool above = std::abs(shown.bottom() - caret.top()) <= 10;
+    EXPECT_TRUE(below || above) << "the caret's line spans " << caret.top() << "-" << caret.bottom() << ", the palette "
+                                << shown.top() << "-" << shown.bottom();
+
+    const std::vector<Block> before = page.live.stored();
+    keyClicks(QApplication::focusWidget(), QStringLiteral("bold"));
+    drainEvents();
+    EXPECT_EQ(palette->view()->search()->text(), "bold");
+    EXPECT_EQ(page.pickers.editorCommands(), palette);
+    page.live.settle();
+    EXPECT_EQ(page.live.stored(), before) << "the words went into the block";
+  }
 }
 
 TEST(CommandPalette, AClickIntoTheTextClosesIt) {

@@ -33,6 +33,8 @@ TEST(ClipboardBlocks, EncodedBlocksDecodeUnchanged) {
 TEST(ClipboardBlocks, WhatIsNoListOfBlocksIsNotOffered) {
   for (const char* data : {"", "[]", "{}", "[1]", "not json", "[{\"id\":\"A\"}]",
                            "[{\"id\":\"A\",\"kind\":\"nope\","
+                           "\"text\":\"\",\"marks\":[],\"checked\":false,\"indent\":0,\"cells\":[]}]",
+                           "[{\"id\":\"A\",\"kind\":\"table\","
                            "\"text\":\"\",\"marks\":[],\"checked\":false,\"indent\":0,\"cells\":[]}]"}) {
     SCOPED_TRACE(data);
     EXPECT_FALSE(ClipboardBlocks::decode(QByteArrayView(data)));
@@ -63,8 +65,10 @@ TEST(ClipboardBlocks, DecodedBlocksAreSanitized) {
                                  std::nullopt};
   Block ragged = Block::make("T", BlockKind::table, "", {}, false, 0, {{"a"}, {"b", "c", "d"}, {}});
   ragged.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{{markAt(0, 1), markAt(0, 2)}, {markAt(0, 1)}}};
+  // A table without cells, as a faulty copy once wrote after a table, goes.
+  const Block cellless = Block::make("E", BlockKind::table, "");
   const std::optional<QByteArray> data =
-      ClipboardBlocks::encode(std::vector<Block>{deep, shallow, media, goodMedia, ragged});
+      ClipboardBlocks::encode(std::vector<Block>{deep, shallow, media, goodMedia, ragged, cellless});
   ASSERT_TRUE(data);
   const std::optional<std::vector<Block>> decoded = ClipboardBlocks::decode(*data);
   ASSERT_TRUE(decoded);
