@@ -341,6 +341,10 @@ void BlockTextView::keyPressEvent(QKeyEvent* event) {
   switch (input_->keyPress(*event)) {
   case EditorInput::KeyResult::handled: event->accept(); return;
   case EditorInput::KeyResult::platform: {
+    if (input_->tableSpans().extendByKey(*event)) {
+      event->accept();
+      return;
+    }
     const QTextCursor before = textCursor();
     QTextEdit::keyPressEvent(event);
     stepOverTableJoint(before, event->key() == Qt::Key_Up || event->key() == Qt::Key_Down);
@@ -352,8 +356,7 @@ void BlockTextView::keyPressEvent(QKeyEvent* event) {
 
 void BlockTextView::stepOverTableJoint(const QTextCursor& before, bool vertical) {
   QTextCursor after = textCursor();
-  // A selection follows Qt's own rules across the parts (whole parts once
-  // it reaches into the next).
+  // A selection across the parts is the table's own (TableSpanSelection).
   if (after.hasSelection()) return;
   const std::optional<int> past = positionAcrossJoint(before, after, vertical);
   if (!past) return;
@@ -376,7 +379,14 @@ void BlockTextView::platformInputMethodEvent(QInputMethodEvent& event) {
 
 void BlockTextView::mousePressEvent(QMouseEvent* event) {
   if (input_->mousePress(*event)) return;
+  if (event->button() == Qt::LeftButton && event->modifiers() == Qt::ShiftModifier &&
+      input_->tableSpans().extendByPointer(event->position().toPoint())) {
+    event->accept();
+    input_->afterMousePress();
+    return;
+  }
   QTextEdit::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) input_->tableSpans().pressed(event->position().toPoint());
   showCaretNow();
   input_->afterMousePress();
 }
@@ -395,10 +405,12 @@ void BlockTextView::showCaretNow() {
 void BlockTextView::mouseMoveEvent(QMouseEvent* event) {
   if (input_->mouseMove(*event)) return;
   QTextEdit::mouseMoveEvent(event);
+  if (event->buttons() & Qt::LeftButton) input_->tableSpans().dragged(event->position().toPoint());
 }
 
 void BlockTextView::mouseReleaseEvent(QMouseEvent* event) {
   QTextEdit::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton) input_->tableSpans().released();
   input_->mouseRelease(*event);
 }
 
@@ -535,7 +547,7 @@ void BlockTextView::paintEvent(QPaintEvent* event) {
   // While the page has the keyboard the text is read, not typed into: no
   // caret shows in it.
   const bool read = PageReading::pageHasKeyboard(*this);
-  if ((textCursor().hasSelection() || read) && !hasMarkedText()) {
+  if ((hasTextSelection() || read) && !hasMarkedText()) {
     // The selection is painted behind the text already: the layout draws
     // the text alone, without the work of a selection it would not show,
     // and no caret, as a selection shows none.
@@ -567,9 +579,14 @@ void BlockTextView::paintBehindText(QPainter& painter, const QRectF& dirty) {
   drawCodeFrames(painter, dirty);
   if (!hasMarkedText() && !structuralSelection_) {
     const QTextCursor cursor = textCursor();
-    if (cursor.hasSelection()) {
+    std::optional<std::pair<int, int>> selected;
+    if (cursor.hasSelection())
+      selected.emplace(cursor.selectionStart(), cursor.selectionEnd());
+    else if (const std::optional<TextRange> span = input_->tableSpans().keptAcrossParts())
+      selected.emplace(text_->documentPosition(span->location), text_->documentPosition(span->end()));
+    if (selected) {
       const QColor colour = selectionColor();
-      for (const QRectF& rect : selectionRects(*document(), cursor.selectionStart(), cursor.selectionEnd(), dirty))
+      for (const QRectF& rect : selectionRects(*document(), selected->first, selected->second, dirty))
         painter.fillRect(rect, colour);
     }
   }

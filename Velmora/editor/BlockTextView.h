@@ -206,7 +206,9 @@ public:
   std::optional<ContentRef> commandContent() const override;
   bool shownInMainWindow() const override { return isVisible(); }
   bool editable() const override { return !isReadOnly(); }
-  bool hasTextSelection() const override { return textCursor().hasSelection(); }
+  // The cursor's selection, or one kept beside it (across a long table's
+  // parts, TableSpanSelection.h).
+  bool hasTextSelection() const override { return textCursor().hasSelection() || !selectedTextRange().isEmpty(); }
   bool hasMarkedText() const override { return !preedit_.isEmpty(); }
   void commitComposition() override { commitMarkedText(); }
 

@@ -72,6 +72,10 @@ QTextTable* partAbove(const QTextTable& table) {
   return above;
 }
 
+QTextTable* tablePartHolding(const QTextBlock& block) {
+  return block.isValid() ? outermostTable(block) : nullptr;
+}
+
 bool isJointBetweenParts(const QTextBlock& block) {
   if (!block.isValid() || !DocumentFormats::isJoint(block.blockFormat()) || !block.previous().isValid()) return false;
   const QTextTable* above = outermostTable(block.previous());

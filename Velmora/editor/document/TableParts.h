@@ -24,6 +24,9 @@ QTextTable* partBelow(const QTextTable& table);
 QTextTable* partAbove(const QTextTable& table);
 // Whether `block` is the joint between two parts.
 bool isJointBetweenParts(const QTextBlock& block);
+// The text table (of the document's own frame) that holds `block`: the part
+// it is in, or null outside every table.
+QTextTable* tablePartHolding(const QTextBlock& block);
 
 // Where a caret that a move from `before` left on a joint goes instead:
 // into the next part's first row (or the part above's last row) in the

@@ -29,6 +29,7 @@
 #include "Velmora/editor/input/PointerInput.h"
 #include "Velmora/editor/input/SelectionInput.h"
 #include "Velmora/editor/input/TableAndCodeKeys.h"
+#include "Velmora/editor/input/TableSpanSelection.h"
 #include "Velmora/editor/input/TypedTextInput.h"
 
 #include "core/model/Block.h"
@@ -110,6 +111,8 @@ public:
   const InlineFormatting& formatting() const { return formatting_; }
   SelectionInput& selections() { return selections_; }
   const SelectionInput& selections() const { return selections_; }
+  TableSpanSelection& tableSpans() { return tableSpans_; }
+  const TableSpanSelection& tableSpans() const { return tableSpans_; }
   PointerInput& pointer() { return pointer_; }
   const PointerInput& pointer() const { return pointer_; }
   CompositionInput& composition() { return composition_; }
@@ -150,6 +153,7 @@ private:
   TableAndCodeKeys tablesAndCode_;
   InlineFormatting formatting_;
   SelectionInput selections_;
+  TableSpanSelection tableSpans_;
   PointerInput pointer_;
   CompositionInput composition_;
   DeletionKeys deletion_;

@@ -50,6 +50,7 @@ EditorInput::EditorInput(BlockTextView& view)
       tablesAndCode_(*this, view),
       formatting_(*this, view),
       selections_(*this, view),
+      tableSpans_(*this, view),
       pointer_(*this, view),
       composition_(*this, view),
       deletion_(*this, view),

@@ -52,45 +52,7 @@ void forEachVisualLine(QTextDocument& document, int position, bool forward,
 void SelectionInput::selectionChanged() {
   if (!applyingSelectAll_) selectAll_.reset();
   if (!applyingKeyboardSelection_) keyboardSelection_.reset();
-  if (!applyingSelectAll_ && !applyingKeyboardSelection_) takeWholeTablesCrossed();
-}
-
-// Qt takes a text table whole into a selection that comes into it from
-// outside. A long table is laid out as several text tables, so Qt would take
-// only the part entered, and an edit of the selection would leave the
-// table's other parts standing without the rows it took. The selection
-// takes every part of such a table instead, as it takes a short one.
-void SelectionInput::takeWholeTablesCrossed() {
-  BlockEditorCoordinator* editor = input_.owner();
-  QTextCursor cursor = view_.textCursor();
-  if (wideningOverTables_ || !editor || editor->rendering() || !cursor.hasSelection()) return;
-  const DocumentEditorText& text = view_.editorText();
-  const qsizetype anchor = text.textPosition(cursor.anchor());
-  const qsizetype head = text.textPosition(cursor.position());
-  const qsizetype start = std::min(anchor, head);
-  const qsizetype end = std::max(anchor, head);
-  const auto tableAt = [&](qsizetype at) -> std::optional<QString> {
-    if (at < 0 || at >= text.length()) return std::nullopt;
-    const std::optional<TableCellPosition> cell = input_.tablesAndCode().tableCell(at);
-    return cell ? std::optional<QString>(cell->id) : std::nullopt;
-  };
-  const std::optional<QString> first = tableAt(start);
-  const std::optional<QString> last = tableAt(end - 1);
-  // Both ends outside tables, or in one table: Qt's own rules hold.
-  if (first == last) return;
-  qsizetype from = start;
-  qsizetype to = end;
-  if (first)
-    if (const std::optional<TextRange> table = editor->range(*first)) from = std::min(from, table->location);
-  if (last)
-    if (const std::optional<TextRange> table = editor->range(*last)) to = std::max(to, table->end());
-  to = std::min(to, text.length());
-  if (from == start && to == end) return;
-  const QScopedValueRollback<bool> widening(wideningOverTables_, true);
-  const bool forward = anchor <= head;
-  cursor.setPosition(text.documentPosition(forward ? from : to));
-  cursor.setPosition(text.documentPosition(forward ? to : from), QTextCursor::KeepAnchor);
-  view_.setTextCursor(cursor);
+  if (!applyingSelectAll_ && !applyingKeyboardSelection_) input_.tableSpans().selectionChanged();
 }
 
 void SelectionInput::selectAll() {

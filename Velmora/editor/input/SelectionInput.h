@@ -41,9 +41,8 @@ class SelectionInput {
 public:
   SelectionInput(EditorInput& input, BlockTextView& view) : input_(input), view_(view) {}
 
-  // The view's selection moved: a change this class did not make ends both.
-  // A selection that reaches into a table from outside it takes the table
-  // whole (every part of a long one).
+  // The view's selection moved: a change this class did not make ends both
+  // (and the selections that meet long tables follow, TableSpanSelection.h).
   void selectionChanged();
   void selectAll();
   void selectNearestWritingScope();
@@ -56,15 +55,12 @@ public:
   void forgetKeyboardSelection() { keyboardSelection_.reset(); }
 
 private:
-  void takeWholeTablesCrossed();
-
   EditorInput& input_;
   BlockTextView& view_;
   std::optional<SelectAllExpansion> selectAll_;
   bool applyingSelectAll_ = false;
   std::optional<BlockKeyboardSelection> keyboardSelection_;
   bool applyingKeyboardSelection_ = false;
-  bool wideningOverTables_ = false;
 };
 
 } // namespace velmora

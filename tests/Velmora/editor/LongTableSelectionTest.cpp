@@ -1,0 +1,195 @@
+// A long table selects as a short one does: the same gesture (Shift and the
+// arrow keys, a Shift+click, a drag) made across a joint between the long
+// table's parts and across the same rows of a short table (one text table)
+// selects the same text, copies the same blocks, and Backspace or a letter
+// typed over it leaves the same rows.
+#include "ClipboardTestSupport.h"
+#include "LiveEditorTestSupport.h"
+
+#include "Velmora/editor/TableCommands.h"
+#include "Velmora/editor/document/TableParts.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextCursor>
+
+namespace velmora::testing {
+namespace {
+
+using Grid = std::vector<std::vector<QString>>;
+
+// Rows `first` .. `first + rows - 1`, each cell naming its row and column.
+Grid namedRows(int first, int rows, int columns) {
+  Grid grid;
+  for (int row = first; row < first + rows; ++row) {
+    std::vector<QString> cells;
+    for (int column = 0; column < columns; ++column) cells.push_back(QStringLiteral("r%1c%2").arg(row).arg(column));
+    grid.push_back(std::move(cells));
+  }
+  return grid;
+}
+
+Block tableOfRows(const QString& id, Grid cells) {
+  return Block::make(id, BlockKind::table, QString(), {}, false, 0, std::move(cells));
+}
+
+void mouseAt(QWidget* viewport, QEvent::Type type, QPoint point, Qt::MouseButtons buttons,
+             Qt::KeyboardModifiers modifiers) {
+  const QPointF global = viewport->mapToGlobal(QPointF(point));
+  QMouseEvent event(type, point, global, Qt::LeftButton, buttons, modifiers);
+  QApplication::sendEvent(viewport, &event);
+}
+
+// One editor over a table of `rows` named from `first`; cells are found by
+// the row they name.
+struct TableEditor {
+  // Cells past the last column are the last column's.
+  TableEditor(int firstRow, int rows, int columnCount)
+      : first(firstRow), columns(columnCount),
+        live({paragraph("P", "intro"), tableOfRows("T", namedRows(firstRow, rows, columnCount)), paragraph("Z", "end")}) {
+    live.open();
+  }
+  // The editor text range of a named row's cell.
+  TextRange cell(int row, int column) {
+    TableCommands::selectTableCell(live.coordinator(), "T", row - first, std::min(column, columns - 1));
+    return live.coordinator().selectedRange();
+  }
+  void caretAtEnd(int row, int column) { live.caretAt(cell(row, column).end()); }
+  // Where on the viewport the middle of a named row's cell's text stands
+  // (the caret left where it is). Each cell is one paragraph.
+  QPoint pointOf(int row, int column) {
+    const EditorText& text = live.view()->editorText();
+    qsizetype at = live.coordinator().range(QStringLiteral("T"))->location;
+    const int cellIndex = (row - first) * columns + std::min(column, columns - 1);
+    for (int skipped = 0; skipped < cellIndex; ++skipped) at = text.paragraphRange(at).end();
+    QTextCursor cursor(live.view()->document());
+    cursor.setPosition(live.view()->editorText().documentPosition(at + 1));
+    return live.view()->cursorRect(cursor).center();
+  }
+  QString selectedText() const {
+    return live.view()->editorText().text(live.coordinator().selectedRange());
+  }
+  // The table's rows that name rows `from` .. `to`.
+  Grid rowsNamed(int from, int to) const {
+    const std::vector<Block> stored = live.stored();
+    const Block& saved = *std::ranges::find(stored, BlockKind::table, &Block::kind);
+    Grid rows;
+    for (int row = from; row <= to; ++row) rows.push_back(saved.cells[std::size_t(row - first)]);
+    return rows;
+  }
+
+  int first;
+  int columns;
+  LiveEditor live;
+};
+
+struct Gesture {
+  const char* name;
+  // Makes a selection around row `at` (the row just above a joint of the
+  // long table).
+  std::function<void(TableEditor&, int at)> select;
+};
+
+// Parts of 66 rows of three cells, and of 200 rows of one (a table of two
+// parts, the second shorter).
+class LongTableSelection : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(LongTableSelection, AGestureAcrossAJointSelectsAsInAShortTable) {
+  const auto [rows, columns] = GetParam();
+  const int perPart = kCellsPerTextTable / columns;
+  const int at = perPart - 2; // the long table's parts meet between rows at + 1 and at + 2
+  const auto shiftKey = [](TableEditor& editor, Qt::Key key, int times) {
+    for (int i = 0; i < times; ++i) keyClick(editor.live.view(), key, {}, Qt::ShiftModifier);
+  };
+  const std::vector<Gesture> gestures = {
+      {"Shift+Down 3 times",
+       [&](TableEditor& editor, int row) {
+         editor.caretAtEnd(row, 1);
+         shiftKey(editor, Qt::Key_Down, 3);
+       }},
+      {"Shift+Up 2 times from below the joint",
+       [&](TableEditor& editor, int row) {
+         editor.caretAtEnd(row + 2, 1);
+         shiftKey(editor, Qt::Key_Up, 2);
+       }},
+      {"Shift+Down 3 times, Shift+Up once",
+       [&](TableEditor& editor, int row) {
+         editor.caretAtEnd(row, 0);
+         shiftKey(editor, Qt::Key_Down, 3);
+         shiftKey(editor, Qt::Key_Up, 1);
+       }},
+      {"Shift+click three rows up",
+       [&](TableEditor& editor, int row) {
+         editor.caretAtEnd(row + 3, 1);
+         const QPoint target = editor.pointOf(row, 0);
+         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton,
+                 Qt::ShiftModifier);
+         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton,
+                 Qt::ShiftModifier);
+       }},
+      {"Shift+click three rows down",
+       [&](TableEditor& editor, int row) {
+         editor.caretAtEnd(row, 1);
+         const QPoint target = editor.pointOf(row + 3, 2);
+         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton,
+                 Qt::ShiftModifier);
+         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton,
+                 Qt::ShiftModifier);
+       }},
+      {"a drag three rows down",
+       [&](TableEditor& editor, int row) {
+         editor.caretAtEnd(row, 1);
+         const QPoint target = editor.pointOf(row + 3, 0);
+         const QPoint start = editor.pointOf(row, 1);
+         QWidget* viewport = editor.live.view()->viewport();
+         mouseAt(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::NoModifier);
+         mouseAt(viewport, QEvent::MouseMove, (start + target) / 2, Qt::LeftButton, Qt::NoModifier);
+         mouseAt(viewport, QEvent::MouseMove, target, Qt::LeftButton, Qt::NoModifier);
+         mouseAt(viewport, QEvent::MouseButtonRelease, target, Qt::NoButton, Qt::NoModifier);
+       }},
+  };
+  const std::vector<std::pair<const char*, std::function<void(TableEditor&)>>> edits = {
+      {"Backspace", [](TableEditor& editor) { keyClick(editor.live.view(), Qt::Key_Backspace); }},
+      {"a letter", [](TableEditor& editor) { keyClicks(editor.live.view(), "Z"); }},
+      {"Cut", [](TableEditor& editor) { editor.live.view()->perform(EditorCommand::cut); }},
+  };
+  for (const Gesture& gesture : gestures) {
+    for (const auto& [editName, edit] : edits) {
+      SCOPED_TRACE(std::string(gesture.name) + ", then " + editName);
+      // The long table in parts, and a short one (one text table) holding
+      // the same rows around the joint.
+      TableEditor longTable(0, rows, columns);
+      TableEditor shortTable(at - 4, 12, columns);
+      ASSERT_GT(longTable.live.view()->document()->rootFrame()->childFrames().size(), 1);
+      gesture.select(longTable, at);
+      gesture.select(shortTable, at);
+      ASSERT_FALSE(shortTable.selectedText().isEmpty());
+      EXPECT_EQ(longTable.selectedText(), shortTable.selectedText());
+      const auto copied = [](TableEditor& editor) {
+        editor.live.view()->perform(EditorCommand::copy);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        return std::pair(data->text(), data->html());
+      };
+      EXPECT_EQ(copied(longTable), copied(shortTable));
+      edit(longTable);
+      edit(shortTable);
+      longTable.live.settle();
+      shortTable.live.settle();
+      EXPECT_EQ(longTable.rowsNamed(at - 4, at + 7), shortTable.rowsNamed(at - 4, at + 7));
+      const std::vector<Block> stored = longTable.live.stored();
+      EXPECT_EQ(std::ranges::find(stored, BlockKind::table, &Block::kind)->cells.size(), std::size_t(rows))
+          << "the long table keeps its rows";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, LongTableSelection, ::testing::Values(std::pair(3 * 66, 3), std::pair(250, 1)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& shape) {
+                           return std::to_string(shape.param.first) + "x" + std::to_string(shape.param.second);
+                         });
+
+} // namespace
+} // namespace velmora::testing
