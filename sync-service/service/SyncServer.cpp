@@ -187,7 +187,8 @@ bool SyncServer::shedFor(const QString& source, bool fromProxy) {
 }
 
 void SyncServer::accept(int fd) {
-  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer, answers_.get());
+  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer, answers_.get(),
+                                                settings_.connections.sendBuffer);
   const bool fromProxy = settings_.tlsProxy && sameHost(socket->peer(), *settings_.tlsProxy);
   // Behind a proxy, anyone else would be speaking plain HTTP past it.
   if (settings_.tlsProxy && !fromProxy) return;
