@@ -52,6 +52,9 @@ SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog
   server->signInBudget_ = std::make_unique<BodyBudget>(settings.signInBodies);
   server->answers_ = std::make_unique<AnswerBudget>(settings.answerBytes);
   server->signIn_ = std::make_unique<SignIn>(*server->db_, mailer, std::move(clock), log, key->bytes, settings.signIn);
+  if (auto restored = server->signIn_->restoreCounts(); !restored)
+    return std::unexpected(
+        QStringLiteral("The database in %1 couldn’t be read: %2").arg(folder, restored.error().detail));
   server->routes_ = std::make_unique<ServiceRoutes>(*server->db_, *server->signIn_, *server->assets_, *server->usage_,
                                                     log, settings.routes);
   server->listener_.accepted = [raw = server.get()](qintptr fd) { raw->accept(static_cast<int>(fd)); };
