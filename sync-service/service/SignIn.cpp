@@ -143,7 +143,9 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
   if (starts_.count(source, now) >= policy_.startsPerSource)
     return tooMany(QStringLiteral("Too many sign-ins were started from here. Try again in a few minutes."),
                    starts_.waitMs(source, now, policy_.startsPerSource));
-  if (std::optional<ServiceReply> refused = makeRoom(now)) return *refused;
+  auto live = attempts_.purge(now);
+  if (!live) return failed(live.error());
+  if (auto forgotten = events_.forgetBefore(now - 24 * 3600 * 1000); !forgotten) return failed(forgotten.error());
   AttemptRecord attempt;
   attempt.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   attempt.proofDigest = secretDigest(proof);
@@ -152,13 +154,17 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
   attempt.expectedAccountID = std::move(expected);
   attempt.expiresMs = now + policy_.attemptMs;
   attempt.source = networkOf(source);
-  auto kept = db_.transaction<bool>([&]() -> Stored<bool> {
+  // Room made and the attempt kept in one write.
+  auto kept = db_.transaction<std::optional<ServiceReply>>([&]() -> Stored<std::optional<ServiceReply>> {
+    auto room = makeRoom(*live, now);
+    if (!room || *room) return room;
     if (auto put = attempts_.put(attempt); !put) return std::unexpected(put.error());
     if (auto recorded = events_.record(SignInEvent::started, source, now); !recorded)
       return std::unexpected(recorded.error());
-    return true;
+    return std::nullopt;
   });
   if (!kept) return failed(kept.error());
+  if (*kept) return **kept;
   starts_.add(source, now);
 
   JsonWriter writer;
@@ -169,14 +175,11 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
   return ServiceReply::json(writer.take());
 }
 
-std::optional<ServiceReply> SignIn::makeRoom(std::int64_t now) {
-  auto live = attempts_.purge(now);
-  if (!live) return failed(live.error());
-  if (auto forgotten = events_.forgetBefore(now - 24 * 3600 * 1000); !forgotten) return failed(forgotten.error());
-  for (std::int64_t waiting = *live; waiting >= policy_.liveAttempts; --waiting) {
+Stored<std::optional<ServiceReply>> SignIn::makeRoom(std::int64_t waiting, std::int64_t now) {
+  for (; waiting >= policy_.liveAttempts; --waiting) {
     // An attempt that has waited a code's life expires by then.
     auto way = attempts_.givingWay(now - policy_.codeMs + policy_.attemptMs);
-    if (!way) return failed(way.error());
+    if (!way) return std::unexpected(way.error());
     if (!way->id) {
       ServiceReply busy = ServiceReply::error(
           503, QStringLiteral("Too many sign-ins are waiting on this service. Try again in a few minutes."));
@@ -184,7 +187,7 @@ std::optional<ServiceReply> SignIn::makeRoom(std::int64_t now) {
       busy.extraFields.push_back({"Retry-After", QByteArray::number(std::max<std::int64_t>((waitMs + 999) / 1000, 1))});
       return busy;
     }
-    if (auto removed = attempts_.remove(*way->id); !removed) return failed(removed.error());
+    if (auto removed = attempts_.remove(*way->id); !removed) return std::unexpected(removed.error());
   }
   return std::nullopt;
 }

@@ -105,8 +105,9 @@ public:
 
 private:
   ServiceReply failed(const DatabaseFailure& failure) const;
-  // Makes room for one more waiting attempt: none when it did, else the refusal.
-  std::optional<ServiceReply> makeRoom(std::int64_t now);
+  // Makes room for one more attempt beside the `waiting` ones: none when
+  // it did, else the refusal.
+  Stored<std::optional<ServiceReply>> makeRoom(std::int64_t waiting, std::int64_t now);
   QByteArray codeDigest(const QString& attemptID, const QString& code) const;
 
   ServiceDatabase& db_;
