@@ -399,6 +399,29 @@ protected:
   }
 
   // Where the program's log stood before "Connect library" was clicked.
+  // The service started with `quota` (as --account-quota takes it) an
+  // account, the program on a new library, signed in and "Up to date".
+  void signInWithAQuota(const QString& quota) {
+    ASSERT_TRUE(step(QStringLiteral("the service starts with %1 an account; the program on a new library").arg(quota)));
+    ASSERT_TRUE(startService({QStringLiteral("--account-quota"), quota})) << serviceLog();
+    launchProgram(QStringLiteral("velmora.sync.info=true"));
+    ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+    ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
+    ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), connectingFrom))
+        << where() << describe();
+  }
+
+  // The sidebar's "Sync needs attention" row, said after `from`, clicked;
+  // the mark from which the Account page speaks, none when the row never came.
+  std::optional<qsizetype> clickTheAttentionRow(qsizetype from) {
+    program->listenFrom(from);
+    const std::optional<QPoint> attention =
+        waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)"));
+    const qsizetype mark = programMark();
+    if (!attention || !click(*attention)) return std::nullopt;
+    return mark;
+  }
+
   qsizetype connectingFrom = 0;
   QTemporaryDir data;
   quint16 port = 0;
@@ -553,13 +576,7 @@ TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
 // server needs more storage for your files.". Started again with room, the
 // service takes the file and the page says "Up to date".
 TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
-  ASSERT_TRUE(step(QStringLiteral("the service starts with 2 MB an account; the program on a new library")));
-  ASSERT_TRUE(startService({QStringLiteral("--account-quota"), QStringLiteral("2M")})) << serviceLog();
-  launchProgram(QStringLiteral("velmora.sync.info=true"));
-  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
-  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
-  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), connectingFrom))
-      << where() << describe();
+  ASSERT_NO_FATAL_FAILURE(signInWithAQuota(QStringLiteral("2M")));
 
   ASSERT_TRUE(step(QStringLiteral("a new thought by Ctrl+N, a picture of 3 MB pasted")));
   qsizetype mark = programMark();
@@ -590,12 +607,9 @@ TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
       << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the file refused: the sidebar's sync row, clicked, opens the Account page")));
-  program->listenFrom(mark);
-  const std::optional<QPoint> attention =
-      waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)"));
-  ASSERT_TRUE(attention) << where() << describe() << serviceLog();
-  mark = programMark();
-  ASSERT_TRUE(click(*attention));
+  const std::optional<qsizetype> opened = clickTheAttentionRow(mark);
+  ASSERT_TRUE(opened) << where() << describe() << serviceLog();
+  mark = *opened;
   ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Sync needs attention\""), mark))
       << where() << describe();
   ASSERT_TRUE(programSays(
@@ -622,13 +636,7 @@ TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
 // its exchanges 507: the status line says sync needs attention beside the
 // sentence, never that the service is out of reach.
 TEST_F(SyncSignInJourney, AnAccountWithNoRoomForTheWritingNeedsAttentionNotOffline) {
-  ASSERT_TRUE(step(QStringLiteral("the service starts with 4 KB an account; the program on a new library")));
-  ASSERT_TRUE(startService({QStringLiteral("--account-quota"), QStringLiteral("4K")})) << serviceLog();
-  launchProgram(QStringLiteral("velmora.sync.info=true"));
-  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
-  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
-  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), connectingFrom))
-      << where() << describe();
+  ASSERT_NO_FATAL_FAILURE(signInWithAQuota(QStringLiteral("4K")));
 
   ASSERT_TRUE(step(QStringLiteral("a new thought by Ctrl+N, 8 KB of text pasted: refused for want of room")));
   qsizetype mark = programMark();
@@ -648,12 +656,9 @@ TEST_F(SyncSignInJourney, AnAccountWithNoRoomForTheWritingNeedsAttentionNotOffli
       << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the writing refused: the sidebar's sync row, clicked, opens the Account page")));
-  program->listenFrom(mark);
-  const std::optional<QPoint> attention =
-      waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)"));
-  ASSERT_TRUE(attention) << where() << describe() << serviceLog();
-  mark = programMark();
-  ASSERT_TRUE(click(*attention));
+  const std::optional<qsizetype> opened = clickTheAttentionRow(mark);
+  ASSERT_TRUE(opened) << where() << describe() << serviceLog();
+  mark = *opened;
   ASSERT_TRUE(programSays(QStringLiteral("account sync problem \"The sync server needs more storage for your "
                                          "writing\\.\""),
                           mark))
