@@ -165,9 +165,15 @@ std::optional<QString> SyncController::expectedAccountID() const {
 }
 
 QString SyncController::accountFailureDetail(const SyncFailure& failure) {
-  if (failure.service && failure.service->kind == SyncServiceError::Kind::http)
-    return failure.service->status == 429 ? QStringLiteral("Wait a moment before trying again.")
-                                          : QStringLiteral("The server couldn’t complete the request. Try again.");
+  if (failure.service && failure.service->kind == SyncServiceError::Kind::http) {
+    // What a busy or full service said, in the program's words.
+    switch (failure.service->status) {
+    case 429: return QStringLiteral("Wait a moment before trying again.");
+    case 503: return QStringLiteral("The sync service is busy. Try again in a moment.");
+    case 507: return QStringLiteral("The sync service has no room left on its disk. Try again later.");
+    default: return QStringLiteral("The server couldn’t complete the request. Try again.");
+    }
+  }
   if (failure.service && failure.service->kind == SyncServiceError::Kind::invalidResponse)
     return QStringLiteral("The response couldn’t be read. Try again.");
   return failure.description;
@@ -547,6 +553,9 @@ void SyncController::publish(const std::shared_ptr<Pass>& pass) {
   } else if (status.connected && status.hasSynced && !status.busy && status.pending == 0 && replica &&
              replica->pending.empty()) {
     text = QStringLiteral("Up to date");
+  } else if (!status.connected && !status.busy && status.serviceAnswered) {
+    // The service answered, busy or full: the pass failed, it isn't offline.
+    text = QStringLiteral("Sync needs attention");
   } else if (!status.connected && !status.busy) {
     text = QStringLiteral("Offline · saved on this computer");
   } else {

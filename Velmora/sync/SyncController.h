@@ -158,9 +158,10 @@ public:
   std::expected<void, SyncFailure> validateServiceBinding() const;
   // The account the library is bound to, if it was ever connected.
   std::optional<QString> expectedAccountID() const;
-  // "Wait a moment …" for 429, "The server couldn’t complete …" for any
-  // other status, "The response couldn’t be read …" for an unreadable
-  // reply, otherwise the failure's own words.
+  // "Wait a moment …" for 429, what a busy (503) or full (507) service
+  // said, "The server couldn’t complete …" for any other status, "The
+  // response couldn’t be read …" for an unreadable reply, otherwise the
+  // failure's own words.
   static QString accountFailureDetail(const SyncFailure& failure);
 
   // The library the controller works for (gone once the store is) and the

@@ -63,25 +63,34 @@ Stored<std::int64_t> AttemptTable::purge(std::int64_t nowMs) {
   return count->integer(0);
 }
 
-Stored<bool> AttemptTable::dropOneOfHeaviest(std::int64_t atLeast) {
+Stored<AttemptTable::GivingWay> AttemptTable::givingWay(std::int64_t expiringBy) {
+  GivingWay way;
+  auto oldest = db_.prepare("SELECT id, expires FROM attempts ORDER BY expires LIMIT 1");
+  if (!oldest) return std::unexpected(oldest.error());
+  auto found = oldest->step();
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return way;
+  way.oldestExpires = oldest->integer(1);
   auto heaviest = db_.prepare("SELECT source, COUNT(*) FROM attempts GROUP BY source ORDER BY 2 DESC LIMIT 1");
   if (!heaviest) return std::unexpected(heaviest.error());
-  auto found = heaviest->step();
-  if (!found) return std::unexpected(found.error());
-  if (!*found || heaviest->integer(1) < atLeast) return false;
-  auto drop = db_.prepare("DELETE FROM attempts WHERE id = (SELECT id FROM attempts WHERE source = ?1"
-                          " ORDER BY expires LIMIT 1)");
-  if (!drop) return std::unexpected(drop.error());
-  drop->bind(1, heaviest->text(0));
-  if (auto ran = drop->run(); !ran) return std::unexpected(ran.error());
-  return true;
+  if (auto row = heaviest->step(); !row) return std::unexpected(row.error());
+  if (heaviest->integer(1) > 1) {
+    auto first = db_.prepare("SELECT id FROM attempts WHERE source = ?1 ORDER BY expires LIMIT 1");
+    if (!first) return std::unexpected(first.error());
+    first->bind(1, heaviest->text(0));
+    if (auto row = first->step(); !row) return std::unexpected(row.error());
+    way.id = first->text(0);
+  } else if (way.oldestExpires <= expiringBy) {
+    way.id = oldest->text(0);
+  }
+  return way;
 }
 
-Stored<AddressSends> AttemptTable::sendsTo(const QString& email, const QString& source, std::int64_t sinceMs) {
+Stored<AddressSends> AttemptTable::sendsTo(const QString& mailbox, const QString& source, std::int64_t sinceMs) {
   AddressSends sends;
   auto s = db_.prepare("SELECT at, source = ?3 FROM code_sends WHERE email = ?1 AND at > ?2 ORDER BY at");
   if (!s) return std::unexpected(s.error());
-  s->bind(1, email).bind(2, sinceMs).bind(3, source);
+  s->bind(1, mailbox).bind(2, sinceMs).bind(3, source);
   for (;;) {
     auto row = s->step();
     if (!row) return std::unexpected(row.error());
@@ -91,18 +100,31 @@ Stored<AddressSends> AttemptTable::sendsTo(const QString& email, const QString& 
   }
 }
 
-Stored<void> AttemptTable::recordSend(const QString& email, const QString& source, std::int64_t atMs) {
+Stored<void> AttemptTable::recordSend(const QString& mailbox, const QString& source, std::int64_t atMs) {
   auto s = db_.prepare("INSERT INTO code_sends (email, source, at) VALUES (?1, ?2, ?3)");
   if (!s) return std::unexpected(s.error());
-  s->bind(1, email).bind(2, source).bind(3, atMs);
+  s->bind(1, mailbox).bind(2, source).bind(3, atMs);
   return s->run();
 }
 
-Stored<void> AttemptTable::forgetSend(const QString& email, std::int64_t atMs) {
+Stored<void> AttemptTable::forgetSend(const QString& mailbox, std::int64_t atMs) {
   auto s = db_.prepare("DELETE FROM code_sends WHERE email = ?1 AND at = ?2");
   if (!s) return std::unexpected(s.error());
-  s->bind(1, email).bind(2, atMs);
+  s->bind(1, mailbox).bind(2, atMs);
   return s->run();
+}
+
+Stored<void> AttemptTable::forEachSendSince(std::int64_t sinceMs,
+                                            const std::function<void(const QString&, std::int64_t)>& visit) {
+  auto s = db_.prepare("SELECT source, at FROM code_sends WHERE at > ?1 ORDER BY at");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, sinceMs);
+  for (;;) {
+    auto row = s->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return {};
+    visit(s->text(0), s->integer(1));
+  }
 }
 
 Stored<void> AttemptTable::forgetCodes() {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,11 +32,11 @@ struct AttemptRecord {
   int codeTries = 0;
   // A code was checked for `email`: the attempt may complete.
   bool verified = false;
-  // Who started it (sourceOf()).
+  // The network it was started from (networkOf()).
   QString source;
 };
 
-// The codes sent to one address within a window, oldest first: all of
+// The codes sent to one inbox within a window, oldest first: all of
 // them, whoever asked, and those one source asked for.
 struct AddressSends {
   std::vector<std::int64_t> all;
@@ -52,14 +53,24 @@ public:
   // Drops the attempts that expired by `nowMs` and the send times older than
   // a day; returns how many attempts live on.
   Stored<std::int64_t> purge(std::int64_t nowMs);
-  // Drops the oldest attempt of the source with the most live attempts,
-  // when it has at least `atLeast` of them; whether one went.
-  Stored<bool> dropOneOfHeaviest(std::int64_t atLeast);
+  // The attempt that gives way for one more when the service holds all it
+  // may: the oldest of the network holding the most when it holds more
+  // than one, else the oldest of all when it expires by `expiringBy`; and
+  // when the oldest of all expires (0 when none waits).
+  struct GivingWay {
+    std::optional<QString> id;
+    std::int64_t oldestExpires = 0;
+  };
+  Stored<GivingWay> givingWay(std::int64_t expiringBy);
 
-  // The codes sent to the address since `sinceMs`, and those `source` asked for.
-  Stored<AddressSends> sendsTo(const QString& email, const QString& source, std::int64_t sinceMs);
-  Stored<void> recordSend(const QString& email, const QString& source, std::int64_t atMs);
-  Stored<void> forgetSend(const QString& email, std::int64_t atMs);
+  // The codes sent to the inbox (EmailAddress::mailbox) since `sinceMs`,
+  // and those `source` asked for.
+  Stored<AddressSends> sendsTo(const QString& mailbox, const QString& source, std::int64_t sinceMs);
+  Stored<void> recordSend(const QString& mailbox, const QString& source, std::int64_t atMs);
+  Stored<void> forgetSend(const QString& mailbox, std::int64_t atMs);
+  // Each code sent since `sinceMs`, oldest first: who asked for it, and when.
+  Stored<void> forEachSendSince(std::int64_t sinceMs,
+                                const std::function<void(const QString& source, std::int64_t atMs)>& visit);
   // Every waiting code given up (their digests were made under a key the
   // service no longer has); their attempts may ask for new ones.
   Stored<void> forgetCodes();

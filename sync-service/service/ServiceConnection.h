@@ -67,6 +67,11 @@ struct ConnectionLimits {
   // Answers written and not yet taken by the client, past which the next
   // request waits.
   qint64 owedBytes = 64 * 1024;
+  // The kernel's send buffer of each connection (it counts twice this,
+  // with its bookkeeping): plenty for a client on this computer or behind
+  // the proxy beside it, and a modest bound on what a client that never
+  // reads leaves in the kernel.
+  int sendBuffer = 64 * 1024;
   HttpLimits http;
 };
 

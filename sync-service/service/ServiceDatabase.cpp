@@ -27,6 +27,8 @@ const char* const kSchema =
     "0);"
     "CREATE TABLE IF NOT EXISTS code_sends (email TEXT NOT NULL, at INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS code_sends_to ON code_sends(email, at);"
+    "CREATE TABLE IF NOT EXISTS sign_in_events (kind INTEGER NOT NULL, source TEXT NOT NULL, at INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS sign_in_events_by_time ON sign_in_events(kind, at);"
     "CREATE TABLE IF NOT EXISTS rows ("
     "  account TEXT NOT NULL, space INTEGER NOT NULL, key TEXT NOT NULL, state TEXT NOT NULL,"
     "  number INTEGER NOT NULL, PRIMARY KEY (account, space, key)) WITHOUT ROWID;"
@@ -154,7 +156,9 @@ Stored<void> ServiceDatabase::addSourceColumns() {
     if (auto added = exec(add.constData()); !added) return std::unexpected(added.error());
   }
   return exec("CREATE INDEX IF NOT EXISTS attempts_by_source ON attempts(source, expires);"
-              "CREATE INDEX IF NOT EXISTS code_sends_from ON code_sends(email, source, at);");
+              "CREATE INDEX IF NOT EXISTS attempts_by_expiry ON attempts(expires);"
+              "CREATE INDEX IF NOT EXISTS code_sends_from ON code_sends(email, source, at);"
+              "CREATE INDEX IF NOT EXISTS code_sends_by_time ON code_sends(at);");
 }
 
 Stored<void> ServiceDatabase::checkpoint() {

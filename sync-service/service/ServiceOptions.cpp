@@ -1,6 +1,6 @@
 #include "sync-service/service/ServiceOptions.h"
 
-#include "sync-service/service/SignIn.h"
+#include "sync-service/service/EmailAddress.h"
 
 #include "core/sync/SyncServiceEndpoint.h"
 
@@ -168,7 +168,7 @@ std::expected<ServiceOptions, QString> parseServiceOptions(const QStringList& ar
   if (smtp) {
     auto settings = smtpSettings(*smtp);
     if (!settings) return std::unexpected(settings.error());
-    if (!from || !SignIn::normalisedEmail(*from))
+    if (!from || !readEmailAddress(*from))
       return std::unexpected(QStringLiteral("--smtp needs --smtp-from with the address the codes come from."));
     settings->from = *from;
     settings->password = variable("VELMORA_SYNC_SMTP_PASSWORD");

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,11 +15,14 @@ namespace velmora::service {
 namespace {
 constexpr qsizetype kReadPiece = 64 * 1024;
 constexpr qsizetype kCompactAfter = 1024 * 1024;
+// How often a finished connection looks whether its client took the rest.
+constexpr int kAcknowledgedEveryMs = 100;
 } // namespace
 
-ServiceSocket::ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers, QObject* parent)
+ServiceSocket::ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers, int sendBuffer, QObject* parent)
     : QObject(parent), fd_(fd), readLimit_(std::max<qint64>(readLimit, 1)), answers_(answers) {
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  if (sendBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
@@ -27,6 +32,7 @@ ServiceSocket::ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers, QO
   writer_->setEnabled(false);
   connect(reader_.get(), &QSocketNotifier::activated, this, [this] { readSome(); });
   connect(writer_.get(), &QSocketNotifier::activated, this, [this] { writeSome(); });
+  connect(&acknowledged_, &QTimer::timeout, this, [this] { endWhenAcknowledged(); });
 }
 
 ServiceSocket::~ServiceSocket() {
@@ -72,14 +78,25 @@ void ServiceSocket::finish() {
   // Nothing left to send and nothing more coming: over, after this turn.
   if (bytesToWrite() == 0 && peerFinished_)
     QMetaObject::invokeMethod(
-        this, [this] { end(); }, Qt::QueuedConnection);
+        this, [this] { endWhenAcknowledged(); }, Qt::QueuedConnection);
 }
 
 void ServiceSocket::abort() {
   readable = nullptr;
   drained = nullptr;
   closed = nullptr;
+  if (fd_ >= 0) {
+    const linger reset{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
   end();
+}
+
+void ServiceSocket::endWhenAcknowledged() {
+  if (fd_ < 0) return;
+  int unacknowledged = 0;
+  if (::ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) return end();
+  if (!acknowledged_.isActive()) acknowledged_.start(kAcknowledgedEveryMs);
 }
 
 void ServiceSocket::readSome() {
@@ -104,7 +121,7 @@ void ServiceSocket::readSome() {
   }
   updateNotifiers();
   if (finishing_) {
-    if (peerFinished_ && bytesToWrite() == 0) end();
+    if (peerFinished_ && bytesToWrite() == 0) endWhenAcknowledged();
     return;
   }
   if (readable) readable();
@@ -137,7 +154,7 @@ void ServiceSocket::writeSome() {
   if (finishing_) {
     if (bytesToWrite() > 0) return;
     ::shutdown(fd_, SHUT_WR);
-    if (peerFinished_) end();
+    if (peerFinished_) endWhenAcknowledged();
     return;
   }
   if (drained) drained();
@@ -146,6 +163,7 @@ void ServiceSocket::writeSome() {
 void ServiceSocket::end() {
   if (ended_) return;
   ended_ = true;
+  acknowledged_.stop();
   reader_->setEnabled(false);
   writer_->setEnabled(false);
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));

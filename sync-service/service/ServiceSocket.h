@@ -9,6 +9,15 @@
 // What it has written and not yet sent counts in an AnswerBudget shared
 // by every connection, when given one.
 //
+// What the kernel holds for it is bounded too: a send buffer of
+// `sendBuffer` bytes (the kernel's own tuning would grow it to megabytes
+// for a client that never reads), an abort resets the connection so the
+// kernel drops what was not sent, and a finished connection keeps its
+// descriptor, and so its place among the service's connections, until the
+// client acknowledged everything (a closed socket would otherwise hold its
+// unsent bytes for as long as the client keeps its end open, counted by
+// nobody).
+//
 // Callbacks (each may delete the socket's owner only through deleteLater):
 // readable when bytes came or the client finished sending; drained when
 // written bytes left; closed once when the connection is over (an error,
@@ -20,6 +29,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -30,7 +40,8 @@ namespace velmora::service {
 
 class ServiceSocket final : public QObject {
 public:
-  ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers = nullptr, QObject* parent = nullptr);
+  ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers = nullptr, int sendBuffer = 0,
+                QObject* parent = nullptr);
   ~ServiceSocket() override;
   ServiceSocket(const ServiceSocket&) = delete;
   ServiceSocket& operator=(const ServiceSocket&) = delete;
@@ -55,16 +66,20 @@ public:
   // Since when the client has taken none of what waits to be sent (none
   // when nothing waits).
   std::optional<std::chrono::steady_clock::time_point> owedSince() const;
-  // Closes once everything written went out (the client may still send;
-  // what it sends is dropped).
+  // Closes once everything written went out and the client acknowledged
+  // it (the client may still send; what it sends is dropped).
   void finish();
-  // Closes at once, dropping what was not sent.
+  // Closes at once with a reset, dropping what was not sent, the kernel's
+  // copy included.
   void abort();
 
 private:
   void readSome();
   void writeSome();
   void end();
+  // Ends once the kernel holds nothing unacknowledged, looking again now and
+  // then until it does.
+  void endWhenAcknowledged();
   void updateNotifiers();
   // Drops what was not sent, giving it back to the budget.
   void dropOutgoing();
@@ -74,6 +89,7 @@ private:
   QHostAddress peer_;
   std::unique_ptr<QSocketNotifier> reader_;
   std::unique_ptr<QSocketNotifier> writer_;
+  QTimer acknowledged_;
   QByteArray incoming_;
   QByteArray outgoing_;
   qsizetype sent_ = 0;

@@ -1,12 +1,13 @@
 #include "sync-service/service/SignIn.h"
 
+#include "sync-service/service/EmailAddress.h"
 #include "sync-service/service/ServiceSecrets.h"
+#include "sync-service/service/SourceNetwork.h"
 
 #include "core/foundation/JsonCoding.h"
 #include "core/foundation/JsonReader.h"
 #include "core/foundation/JsonWriter.h"
 
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <map>
@@ -54,6 +55,7 @@ SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, Serv
     : db_(db),
       accounts_(db),
       attempts_(db),
+      events_(db),
       rows_(db),
       mailer_(mailer),
       clock_(std::move(clock)),
@@ -63,8 +65,7 @@ SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, Serv
       starts_(policy.sourceWindowMs),
       sends_(policy.sourceWindowMs),
       wrongCodes_(policy.sourceWindowMs),
-      wrongCodesOverall_(policy.sourceWindowMs),
-      wrongCodesFor_(policy.codeWindowMs) {}
+      wrongCodesOverall_(policy.sourceWindowMs) {}
 
 QByteArray SignIn::codeDigest(const QString& attemptID, const QString& code) const {
   return keyedDigest(codeKey_, attemptID + u':' + code);
@@ -74,16 +75,6 @@ QString SignIn::googleSetupSentence() {
   return QStringLiteral("Google sign-in isn’t set up on this sync service: it would need a Google OAuth client (its "
                         "id and secret) whose redirect address is this service’s public https address. Sign in "
                         "with an e-mail code instead.");
-}
-
-std::optional<QString> SignIn::normalisedEmail(const QString& typed) {
-  static const QRegularExpression shape(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
-  const QString email = typed.trimmed().toLower();
-  if (email.size() > 254 || !shape.match(email).hasMatch()) return std::nullopt;
-  // Nothing that could end a line or an address in a mail's envelope.
-  for (QChar c : email)
-    if (c.category() == QChar::Other_Control || c == u'<' || c == u'>' || c == u',' || c == u'"') return std::nullopt;
-  return email;
 }
 
 ServiceReply SignIn::failed(const DatabaseFailure& failure) const {
@@ -96,14 +87,29 @@ QString SignIn::fullDiskSentence() {
   return QStringLiteral("The sync service has no room left on its disk. Try again later.");
 }
 
+namespace {
+// The key that counts every source's wrong codes together.
+const QString kEveryone = QStringLiteral("*");
+} // namespace
+
+Stored<void> SignIn::restoreCounts() {
+  const std::int64_t since = clock_() - policy_.sourceWindowMs;
+  auto started = events_.forEachSince(SignInEvent::started, since,
+                                      [this](const QString& source, std::int64_t at) { starts_.add(source, at); });
+  if (!started) return started;
+  auto wrong = events_.forEachSince(SignInEvent::wrongCode, since, [this](const QString& source, std::int64_t at) {
+    wrongCodes_.add(source, at);
+    wrongCodesOverall_.add(kEveryone, at);
+  });
+  if (!wrong) return wrong;
+  return attempts_.forEachSendSince(since, [this](const QString& source, std::int64_t at) { sends_.add(source, at); });
+}
+
 ServiceReply SignIn::options() const {
   return ServiceReply::json("{\"email\":true,\"google\":false}");
 }
 
 namespace {
-
-// The key that counts every source's wrong codes together.
-const QString kEveryone = QStringLiteral("*");
 
 // A limit reached: the sentence, and in Retry-After the whole seconds until it passes.
 ServiceReply tooMany(const QString& sentence, std::int64_t waitMs = 0) {
@@ -139,12 +145,7 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
                    starts_.waitMs(source, now, policy_.startsPerSource));
   auto live = attempts_.purge(now);
   if (!live) return failed(live.error());
-  // Full: the source holding the most attempts gives up its oldest.
-  for (std::int64_t waiting = *live; waiting >= policy_.liveAttempts; --waiting) {
-    auto dropped = attempts_.dropOneOfHeaviest(1);
-    if (!dropped) return failed(dropped.error());
-    if (!*dropped) break;
-  }
+  if (auto forgotten = events_.forgetBefore(now - 24 * 3600 * 1000); !forgotten) return failed(forgotten.error());
   AttemptRecord attempt;
   attempt.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   attempt.proofDigest = secretDigest(proof);
@@ -152,8 +153,18 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
   attempt.deviceName = deviceName(member(*members, "deviceName"));
   attempt.expectedAccountID = std::move(expected);
   attempt.expiresMs = now + policy_.attemptMs;
-  attempt.source = source;
-  if (auto put = attempts_.put(attempt); !put) return failed(put.error());
+  attempt.source = networkOf(source);
+  // Room made and the attempt kept in one write.
+  auto kept = db_.transaction<std::optional<ServiceReply>>([&]() -> Stored<std::optional<ServiceReply>> {
+    auto room = makeRoom(*live, now);
+    if (!room || *room) return room;
+    if (auto put = attempts_.put(attempt); !put) return std::unexpected(put.error());
+    if (auto recorded = events_.record(SignInEvent::started, source, now); !recorded)
+      return std::unexpected(recorded.error());
+    return std::nullopt;
+  });
+  if (!kept) return failed(kept.error());
+  if (*kept) return **kept;
   starts_.add(source, now);
 
   JsonWriter writer;
@@ -162,6 +173,23 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
   writer.field("expiresAt", isoDate(attempt.expiresMs));
   writer.endObject();
   return ServiceReply::json(writer.take());
+}
+
+Stored<std::optional<ServiceReply>> SignIn::makeRoom(std::int64_t waiting, std::int64_t now) {
+  for (; waiting >= policy_.liveAttempts; --waiting) {
+    // An attempt that has waited a code's life expires by then.
+    auto way = attempts_.givingWay(now - policy_.codeMs + policy_.attemptMs);
+    if (!way) return std::unexpected(way.error());
+    if (!way->id) {
+      ServiceReply busy = ServiceReply::error(
+          503, QStringLiteral("Too many sign-ins are waiting on this service. Try again in a few minutes."));
+      const std::int64_t waitMs = way->oldestExpires - policy_.attemptMs + policy_.codeMs - now;
+      busy.extraFields.push_back({"Retry-After", QByteArray::number(std::max<std::int64_t>((waitMs + 999) / 1000, 1))});
+      return busy;
+    }
+    if (auto removed = attempts_.remove(*way->id); !removed) return std::unexpected(removed.error());
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -194,15 +222,15 @@ void SignIn::sendCode(QByteArrayView body, const QString& source, const std::fun
   auto found = liveAttempt(attempts_, *members, now, [this](DatabaseFailure f) { return failed(f); });
   if (auto* refusal = std::get_if<ServiceReply>(&found)) return answer(*refusal);
   AttemptRecord attempt = std::get<AttemptRecord>(std::move(found));
-  const std::optional<QString> email = normalisedEmail(member(*members, "email").value_or(QString()));
-  if (!email) return answer(ServiceReply::error(400, QStringLiteral("That isn’t an e-mail address.")));
-  if (attempt.email == *email && now - attempt.codeSentMs < policy_.resendMs)
+  const std::optional<EmailAddress> address = readEmailAddress(member(*members, "email").value_or(QString()));
+  if (!address) return answer(ServiceReply::error(400, QStringLiteral("That isn’t an e-mail address.")));
+  if (attempt.email == address->account && now - attempt.codeSentMs < policy_.resendMs)
     return answer(tooMany(QStringLiteral("A code went to this address a moment ago. Use it, or wait a minute."),
                           attempt.codeSentMs + policy_.resendMs - now));
   if (sends_.count(source, now) >= policy_.sendsPerSource)
     return answer(tooMany(QStringLiteral("Many codes were sent from here lately. Wait a few minutes."),
                           sends_.waitMs(source, now, policy_.sendsPerSource)));
-  auto recent = attempts_.sendsTo(*email, source, now - policy_.codeWindowMs);
+  auto recent = attempts_.sendsTo(address->mailbox, source, now - policy_.codeWindowMs);
   if (!recent) return answer(failed(recent.error()));
   const QString manyCodes = QStringLiteral("Many codes went to this address lately. Wait a few minutes.");
   // Waits until enough of the codes counted leave the window: this
@@ -216,28 +244,29 @@ void SignIn::sendCode(QByteArrayView body, const QString& source, const std::fun
     return answer(tooMany(manyCodes, waitFor(recent->all, policy_.codesPerAddress)));
 
   const QString code = sixDigitCode();
-  attempt.email = *email;
+  attempt.email = address->account;
   attempt.codeSentMs = now;
   attempt.codeDigest = codeDigest(attempt.id, code);
   attempt.codeExpiresMs = now + policy_.codeMs;
   attempt.codeTries = 0;
   attempt.verified = false;
   if (auto put = attempts_.put(attempt); !put) return answer(failed(put.error()));
-  if (auto sent = attempts_.recordSend(*email, source, now); !sent) return answer(failed(sent.error()));
+  if (auto sent = attempts_.recordSend(address->mailbox, source, now); !sent) return answer(failed(sent.error()));
   sends_.add(source, now);
   const int minutes = static_cast<int>(policy_.codeMs / 60'000);
-  mailer_.send(
-      *email, code, minutes, [this, answer, email = *email, now, id = attempt.id](std::optional<QString> failure) {
-        if (!failure) return answer(ServiceReply::ok());
-        log_(QStringLiteral("The sign-in code for %1 couldn’t be sent: %2").arg(email, *failure));
-        // Not sent: asking again at once is allowed.
-        (void)attempts_.forgetSend(email, now);
-        if (auto unsent = attempts_.find(id); unsent && *unsent && (*unsent)->codeSentMs == now) {
-          (*unsent)->codeSentMs = 0;
-          (void)attempts_.put(**unsent);
-        }
-        answer(ServiceReply::error(503, QStringLiteral("The sign-in e-mail couldn’t be sent. Try again later.")));
-      });
+  mailer_.send(address->typed, code, minutes,
+               [this, answer, address = *address, now, id = attempt.id](std::optional<QString> failure) {
+                 if (!failure) return answer(ServiceReply::ok());
+                 log_(QStringLiteral("The sign-in code for %1 couldn’t be sent: %2").arg(address.typed, *failure));
+                 // Not sent: asking again at once is allowed.
+                 (void)attempts_.forgetSend(address.mailbox, now);
+                 if (auto unsent = attempts_.find(id); unsent && *unsent && (*unsent)->codeSentMs == now) {
+                   (*unsent)->codeSentMs = 0;
+                   (void)attempts_.put(**unsent);
+                 }
+                 answer(
+                     ServiceReply::error(503, QStringLiteral("The sign-in e-mail couldn’t be sent. Try again later.")));
+               });
 }
 
 ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
@@ -253,11 +282,6 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
     return ServiceReply::error(400, QStringLiteral("This code has expired. Request a new one."));
   if (attempt.codeTries >= policy_.codeTries)
     return tooMany(QStringLiteral("Too many wrong codes. Request a new one."));
-  // Whoever types them, an address's codes are guessed at only so often;
-  // until the window passes not even the right code is looked at.
-  if (wrongCodesFor_.count(*attempt.email, now) >= policy_.wrongCodesPerAddress)
-    return tooMany(QStringLiteral("Too many wrong codes were typed for this address lately. Wait a few minutes."),
-                   wrongCodesFor_.waitMs(*attempt.email, now, policy_.wrongCodesPerAddress));
   const QString typedTooMany = QStringLiteral("Too many wrong codes were typed lately. Wait a few minutes.");
   const std::int64_t mine = wrongCodes_.count(source, now);
   if (mine >= policy_.wrongCodesPerSource)
@@ -267,12 +291,19 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
     return tooMany(typedTooMany, wrongCodes_.waitMs(source, now, mine));
   const QString typed = member(*members, "code").value_or(QString());
   if (!sameDigest(attempt.codeDigest, codeDigest(attempt.id, typed))) {
-    wrongCodes_.add(source, now);
-    wrongCodesOverall_.add(kEveryone, now);
-    wrongCodesFor_.add(*attempt.email, now);
+    // A code dies after its tries, so an address is guessed at only as
+    // often as it is mailed, whoever types.
     ++attempt.codeTries;
     if (attempt.codeTries >= policy_.codeTries) attempt.codeDigest.clear();
-    if (auto put = attempts_.put(attempt); !put) return failed(put.error());
+    auto kept = db_.transaction<bool>([&]() -> Stored<bool> {
+      if (auto put = attempts_.put(attempt); !put) return std::unexpected(put.error());
+      if (auto recorded = events_.record(SignInEvent::wrongCode, source, now); !recorded)
+        return std::unexpected(recorded.error());
+      return true;
+    });
+    if (!kept) return failed(kept.error());
+    wrongCodes_.add(source, now);
+    wrongCodesOverall_.add(kEveryone, now);
     if (attempt.codeTries >= policy_.codeTries)
       return tooMany(QStringLiteral("Too many wrong codes. Request a new one."));
     return ServiceReply::error(400, QStringLiteral("That code isn’t the one sent."));

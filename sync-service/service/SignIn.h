@@ -13,7 +13,8 @@
 //   `resendMs`.
 // - email/verify {id, proof, code}: the code of the attempt's address, at
 //   most `codeTries` wrong tries (then 429 and the code is spent); on
-//   success the preview {email, hasLibrary, linking}.
+//   success the preview {email, hasLibrary, linking}. The address is mailed
+//   as typed; its account knows it in lower case (EmailAddress.h).
 // - preview (a Google grant): 503, Google sign-in isn't set up.
 // - complete {id, proof}: a verified attempt makes (or finds) the account
 //   of its address and registers the device under the secret; a secret
@@ -22,19 +23,23 @@
 // Limits fall on whoever spends them, the source address (see
 // RequestSource.h) or the attempt: in `sourceWindowMs` a source starts at
 // most `startsPerSource` attempts, has at most `sendsPerSource` codes sent
-// (`codesPerWindow` of them to one address in `codeWindowMs`) and types at
-// most `wrongCodesPerSource` wrong codes. An address itself is bounded in
-// total, whoever asks: at most `codesPerAddress` codes are mailed to it and
-// `wrongCodesPerAddress` wrong codes typed for it in `codeWindowMs`, so
-// however many sources join in, a code can be guessed only that often and a
-// person gets only that much mail. A stranger can so make an address wait
-// out a window; its owner then gets a fresh code. Where everyone together
-// needs a bound, it sheds the heaviest sources first: once
-// `wrongCodesOverall` wrong codes were typed in the window, a source that
-// typed at least its share goes on waiting while the lighter ones, the
-// person typing their own code among them, are served; and once
+// (`codesPerWindow` of them to one inbox in `codeWindowMs`) and types at
+// most `wrongCodesPerSource` wrong codes. An inbox itself is bounded in
+// total, whoever asks: at most `codesPerAddress` codes are mailed to it in
+// `codeWindowMs` (its spellings counted as one: EmailAddress.h), and each
+// code dies after `codeTries` wrong tries, so however many sources join in,
+// the address is guessed at only that often and gets only that much mail,
+// and yet nobody's wrong codes keep its owner's fresh code from working.
+// Where everyone together needs a bound, it sheds the heaviest sources
+// first: once `wrongCodesOverall` wrong codes were typed in the window, a
+// source that typed at least its share goes on waiting while the lighter
+// ones, the person typing their own code among them, are served; and once
 // `liveAttempts` attempts wait, a new one takes the place of the oldest of
-// the source holding the most.
+// the network (networkOf()) holding the most, or, when each holds one, of
+// the oldest that has waited a code's life (`codeMs`); while none has, the
+// newcomer is asked to wait (503). What a source started, was sent and
+// typed wrong is kept in the database (restoreCounts()), so a restart
+// forgets none of it.
 //
 // Refusals: an unknown attempt or a wrong proof 403, an expired attempt
 // 401, a malformed body or a wrong or expired code 400, an account other
@@ -48,6 +53,7 @@
 #include "sync-service/service/CodeMailer.h"
 #include "sync-service/service/RowTable.h"
 #include "sync-service/service/ServiceReply.h"
+#include "sync-service/service/SignInEvents.h"
 #include "sync-service/service/WindowCounts.h"
 
 #include <QByteArrayView>
@@ -63,12 +69,11 @@ using ServiceClock = std::function<std::int64_t()>;
 struct SignInPolicy {
   std::int64_t attemptMs = 15 * 60 * 1000;
   std::int64_t codeMs = 5 * 60 * 1000;
-  int codeTries = 5;
+  int codeTries = 3;
   std::int64_t resendMs = 50 * 1000;
   std::int64_t codesPerWindow = 5;
   std::int64_t codeWindowMs = 15 * 60 * 1000;
   std::int64_t codesPerAddress = 10;
-  std::int64_t wrongCodesPerAddress = 10;
   std::int64_t liveAttempts = 10'000;
   std::int64_t sourceWindowMs = 15 * 60 * 1000;
   std::int64_t startsPerSource = 30;
@@ -83,6 +88,9 @@ public:
   SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, ServiceLog log, QByteArray codeKey,
          SignInPolicy policy = {});
 
+  // Reads back what the window counts of each source hold (after a restart).
+  Stored<void> restoreCounts();
+
   ServiceReply options() const;
   // `source`: who the request came from (sourceOf()).
   ServiceReply start(QByteArrayView body, const QString& source);
@@ -94,16 +102,18 @@ public:
   static QString googleSetupSentence();
   // What a step answers (507) when the database finds no room on the disk.
   static QString fullDiskSentence();
-  // The address as accounts know it (trimmed, lower case), when it is one.
-  static std::optional<QString> normalisedEmail(const QString& typed);
 
 private:
   ServiceReply failed(const DatabaseFailure& failure) const;
+  // Makes room for one more attempt beside the `waiting` ones: none when
+  // it did, else the refusal.
+  Stored<std::optional<ServiceReply>> makeRoom(std::int64_t waiting, std::int64_t now);
   QByteArray codeDigest(const QString& attemptID, const QString& code) const;
 
   ServiceDatabase& db_;
   AccountTable accounts_;
   AttemptTable attempts_;
+  SignInEvents events_;
   RowTable rows_;
   CodeMailer& mailer_;
   ServiceClock clock_;
@@ -114,7 +124,6 @@ private:
   WindowCounts sends_;
   WindowCounts wrongCodes_;
   WindowCounts wrongCodesOverall_;
-  WindowCounts wrongCodesFor_; // by address
 };
 
 } // namespace velmora::service

@@ -52,6 +52,9 @@ SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog
   server->signInBudget_ = std::make_unique<BodyBudget>(settings.signInBodies);
   server->answers_ = std::make_unique<AnswerBudget>(settings.answerBytes);
   server->signIn_ = std::make_unique<SignIn>(*server->db_, mailer, std::move(clock), log, key->bytes, settings.signIn);
+  if (auto restored = server->signIn_->restoreCounts(); !restored)
+    return std::unexpected(
+        QStringLiteral("The database in %1 couldn’t be read: %2").arg(folder, restored.error().detail));
   server->routes_ = std::make_unique<ServiceRoutes>(*server->db_, *server->signIn_, *server->assets_, *server->usage_,
                                                     log, settings.routes);
   server->listener_.accepted = [raw = server.get()](qintptr fd) { raw->accept(static_cast<int>(fd)); };
@@ -187,7 +190,8 @@ bool SyncServer::shedFor(const QString& source, bool fromProxy) {
 }
 
 void SyncServer::accept(int fd) {
-  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer, answers_.get());
+  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer, answers_.get(),
+                                                settings_.connections.sendBuffer);
   const bool fromProxy = settings_.tlsProxy && sameHost(socket->peer(), *settings_.tlsProxy);
   // Behind a proxy, anyone else would be speaking plain HTTP past it.
   if (settings_.tlsProxy && !fromProxy) return;

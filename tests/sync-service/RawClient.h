@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -47,6 +48,16 @@ public:
     char piece[4096];
     for (ssize_t n; (n = ::recv(fd_, piece, sizeof piece, MSG_DONTWAIT)) > 0;) in_.append(piece, n);
     return in_;
+  }
+  // The first bytes received, left for a later read (empty while none
+  // came); none once the connection was reset or ended with nothing sent.
+  std::optional<QByteArray> peek(qsizetype max) {
+    if (!in_.isEmpty()) return in_.left(max);
+    QByteArray bytes(max, Qt::Uninitialized);
+    const ssize_t n = ::recv(fd_, bytes.data(), size_t(max), MSG_DONTWAIT | MSG_PEEK);
+    if (n > 0) return bytes.left(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return QByteArray();
+    return std::nullopt;
   }
   // Whether the service closed the connection (after whatever it sent).
   bool closedByPeer() {

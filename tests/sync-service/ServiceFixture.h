@@ -200,7 +200,7 @@ protected:
     EXPECT_EQ(
         request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status,
         200);
-    const QString code = mailer.codes[email.trimmed().toLower()];
+    const QString code = mailer.codes[email.trimmed()];
     EXPECT_EQ(code.size(), 6);
     const Reply preview =
         request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), code));

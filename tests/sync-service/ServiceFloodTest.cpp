@@ -265,6 +265,7 @@ TEST_F(ServiceFlood, CodesAndWrongCodesAreBoundedPerSourceAndInAll) {
   policy.sendsPerSource = 2;
   policy.wrongCodesPerSource = 3;
   policy.wrongCodesOverall = 5;
+  policy.codeTries = 5;           // more than a source may type
   policy.sourceWindowMs = 60'000; // shorter than a code lives
   restart();
   const QString email = QStringLiteral("someone@example.com");

@@ -118,38 +118,28 @@ TEST_F(ServiceLockout, CodesMailedToOneAddressAreBoundedInTotalHoweverManySource
   EXPECT_EQ(verify(kPerson, attempt, mailer.codes[victim]).status, 200);
 }
 
-TEST_F(ServiceLockout, WrongCodesForOneAddressAreBoundedInTotalHoweverManySourcesType) {
+TEST_F(ServiceLockout, GuessesAtOneAddressAreBoundedByTheCodesItIsMailedHoweverManySourcesType) {
   const QString victim = QStringLiteral("victim@example.com");
-  // Every code the address may be mailed, each asked for by a stranger of its own.
-  std::vector<std::pair<QString, QString>> guessing; // attempt, source
-  for (int i = 0; i < int(policy.codesPerAddress); ++i) {
+  // Strangers, each from a source of its own, ask for codes to the address
+  // and guess at each until it dies or they are refused.
+  int checked = 0;
+  int mailed = 0;
+  for (int i = 0; i < 40; ++i) {
     const QString source = strangerAt(i);
-    const QString attempt = startFrom(source, char('a' + i));
-    ASSERT_EQ(sendCode(source, attempt, victim).status, 200) << i;
-    guessing.push_back({attempt, source});
-  }
-  // Each stranger guesses as often as its code lets it (never its code).
-  ASSERT_EQ(mailer.everyCode[victim].size(), guessing.size());
-  int wrong = 0;
-  int refused = 0;
-  for (std::size_t i = 0; i < guessing.size(); ++i) {
-    const auto& [attempt, source] = guessing[i];
-    for (int k = 0; k < policy.codeTries; ++k) {
-      const Step step = verify(source, attempt, wrongFor(mailer.everyCode[victim][i]));
-      // Looked at: "not the one sent", or the attempt's last try spending its code.
-      if (step.status == 400 || (step.status == 429 && step.retryAfter < 0)) {
-        ++wrong;
-        continue;
-      }
-      EXPECT_EQ(step.status, 429);
-      EXPECT_GT(step.retryAfter, 0) << "the address's bound says when it passes";
-      ++refused;
+    const QString attempt = startFrom(source, char('a' + i % 26));
+    if (sendCode(source, attempt, victim).status != 200) continue;
+    const QString code = mailer.everyCode[victim].back();
+    ++mailed;
+    for (int k = 0; k < 10; ++k) {
+      const Step step = verify(source, attempt, wrongFor(code));
+      // Looked at: "not the one sent", or the last try spending the code.
+      if (step.status == 400 || (step.status == 429 && step.retryAfter < 0)) ++checked;
+      if (step.status != 400) break;
     }
   }
-  EXPECT_EQ(wrong, int(policy.wrongCodesPerAddress)) << "whatever the sources, an address is guessed at so often";
-  EXPECT_EQ(refused, int(policy.codesPerAddress) * policy.codeTries - wrong);
-  EXPECT_EQ(verify(guessing.back().second, guessing.back().first, mailer.everyCode[victim].back()).status, 429)
-      << "past the bound not even the right code is looked at";
+  EXPECT_EQ(mailed, int(policy.codesPerAddress)) << "whatever the sources, the address gets only so much mail";
+  EXPECT_EQ(checked, int(policy.codesPerAddress) * policy.codeTries)
+      << "a code dies after its tries: the address is guessed at only that often";
 
   // After the window the owner asks for a fresh code, and it signs in.
   nowMs += policy.codeWindowMs;
@@ -157,6 +147,82 @@ TEST_F(ServiceLockout, WrongCodesForOneAddressAreBoundedInTotalHoweverManySource
   ASSERT_EQ(sendCode(kPerson, attempt, victim).status, 200);
   EXPECT_EQ(verify(kPerson, attempt, wrongFor(mailer.codes[victim])).status, 400);
   EXPECT_EQ(verify(kPerson, attempt, mailer.codes[victim]).status, 200);
+}
+
+TEST_F(ServiceLockout, AStrangerWhoNeverStopsGuessingNeverKeepsTheOwnerFromSigningIn) {
+  const QString victim = QStringLiteral("victim@example.com");
+  int strangerCodes = 0;
+  int strangerGuesses = 0;
+  int ownerSignIns = 0;
+  char fill = 'a';
+  const auto nextFill = [&] { return fill = fill == 'z' ? 'a' : char(fill + 1); };
+  // An hour, minute by minute: each minute the stranger spends everything
+  // it may (codes to the address, each guessed at until it dies); every
+  // seven minutes the owner asks for a code and types it.
+  for (int minute = 0; minute < 60; ++minute, nowMs += 60'000) {
+    for (;;) {
+      const QString attempt = startFrom(kStranger, nextFill());
+      if (attempt.isEmpty() || sendCode(kStranger, attempt, victim).status != 200) break;
+      ++strangerCodes;
+      const QString code = mailer.codes[victim];
+      for (Step step{400}; step.status == 400; ++strangerGuesses) step = verify(kStranger, attempt, wrongFor(code));
+    }
+    if (minute % 7 != 6) continue;
+    const QString attempt = startFrom(kPerson, nextFill());
+    ASSERT_EQ(sendCode(kPerson, attempt, victim).status, 200) << "minute " << minute;
+    EXPECT_EQ(verify(kPerson, attempt, mailer.codes[victim]).status, 200) << "minute " << minute;
+    ++ownerSignIns;
+  }
+  EXPECT_EQ(ownerSignIns, 8);
+  EXPECT_GE(strangerCodes, 4 * int(policy.codesPerWindow)) << "the stranger kept at it";
+  EXPECT_GT(strangerGuesses, 0);
+}
+
+TEST_F(ServiceLockout, SpellingsOfOneInboxShareItsMailAndUnseenCharactersAreRefused) {
+  // One inbox, however it is spelled, each spelling asked for from a source of its own.
+  const QString spellings[] = {
+      QStringLiteral("victim+1@example.com"),    QStringLiteral("victim+2@example.com"),
+      QStringLiteral("v.ictim@example.com"),     QStringLiteral("vi.ct.im@example.com"),
+      QStringLiteral("victim@example.com."),     QStringLiteral("VICTIM+x@EXAMPLE.COM"),
+      QStringLiteral("Victim@example.com"),      QStringLiteral("victim+3@example.com"),
+      QStringLiteral("v.i.c.t.i.m@example.com"), QStringLiteral("victim+4@example.com."),
+      QStringLiteral("victim+5@example.com"),    QStringLiteral("victim+6@example.com"),
+      QStringLiteral("victim+7@example.com"),    QStringLiteral("victim+8@example.com"),
+  };
+  int mailed = 0;
+  for (int i = 0; i < int(std::size(spellings)); ++i) {
+    const QString source = strangerAt(i);
+    const Step step = sendCode(source, startFrom(source, char('a' + i)), spellings[i]);
+    ASSERT_TRUE(step.status == 200 || step.status == 429) << spellings[i].toStdString() << ": " << step.status;
+    if (step.status == 200) ++mailed;
+  }
+  EXPECT_EQ(mailed, int(policy.codesPerAddress)) << "the spellings of one inbox share its mail";
+  EXPECT_EQ(mailer.everyCode.count(QStringLiteral("victim+1@example.com")), 1u) << "mailed as typed";
+  EXPECT_EQ(mailer.everyCode.count(QStringLiteral("VICTIM+x@EXAMPLE.COM")), 1u) << "mailed as typed";
+
+  // Addresses that read as another than they are.
+  const QString unseen[] = {
+      QStringLiteral("vic\u200btim@example.org"), // zero-width space
+      QStringLiteral("vic\ufefftim@example.org"), // byte-order mark
+      QStringLiteral("vic\u00adtim@example.org"), // soft hyphen
+      QStringLiteral("victim@exa\u2060mple.org"), // word joiner
+      QStringLiteral("victim\u00a0@example.org"), // no-break space
+      QStringLiteral("v\u0456ctim@example.org"),  // a Cyrillic "і" among Latin letters
+      QStringLiteral("victim@\u0435xample.org"),  // a Cyrillic "е" in the domain
+  };
+  for (int i = 0; i < int(std::size(unseen)); ++i) {
+    const QString source = QStringLiteral("127.0.9.%1").arg(2 + i);
+    const QByteArray body = "{\"id\":\"" + startFrom(source, char('a' + i)).toUtf8() + "\",\"proof\":\"" +
+                            secret('p').toUtf8() + "\",\"email\":\"" + unseen[i].toUtf8() + "\"}";
+    EXPECT_EQ(from(source, QStringLiteral("v1/auth/email/send"), body).status, 400) << i;
+  }
+  EXPECT_TRUE(mailer.everyCode.count(QStringLiteral("v\u0456ctim@example.org")) == 0);
+  // Letters of one script, not Latin, are an address like any other.
+  const QString source = QStringLiteral("127.0.9.20");
+  EXPECT_EQ(sendCode(source, startFrom(source, 'q'),
+                     QStringLiteral("\u0438\u0432\u0430\u043d@\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444"))
+                .status,
+            200);
 }
 
 TEST_F(ServiceLockout, WrongCodesFromManyAddressesNeverLockOutThePersonTypingTheirOwn) {
@@ -212,6 +278,81 @@ TEST_F(ServiceLockout, WaitingSignInsFromManyAddressesMakeRoomForANewOne) {
   EXPECT_EQ(sendCode(QStringLiteral("127.0.0.3"), strangers[5], QStringLiteral("y@example.net")).status, 200);
   restart();
   EXPECT_FALSE(startFrom(QStringLiteral("127.0.0.9"), 'y').isEmpty()) << "nor after a restart";
+}
+
+TEST_F(ServiceLockout, WhatBoundsGuessingOutlivesARestart) {
+  // A stranger sends every code its source may, to addresses of its own,
+  // and types wrong codes until its source is refused.
+  std::vector<std::pair<QString, QString>> codes; // attempt, code
+  for (int i = 0; i < int(policy.sendsPerSource); ++i) {
+    const QString attempt = startFrom(kStranger, char('a' + i));
+    const QString email = QStringLiteral("own%1@example.net").arg(i);
+    ASSERT_EQ(sendCode(kStranger, attempt, email).status, 200) << i;
+    codes.push_back({attempt, mailer.codes[email]});
+  }
+  int wrong = 0;
+  Step refused;
+  for (const auto& [attempt, code] : codes) {
+    for (int k = 0; k < policy.codeTries && refused.status != 429; ++k) {
+      const Step step = verify(kStranger, attempt, wrongFor(code));
+      if (step.status == 429 && step.retryAfter > 0)
+        refused = step;
+      else
+        ++wrong;
+    }
+  }
+  ASSERT_EQ(wrong, int(policy.wrongCodesPerSource));
+  const Step sends = sendCode(kStranger, startFrom(kStranger, 'x'), QStringLiteral("more@example.net"));
+  ASSERT_EQ(sends.status, 429);
+
+  restart();
+  nowMs += 60'000;
+  const QString attempt = startFrom(kStranger, 'y');
+  const Step sendsAfter = sendCode(kStranger, attempt, QStringLiteral("more@example.net"));
+  EXPECT_EQ(sendsAfter.status, 429) << "the codes sent from here are still counted";
+  EXPECT_GT(sendsAfter.retryAfter, 0);
+  EXPECT_LE(sendsAfter.retryAfter, sends.retryAfter);
+  const Step guess = verify(kStranger, codes.back().first, wrongFor(codes.back().second));
+  EXPECT_EQ(guess.status, 429) << "the wrong codes typed from here are still counted";
+  EXPECT_GT(guess.retryAfter, 0);
+}
+
+TEST_F(ServiceLockout, WaitingSignInsOfPeopleAreNeverPushedOutByAStrangerWithManyAddresses) {
+  policy.liveAttempts = 12;
+  restart();
+  // Three people, each on a network of their own, start signing in.
+  const QString people[] = {QStringLiteral("127.0.1.1"), QStringLiteral("127.0.2.1"), QStringLiteral("127.0.3.1")};
+  std::vector<QString> waiting;
+  for (int i = 0; i < 3; ++i) waiting.push_back(startFrom(people[i], char('p' + i)));
+  // A stranger with many addresses of one network fills the rest, and goes on starting.
+  for (int i = 0; i < 40; ++i)
+    EXPECT_FALSE(startFrom(QStringLiteral("127.0.9.%1").arg(2 + i), char('a' + i % 26)).isEmpty()) << i;
+  // A stranger with addresses in as many networks: while every waiting
+  // sign-in is younger than a code's life, none is pushed out for it.
+  int busy = 0;
+  for (int i = 0; i < 20; ++i) {
+    const Step step =
+        from(QStringLiteral("127.1.%1.2").arg(i), QStringLiteral("v1/auth/start"),
+             "{\"proof\":\"" + secret('p').toUtf8() + "\",\"deviceSecret\":\"" + secret('s').toUtf8() + "\"}");
+    ASSERT_TRUE(step.status == 200 || step.status == 503) << step.status;
+    if (step.status == 503) {
+      EXPECT_GT(step.retryAfter, 0);
+      EXPECT_LE(step.retryAfter, policy.codeMs / 1000);
+      ++busy;
+    }
+  }
+  EXPECT_GT(busy, 0) << "a full service asks newcomers to wait rather than push out a person";
+
+  // Every person's sign-in still waits, and signs in.
+  nowMs += 60'000;
+  for (int i = 0; i < 3; ++i) {
+    const QString email = QStringLiteral("person%1@example.com").arg(i);
+    ASSERT_EQ(sendCode(people[i], waiting[i], email).status, 200) << i;
+    EXPECT_EQ(verify(people[i], waiting[i], mailer.codes[email]).status, 200) << i;
+  }
+  // Once the oldest waited a code's life, a newcomer takes its place.
+  nowMs += policy.codeMs;
+  EXPECT_FALSE(startFrom(QStringLiteral("127.2.0.2"), 'n').isEmpty());
 }
 
 TEST_F(ServiceLockout, SigningInOnAFullDiskSaysSo) {

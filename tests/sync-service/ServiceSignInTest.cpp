@@ -24,7 +24,7 @@ TEST_F(ServiceSignIn, AnEmailCodeMakesAnAccountAndADeviceWhoseTokenOpensIt) {
   ASSERT_FALSE(desk.accountID.isEmpty());
   EXPECT_FALSE(QUuid::fromString(desk.accountID).isNull());
   EXPECT_FALSE(QUuid::fromString(desk.deviceID).isNull());
-  EXPECT_EQ(mailer.codes.count(QStringLiteral("writer@example.com")), 1u) << "the address as accounts know it";
+  EXPECT_EQ(mailer.codes.count(QStringLiteral("Writer@Example.com")), 1u) << "mailed as typed";
 
   auto details = decodeJson<AccountDetails>(request("GET", QStringLiteral("v1/account"), {}, desk.token).body);
   ASSERT_TRUE(details);
@@ -86,8 +86,8 @@ TEST_F(ServiceSignIn, ACodeIsRefusedWhenWrongExpiredSpentOrTriedTooOften) {
     ++tries;
   }
   const QString wrong = second == QStringLiteral("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
-  while (++tries < 5) EXPECT_EQ(verify(wrong).status, 400);
-  EXPECT_EQ(verify(wrong).status, 429) << "the fifth wrong try spends the code";
+  while (++tries < policy.codeTries) EXPECT_EQ(verify(wrong).status, 400);
+  EXPECT_EQ(verify(wrong).status, 429) << "the last wrong try spends the code";
   EXPECT_EQ(verify(second).status, 400) << "a spent code no longer signs in";
 
   nowMs += 51'000;

@@ -17,6 +17,9 @@ struct SyncTransportStatus {
   qint64 pending = 0;          // rows written and not yet delivered
   std::optional<QString> issue;
   std::optional<Timestamp> lastSyncedAt;
+  // The last exchange failed although the service answered it (busy, full
+  // or failing: a status such as 429, 503 or 507), so it is not out of reach.
+  bool serviceAnswered = false;
 
   friend bool operator==(const SyncTransportStatus&, const SyncTransportStatus&) = default;
 };

@@ -87,6 +87,7 @@ void SyncTransportWorker::disconnectService() {
     status.connected = false;
     status.busy = false;
     status.requiresSignIn = false;
+    status.serviceAnswered = false;
   });
 }
 
@@ -156,6 +157,7 @@ void SyncTransportWorker::finished(QNetworkReply* reply, std::vector<SyncRowStor
     status.connected = true;
     status.hasSynced = true;
     status.issue.reset();
+    status.serviceAnswered = false;
     status.lastSyncedAt = now;
   });
   // Rows still waiting (a batch cut short, or written meanwhile) go at once.
@@ -171,6 +173,7 @@ void SyncTransportWorker::failed(const SyncServiceError& error) {
     status.connected = false;
     status.requiresSignIn = status.requiresSignIn || error.requiresSignIn();
     status.issue = error.description();
+    status.serviceAnswered = error.kind == SyncServiceError::Kind::http;
   });
   if (refused_) return;
   // 1, 2, 4 … units, capped.

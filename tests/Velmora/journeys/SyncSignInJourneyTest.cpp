@@ -18,7 +18,8 @@
 // the account (the window's keys answer at once after each), a click on
 // "Sign out" signs out, which the service's log says. Then what the status
 // line says while sync waits for files no computer holds, and while the
-// account's room is spent, until there is room again; and the sign-in
+// account's room is spent, for a file or for writing, until there is room
+// again ("Sync needs attention" beside why, never offline); and the sign-in
 // page before the service runs, tried again once it does. The program
 // lives throughout and ends with Ctrl+Q.
 //
@@ -398,6 +399,29 @@ protected:
   }
 
   // Where the program's log stood before "Connect library" was clicked.
+  // The service started with `quota` (as --account-quota takes it) an
+  // account, the program on a new library, signed in and "Up to date".
+  void signInWithAQuota(const QString& quota) {
+    ASSERT_TRUE(step(QStringLiteral("the service starts with %1 an account; the program on a new library").arg(quota)));
+    ASSERT_TRUE(startService({QStringLiteral("--account-quota"), quota})) << serviceLog();
+    launchProgram(QStringLiteral("velmora.sync.info=true"));
+    ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+    ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
+    ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), connectingFrom))
+        << where() << describe();
+  }
+
+  // The sidebar's "Sync needs attention" row, said after `from`, clicked;
+  // the mark from which the Account page speaks, none when the row never came.
+  std::optional<qsizetype> clickTheAttentionRow(qsizetype from) {
+    program->listenFrom(from);
+    const std::optional<QPoint> attention =
+        waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)"));
+    const qsizetype mark = programMark();
+    if (!attention || !click(*attention)) return std::nullopt;
+    return mark;
+  }
+
   qsizetype connectingFrom = 0;
   QTemporaryDir data;
   quint16 port = 0;
@@ -552,13 +576,7 @@ TEST_F(SyncSignInJourney, FilesNoComputerHoldsLeaveSyncSayingWhatItWaitsFor) {
 // server needs more storage for your files.". Started again with room, the
 // service takes the file and the page says "Up to date".
 TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
-  ASSERT_TRUE(step(QStringLiteral("the service starts with 2 MB an account; the program on a new library")));
-  ASSERT_TRUE(startService({QStringLiteral("--account-quota"), QStringLiteral("2M")})) << serviceLog();
-  launchProgram(QStringLiteral("velmora.sync.info=true"));
-  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
-  ASSERT_NO_FATAL_FAILURE(signInWithTheMailedCode(false));
-  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), connectingFrom))
-      << where() << describe();
+  ASSERT_NO_FATAL_FAILURE(signInWithAQuota(QStringLiteral("2M")));
 
   ASSERT_TRUE(step(QStringLiteral("a new thought by Ctrl+N, a picture of 3 MB pasted")));
   qsizetype mark = programMark();
@@ -589,12 +607,9 @@ TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
       << describe();
 
   ASSERT_TRUE(step(QStringLiteral("the file refused: the sidebar's sync row, clicked, opens the Account page")));
-  program->listenFrom(mark);
-  const std::optional<QPoint> attention =
-      waitForPlace(QStringLiteral("sidebar sync row \"Sync needs attention\" at (\\d+),(\\d+)"));
-  ASSERT_TRUE(attention) << where() << describe() << serviceLog();
-  mark = programMark();
-  ASSERT_TRUE(click(*attention));
+  const std::optional<qsizetype> opened = clickTheAttentionRow(mark);
+  ASSERT_TRUE(opened) << where() << describe() << serviceLog();
+  mark = *opened;
   ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Sync needs attention\""), mark))
       << where() << describe();
   ASSERT_TRUE(programSays(
@@ -614,6 +629,53 @@ TEST_F(SyncSignInJourney, AFullAccountSaysTheServiceNeedsRoomUntilThereIsRoom) {
   ASSERT_EQ(accounts.size(), 1);
   EXPECT_TRUE(QFileInfo(data.filePath(QStringLiteral("assets/") + accounts[0] + u'/' + *asset)).isFile());
   keepScreen(QStringLiteral("07-room-again"));
+  quitWithKeys();
+}
+
+// A service whose account has no room for the library's writing answers
+// its exchanges 507: the status line says sync needs attention beside the
+// sentence, never that the service is out of reach.
+TEST_F(SyncSignInJourney, AnAccountWithNoRoomForTheWritingNeedsAttentionNotOffline) {
+  ASSERT_NO_FATAL_FAILURE(signInWithAQuota(QStringLiteral("4K")));
+
+  ASSERT_TRUE(step(QStringLiteral("a new thought by Ctrl+N, 8 KB of text pasted: refused for want of room")));
+  qsizetype mark = programMark();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(programSays(QStringLiteral("editor took the keyboard for editing"), mark)) << where() << describe();
+  const QString words = QStringLiteral("Words that need more room than the account has. ").repeated(160);
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), words.toUtf8()));
+  mark = programMark();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+v")));
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    qsizetype pasted = 0;
+    saved.collection.blocks.forEach([&](const QString&, const Block& block) {
+      if (block.text.contains(QStringLiteral("Words that need more room"))) pasted += block.text.size();
+    });
+    return pasted >= words.trimmed().size();
+  })) << where()
+      << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("the writing refused: the sidebar's sync row, clicked, opens the Account page")));
+  const std::optional<qsizetype> opened = clickTheAttentionRow(mark);
+  ASSERT_TRUE(opened) << where() << describe() << serviceLog();
+  mark = *opened;
+  ASSERT_TRUE(programSays(QStringLiteral("account sync problem \"The sync server needs more storage for your "
+                                         "writing\\.\""),
+                          mark))
+      << where() << describe() << serviceLog();
+  // The service answered: the line doesn't say it is out of reach.
+  ASSERT_TRUE(waitUntil([&] {
+    return lastSaid(QStringLiteral("account sync status")) == QStringLiteral("\"Sync needs attention\"");
+  })) << where()
+      << describe();
+  keepScreen(QStringLiteral("08-writing-full"));
+
+  ASSERT_TRUE(step(QStringLiteral("the service started again with room: \"Up to date\"")));
+  mark = programMark();
+  stopService();
+  ASSERT_TRUE(startService()) << serviceLog();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync status \"Up to date\""), mark)) << where() << describe();
+  ASSERT_TRUE(programSays(QStringLiteral("account sync problem gone"), mark)) << where() << describe();
   quitWithKeys();
 }
 

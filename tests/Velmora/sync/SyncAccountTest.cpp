@@ -71,7 +71,10 @@ TEST_F(SyncAccountFixture, TheAccountLoadsOnceAtATimeAndItsEmailFollowsIntoTheSa
   // Failures are told by status; a refused access puts sync in the reconnect state.
   for (const auto& [status, detail] : std::vector<std::pair<int, QString>>{
            {500, QStringLiteral("The server couldn’t complete the request. Try again.")},
-           {429, QStringLiteral("Wait a moment before trying again.")}}) {
+           {429, QStringLiteral("Wait a moment before trying again.")},
+           // What a busy or full service said.
+           {503, QStringLiteral("The sync service is busy. Try again in a moment.")},
+           {507, QStringLiteral("The sync service has no room left on its disk. Try again later.")}}) {
     server.inject("v1/account", {SyncTestServer::Fault::status, status});
     ASSERT_TRUE(finished(controller.refreshAccount()));
     EXPECT_EQ(controller.deviceListState(), SyncController::DeviceListState::failed(detail));

@@ -213,6 +213,10 @@ TEST_F(SyncControllerFixture, TheStatusTable) {
        false,
        "Offline · saved on this computer"},
       {"offline but trying", {false, true, false, false, 2, {}, {}}, false, "Syncing…"},
+      {"answered busy or full",
+       {false, false, true, false, 2, QStringLiteral("busy"), {}, true},
+       false,
+       "Sync needs attention"},
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,7 +2,9 @@
 // transport: with the project's own service, edits travel, concurrent edits
 // end as one review key on both, and an attached file reaches the other
 // store and tells its views; with the test service misbehaving, every fault
-// ends with nothing lost and "Up to date", and a row written just before
+// is said as it stands (offline when the service can't be reached, needing
+// attention when it answered busy or full) and ends with nothing lost and
+// "Up to date", and a row written just before
 // the service died is delivered after a restart.
 #include "SyncEngineFixture.h"
 
@@ -161,27 +163,47 @@ TEST_F(SyncEndToEnd, EveryServiceFaultEndsWithNothingLostAndUpToDate) {
   ASSERT_TRUE(connect(b, server.url()));
   ASSERT_TRUE(syncUntil({&a, &b}, [&] { return upToDate(a) && upToDate(b); }));
 
-  const std::vector<std::pair<const char*, SyncTestServer::Injected>> faults = {
-      {"dropped", {Fault::drop}},        {"500", {Fault::status, 500}},     {"503", {Fault::status, 503}},
-      {"429", {Fault::status, 429}},     {"slow", {Fault::slow, 200, 150}}, {"hung", {Fault::hang}},
-      {"malformed", {Fault::malformed}}, {"replayed", {Fault::replayOld}},
+  // What the status line says meanwhile: a service that answered, busy or
+  // full, is no service out of reach.
+  const QString offline = QStringLiteral("Offline · saved on this computer");
+  const QString attention = QStringLiteral("Sync needs attention");
+  struct Case {
+    const char* name;
+    SyncTestServer::Injected fault;
+    QString status;
+    QString issue;
+  };
+  const std::vector<Case> faults = {
+      {"dropped", {Fault::drop}, offline, SyncServiceError::network({}).description()},
+      {"500", {Fault::status, 500}, attention, SyncServiceError::http(500).description()},
+      {"503",
+       {Fault::status, 503},
+       attention,
+       QStringLiteral("The sync service is busy. Sync will try again shortly.")},
+      {"429",
+       {Fault::status, 429},
+       attention,
+       QStringLiteral("The sync service is busy. Sync will try again shortly.")},
+      {"507", {Fault::status, 507}, attention, QStringLiteral("The sync server needs more storage for your writing.")},
+      {"slow", {Fault::slow, 200, 150}, {}, {}},
+      {"hung", {Fault::hang}, offline, SyncServiceError::network({}).description()},
+      {"malformed", {Fault::malformed}, offline, SyncServiceError::invalidResponse().description()},
+      {"replayed", {Fault::replayOld}, {}, {}},
   };
   int n = 0;
-  for (const auto& [name, fault] : faults) {
+  for (const auto& [name, fault, status, issue] : faults) {
     SCOPED_TRACE(name);
     const QString text = QStringLiteral("edit %1").arg(++n);
-    const bool failing = fault.fault != Fault::slow && fault.fault != Fault::replayOld;
+    const bool failing = !status.isEmpty();
     // A failing service keeps failing until the test has seen the status.
     server.inject("v1/rows/exchange", fault, failing ? 1000 : 3);
     a.edit(QStringLiteral("B1"), text);
     ASSERT_TRUE(a.save());
     if (failing) {
-      ASSERT_TRUE(syncUntil({&a, &b}, [&] {
-        const QString status = a.controller->status();
-        return status == QStringLiteral("Offline · saved on this computer") ||
-               status == QStringLiteral("Sync needs attention");
-      }));
-      EXPECT_TRUE(a.controller->issue().has_value());
+      ASSERT_TRUE(
+          syncUntil({&a, &b}, [&] { return a.controller->issue() == issue && a.controller->status() == status; }))
+          << a.controller->status().toStdString() << " beside "
+          << a.controller->issue().value_or(QString()).toStdString();
       EXPECT_EQ(a.text(QStringLiteral("B1")), text);
       server.clearFaults();
     }
