@@ -3,6 +3,7 @@
 // question blocks. (The desktop journeys click behind a question under a
 // window manager.)
 #include "Velmora/controls/QuestionKeyboard.h"
+#include "tests/Velmora/controls/ControlsApplication.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,18 +16,6 @@
 namespace velmora::testing {
 namespace {
 
-QApplication& keyboardApplication() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_controls";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
 // A dialog opened over `over` as the program opens its questions.
 QDialog* openOver(QWidget* over) {
   auto* dialog = new QDialog(over);
@@ -37,7 +26,7 @@ QDialog* openOver(QWidget* over) {
 }
 
 TEST(QuestionKeyboard, TheInnermostOpenQuestionIsTheOneToAnswer) {
-  keyboardApplication();
+  controlsApplication();
   auto window = std::make_unique<QWidget>();
   auto other = std::make_unique<QWidget>();
   window->show();

@@ -112,6 +112,15 @@ protected:
            waitUntil([&] { return keyboardAt().startsWith(QStringLiteral("QPushButton ")); });
   }
 
+  // "Move 2 blocks to Trash?" asked from the editor commands for the last
+  // two lines; true once it shows with the keyboard.
+  bool askToTrashTheLastTwoLines() {
+    if (!keys({QStringLiteral("ctrl+End"), QStringLiteral("shift+Up")})) return false;
+    listenFromNow();
+    return key(QStringLiteral("ctrl+shift+p")) && waitForPaletteField() && type(QStringLiteral("trash")) &&
+           key(QStringLiteral("Return")) && waitForQuestion();
+  }
+
   // The palette's field took the keyboard.
   bool waitForPaletteField() {
     return waitUntil([&] { return keyboardAt().contains(QStringLiteral("\"editor-commands-search\"")); });
@@ -304,12 +313,8 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
       << savedBlocks() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("\"Move 2 blocks to Trash\" from the editor commands, confirmed with Return")));
-  ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("shift+Up")}));
-  listenFromNow();
-  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+p")));
-  ASSERT_TRUE(waitForPaletteField()) << where() << ": keyboard at " << keyboardAt().toStdString();
-  ASSERT_TRUE(type(QStringLiteral("trash")) && key(QStringLiteral("Return")));
-  ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
+  ASSERT_TRUE(askToTrashTheLastTwoLines())
+      << where() << ": keyboard at " << keyboardAt().toStdString() << savedBlocks() << describe();
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) { return blocks.size() == 1; }))
       << where() << savedBlocks() << describe();
@@ -408,12 +413,8 @@ TEST_F(DesktopJourney, AClickBehindAnOpenQuestionLeavesItTheKeyboard) {
   for (const QString& answer : {QStringLiteral("Escape"), QStringLiteral("Return")}) {
     ASSERT_TRUE(step(
         QStringLiteral("\"Move 2 blocks to Trash?\" left open, the window behind it clicked, then %1").arg(answer)));
-    ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("shift+Up")}));
-    listenFromNow();
-    ASSERT_TRUE(key(QStringLiteral("ctrl+shift+p")));
-    ASSERT_TRUE(waitForPaletteField()) << where() << ": keyboard at " << keyboardAt().toStdString();
-    ASSERT_TRUE(type(QStringLiteral("trash")) && key(QStringLiteral("Return")));
-    ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
+    ASSERT_TRUE(askToTrashTheLastTwoLines())
+        << where() << ": keyboard at " << keyboardAt().toStdString() << savedBlocks() << describe();
     listenFromNow();
     ASSERT_TRUE(clickBehindTheQuestion());
     EXPECT_TRUE(questionKeepsTheKeyboard(inTheQuestion)) << where() << ": keyboard at " << keyboardAt().toStdString();
