@@ -43,7 +43,6 @@ Pending<std::optional<QString>> WritingRemoteImage::download(const QUrl& url) {
   limits.longestSilence = std::chrono::milliseconds(kIdleTimeoutMs);
   limits.mostBytes = kMaximumBytes;
   limits.mostRedirects = kMostRedirects;
-  limits.redirects = FetchRedirects::anyWebAddress;
   FetchReceiver receiver{acceptable, [target](QByteArrayView piece) {
                            return target->file.write(piece.data(), piece.size()) == piece.size();
                          }};

@@ -7,7 +7,7 @@
 // Both requests go through the program's fetch gate, under its rules
 // (FetchGate.h; `privateAddresses` lets tests fetch pages served here).
 // Here:
-// - redirects: at most 10, each only to the host the link names;
+// - redirects: at most 10, to any web address the gate allows;
 // - the page: one 8 s deadline, at most 512 KiB read, reading stops after
 //   "</head>"; a response that is not HTML (by its Content-Type) or not
 //   successful gives no title;

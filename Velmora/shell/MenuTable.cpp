@@ -23,7 +23,7 @@ const QKeySequence none;
 } // namespace
 
 std::vector<MenuSpec> mainMenuTable(bool withUpdates) {
-  const int ctrl = Qt::CTRL, shift = Qt::SHIFT, alt = Qt::ALT, meta = Qt::META;
+  const int ctrl = Qt::CTRL, shift = Qt::SHIFT, alt = Qt::ALT;
   std::vector<MenuSpec> menus;
 
   MenuSpec application{QStringLiteral("Velmora"), {}};
@@ -100,7 +100,7 @@ std::vector<MenuSpec> mainMenuTable(bool withUpdates) {
                    separator(),
                    item("Show Outline", C::showOutline, keys(ctrl | shift | Qt::Key_O), T::delegate),
                    item("Explore Connections", C::exploreConnections, keys(ctrl | shift | Qt::Key_E), T::delegate),
-                   item("Enter Full Screen", C::toggleFullScreen, keys(ctrl | meta | Qt::Key_F), T::window),
+                   item("Enter Full Screen", C::toggleFullScreen, keys(Qt::Key_F11), T::window),
                }});
 
   menus.push_back(MenuSpec{QStringLiteral("Window"),

@@ -1,6 +1,7 @@
 #include "Velmora/shell/ProgramEntry.h"
 
 #include "Velmora/controls/KeyboardTrace.h"
+#include "Velmora/controls/QuestionKeyboard.h"
 #include "Velmora/controls/look/WindowActivation.h"
 #include "Velmora/shell/ExitGuard.h"
 #include "Velmora/shell/ProgramStyle.h"
@@ -54,6 +55,7 @@ int runProgram(const std::function<void(ShellApplication&)>& started, ModelServi
   // question over it answered) is drawn again whole.
   if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     repaintWindowsOnActivation(*application);
+    keepKeyboardWithQuestions(*application);
     traceKeyboard(*application);
   }
   // Closing the window hides it; only a quit ends the program.

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -391,6 +392,9 @@ void RootView::ensureTrashPage() {
 }
 
 void RootView::refresh() {
+  // Where the keyboard was before the page changes: a page hidden with it
+  // makes Qt move it on along the tab order, into the toolbar.
+  const QPointer<QWidget> hadKeyboard = window()->focusWidget();
   page_ = choosePage(pageFlags(store_));
   if (page_ == RootPage::trash) ensureTrashPage();
   if (page_ == RootPage::history) ensureHistoryBrowser();
@@ -404,7 +408,8 @@ void RootView::refresh() {
   refreshSettingsView();
   refreshTasksView();
   showFocusedThought();
-  showWorkspaceCanvas();
+  if (showWorkspaceCanvas() && hadKeyboard && pages_->isAncestorOf(hadKeyboard) && !hadKeyboard->isVisible())
+    canvas_->setFocus(Qt::OtherFocusReason);
   showSidebar(store_.interface().showLibrary);
   for (WorkingSurface* surface : surfaces_) surface->setSidebarVisible(store_.interface().showLibrary);
   toolbar_->refresh();
@@ -465,7 +470,7 @@ void RootView::setCanvasActions(CanvasActions actions) {
   if (canvas_) canvas_->setActions(canvasActions_);
 }
 
-void RootView::showWorkspaceCanvas() {
+bool RootView::showWorkspaceCanvas() {
   const std::optional<Workspace> workspace = store_.workspace();
   const bool shown = page_ == RootPage::canvas && workspace;
   if (canvas_ && (!shown || canvas_->workspaceID() != workspace->id)) {
@@ -474,7 +479,7 @@ void RootView::showWorkspaceCanvas() {
     canvas_->deleteLater();
     canvas_ = nullptr;
   }
-  if (!shown || canvas_) return;
+  if (!shown || canvas_) return false;
   QWidget* page = pageWidgets_.at(RootPage::canvas);
   canvas_ = new WorkspaceCanvas(store_, workspace->id, appearance_.appearance, sessions_.canvas, page);
   canvas_->setActions(canvasActions_);
@@ -483,6 +488,7 @@ void RootView::showWorkspaceCanvas() {
   canvas_->setEquations(equations_);
   page->layout()->addWidget(canvas_);
   canvas_->show();
+  return true;
 }
 
 void RootView::showFocusedThought() {

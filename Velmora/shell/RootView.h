@@ -147,8 +147,9 @@ private:
   // Builds, updates or takes down the focused-thought page.
   void showFocusedThought();
   // Builds the canvas of the open workspace, replaces it when another
-  // workspace opens, and takes it down when another page shows.
-  void showWorkspaceCanvas();
+  // workspace opens, and takes it down when another page shows; whether it
+  // made a canvas.
+  bool showWorkspaceCanvas();
   // Says in the window's log what it shows, when that changed.
   void sayWhatShows();
 

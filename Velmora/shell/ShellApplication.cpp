@@ -982,6 +982,9 @@ void ShellApplication::connectRootView() {
   actions.trashWorkspace = [this](const QString& workspaceID) {
     requestTrashWorkspace(*store_, *removalPresenter_, workspaceID);
   };
+  actions.focusCanvas = [this] {
+    if (WorkspaceCanvas* canvas = rootView_->workspaceCanvas()) canvas->setFocus(Qt::OtherFocusReason);
+  };
   actions.explore = [this](const ContentRef& ref) {
     if (std::optional<OpeningContext> context = openingContext()) velmora::explore(*store_, *context, ref);
   };

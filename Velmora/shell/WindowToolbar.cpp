@@ -185,6 +185,7 @@ void WindowToolbar::buildContentTitles() {
 void WindowToolbar::buildWorkspaceControls() {
   // The open workspace's title and menu.
   workspaceTitle_ = new WorkspaceTitle(store_, this);
+  if (toolbarLog().isInfoEnabled()) workspaceTitle_->button()->installEventFilter(this);
   // One line about the open workspace's cards, after its title.
   workspaceSummary_ = makeLabel(12, QFont::Normal, this);
   workspaceSummary_->setObjectName(QStringLiteral("window-workspace-summary"));
@@ -263,6 +264,20 @@ bool WindowToolbar::eventFilter(QObject* watched, QEvent* event) {
     if (said != last) {
       last = said;
       qCInfo(toolbarLog, "%s", qUtf8Printable(said));
+    }
+  }
+  // Where the titles a person clicks are (the thought's, which renames it;
+  // the workspace's, which opens its menu), said as they paint and again
+  // when they move.
+  if (event->type() == QEvent::Paint &&
+      (watched == thoughtTitle_ || (workspaceTitle_ && watched == workspaceTitle_->button()))) {
+    auto* button = static_cast<QWidget*>(watched);
+    const QPoint centre = button->mapTo(window(), button->rect().center());
+    const QString said =
+        QStringLiteral("toolbar button %1 at %2,%3").arg(button->objectName()).arg(centre.x()).arg(centre.y());
+    if (QString& last = saidPlaces_[button->objectName()]; said != last) {
+      last = said;
+      qCInfo(toolbarLog, "%s in the window", qUtf8Printable(said));
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -382,7 +397,7 @@ void WindowToolbar::refreshContentRow(TitleArea area) {
   // it and takes the free space.
   workspaceTitle_->setVisible(canvasActions);
   if (canvasActions) {
-    workspaceTitle_->setActions({actions_.startWorkspace, actions_.trashWorkspace});
+    workspaceTitle_->setActions({actions_.startWorkspace, actions_.trashWorkspace, actions_.focusCanvas});
     workspaceTitle_->refresh();
     contentTitle_->setVisible(false);
   }

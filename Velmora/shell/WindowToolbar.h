@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 
 class QLabel;
 class QHBoxLayout;
@@ -52,6 +53,8 @@ struct ToolbarActions {
   // The workspace menu's new workspace from the centre and its Trash.
   std::function<void(const ContentRef& centre)> startWorkspace;
   std::function<void(const QString& workspaceID)> trashWorkspace;
+  // The keyboard to the open workspace's canvas.
+  std::function<void()> focusCanvas;
   // The open thought's "Explore connections" and the places that refer to
   // it (the referring block revealed, not aligned to the top).
   std::function<void(const ContentRef&)> explore;
@@ -143,6 +146,8 @@ private:
   // The titles' last paints, as the window's log said them.
   QString saidTitle_;
   QString saidThoughtTitle_;
+  // The clickable titles' last places said, by object name.
+  std::map<QString, QString> saidPlaces_;
 };
 
 // "Hide sidebar" or "Show sidebar", and the tool tip with its shortcut.

@@ -114,9 +114,7 @@ private:
     if (status < 300 || status > 399 || location.isEmpty()) return false;
     const QUrl next = current_.resolved(QUrl::fromEncoded(location.trimmed()));
     dropReply();
-    const bool allowed =
-        redirectsLeft_-- > 0 && fetchRules::isWebAddress(next) &&
-        (limits_.redirects == FetchRedirects::anyWebAddress || fetchRules::followsRedirect(url_, next));
+    const bool allowed = redirectsLeft_-- > 0 && fetchRules::isWebAddress(next);
     // Out of this reply's signal first.
     QMetaObject::invokeMethod(
         this, [this, allowed, next] { allowed ? ask(next) : end(FetchEnd::refusedRedirect); }, Qt::QueuedConnection);

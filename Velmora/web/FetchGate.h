@@ -10,9 +10,9 @@
 //   and nothing is sent (unless the gate is made for pages this machine
 //   serves, `FetchAddresses::any`, which only tests do). A name that resolves
 //   differently when the request connects is not caught;
-// - redirects are followed here, one request at a time, each hop checked
-//   before it is asked for and its own body never read: at most
-//   `mostRedirects`, and only where `redirects` allows;
+// - redirects are followed here, one request at a time, to any web address,
+//   each hop looked up and judged like the first before it is asked for and
+//   its own body never read: at most `mostRedirects`;
 // - one deadline for the whole fetch, lookups and redirects included, and a
 //   longest silence when one is given;
 // - the body is read only up to `mostBytes`, whatever its transfer encoding:
@@ -49,9 +49,6 @@ class DelayedCalls;
 
 // Which hosts may be fetched from.
 enum class FetchAddresses { publicOnly, any };
-// Where a redirect may lead: to the host asked for (FetchRules.h), or to any
-// web address, whose addresses are then looked up and judged like the first.
-enum class FetchRedirects { sameHost, anyWebAddress };
 
 struct FetchLimits {
   std::chrono::milliseconds deadline{8000};
@@ -59,7 +56,6 @@ struct FetchLimits {
   qint64 mostBytes = 512 * 1024;
   bool refuseDeclaredLonger = true;
   int mostRedirects = 10;
-  FetchRedirects redirects = FetchRedirects::sameHost;
 };
 
 // The head of the answer that was not a redirect.

@@ -6,10 +6,6 @@ namespace velmora::fetchRules {
 
 namespace {
 
-int defaultPort(const QString& scheme) {
-  return scheme == u"https" ? 443 : 80;
-}
-
 bool inRange(quint32 address, quint32 network, int bits) {
   const quint32 mask = bits == 0 ? 0 : ~quint32(0) << (32 - bits);
   return (address & mask) == network;
@@ -32,19 +28,6 @@ bool isWebAddress(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty() &&
          url.userInfo().isEmpty();
-}
-
-bool followsRedirect(const QUrl& from, const QUrl& to) {
-  const QString fromScheme = from.scheme().toLower();
-  const QString toScheme = to.scheme().toLower();
-  if (!to.isValid() || to.host().isEmpty() || !to.userInfo().isEmpty()) return false;
-  if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0) return false;
-  if (toScheme != u"http" && toScheme != u"https") return false;
-  const int fromPort = from.port(defaultPort(fromScheme));
-  const int toPort = to.port(defaultPort(toScheme));
-  if (fromScheme == toScheme) return fromPort == toPort;
-  // Only up to https, and only to its own port.
-  return fromScheme == u"http" && toScheme == u"https" && toPort == defaultPort(toScheme);
 }
 
 namespace {

@@ -1,8 +1,7 @@
 #pragma once
 // Where the program may fetch from by itself (FetchGate). Only web
-// addresses: http or https, a host, no user name or password. A redirect
-// that stays on the host asked for goes to the same scheme and port, or from
-// http to https on its default port. Addresses of this machine, of private
+// addresses: http or https, a host, no user name or password. Addresses of
+// this machine, of private
 // networks and of the link are not fetched from (IPv4 0/8, 10/8, 100.64/10,
 // 127/8, 169.254/16, 172.16/12, 192.168/16, multicast and reserved 224/3;
 // IPv6 ::, ::1, fc00::/7, fe80::/10, fec0::/10, multicast ff00::/8, the
@@ -19,8 +18,6 @@
 namespace velmora::fetchRules {
 
 bool isWebAddress(const QUrl& url);
-// Whether a redirect from `from` to `to` stays on the host asked for.
-bool followsRedirect(const QUrl& from, const QUrl& to);
 // `thisMachine`: the addresses of this machine's interfaces
 // (QNetworkInterface::allAddresses()).
 bool isPrivateAddress(const QHostAddress& address, const QList<QHostAddress>& thisMachine);

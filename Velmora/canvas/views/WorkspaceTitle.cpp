@@ -1,6 +1,7 @@
 #include "Velmora/canvas/views/WorkspaceTitle.h"
 
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/MenuTrace.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/WorkspaceRenaming.h"
@@ -58,6 +59,7 @@ WorkspaceTitle::WorkspaceTitle(AppStore& store, QWidget* parent) : QWidget(paren
   connect(button_, &ControlButton::clicked, this, [this] {
     QMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    traceActiveMenuItems(*menu);
     menu->popup(button_->mapToGlobal(QPoint(0, button_->height())));
   });
   connect(field_, &QLineEdit::returnPressed, this, &WorkspaceTitle::finishRename);
@@ -141,8 +143,7 @@ void WorkspaceTitle::beginRename() {
 void WorkspaceTitle::finishRename() {
   if (!renamingID_) return;
   const QString id = *std::exchange(renamingID_, std::nullopt);
-  field_->hide();
-  button_->show();
+  hideField();
   const std::optional<Workspace> workspace = store_.workspace();
   // Typed for a workspace no longer open: dropped.
   if (!workspace || workspace->id != id) return;
@@ -155,6 +156,13 @@ void WorkspaceTitle::finishRename() {
 
 void WorkspaceTitle::cancelRename() {
   renamingID_.reset();
+  hideField();
+}
+
+void WorkspaceTitle::hideField() {
+  // Hidden with the keyboard, the field would pass it on along the tab
+  // order, to the toolbar's next button, where a Space would press it.
+  if (field_->window()->focusWidget() == field_ && actions_.focusCanvas) actions_.focusCanvas();
   field_->hide();
   button_->show();
 }

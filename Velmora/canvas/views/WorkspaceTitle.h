@@ -3,7 +3,8 @@
 // the workspace's menu (a new workspace from its centre, its tasks, rename,
 // the Trash), and while renaming a field in its place. Return or leaving
 // the field keeps the typed title when it changed; Escape, or the library
-// becoming read-only, keeps the old one.
+// becoming read-only, keeps the old one. After Return or Escape the
+// keyboard goes to the canvas, not on along the toolbar to the pin button.
 
 #include "Velmora/controls/look/ControlPalette.h"
 #include "core/model/ContentRef.h"
@@ -26,6 +27,9 @@ struct WorkspaceTitleActions {
   std::function<void(const ContentRef& centre)> startWorkspace;
   // Asks, then moves the workspace to the Trash.
   std::function<void(const QString& workspaceID)> trashWorkspace;
+  // Gives the keyboard to the workspace's canvas, when a rename that had it
+  // ends.
+  std::function<void()> focusCanvas;
 };
 
 class WorkspaceTitle final : public QWidget {
@@ -59,6 +63,8 @@ protected:
 private:
   void finishRename();
   void cancelRename();
+  // Takes the field away, the keyboard to the canvas when the field had it.
+  void hideField();
 
   AppStore& store_;
   WorkspaceTitleActions actions_;

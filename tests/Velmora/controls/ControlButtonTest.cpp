@@ -7,6 +7,7 @@
 #include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/controls/look/ControlSurface.h"
 
+#include "tests/Velmora/controls/ControlsApplication.h"
 #include "tests/support/EventLoop.h"
 
 #include <QApplication>
@@ -19,22 +20,9 @@
 namespace velmora::testing {
 namespace {
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_controls";
-  static char* argv[] = {name, nullptr};
-  // One application for the program, whichever test file made it.
-  static QApplication* app = [] {
-    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
 // Made first, so the application is there before any widget.
 struct ApplicationReady {
-  ApplicationReady() { application(); }
+  ApplicationReady() { controlsApplication(); }
 };
 
 struct ButtonWindow {
@@ -138,7 +126,7 @@ TEST(ControlButton, ItIsDrawnAgainAsItsWindowLosesAndRegainsTheActivation) {
 // came to on its own (the field that had it was hidden, as when a page is
 // switched by a click), and not after a click, until Tab is pressed again.
 TEST(ControlButton, TheFocusRingShowsOnlyWhileMovingWithTab) {
-  application();
+  controlsApplication();
   QWidget window;
   auto* field = new QLineEdit(&window);
   ControlButton* first =
@@ -173,7 +161,7 @@ TEST(ControlButton, TheFocusRingShowsOnlyWhileMovingWithTab) {
 // A count set in digits of equal width keeps its width, and so its place,
 // as it goes from 11 to 88.
 TEST(ControlButton, ACountKeepsItsWidthAsItsDigitsChange) {
-  application();
+  controlsApplication();
   ControlButton::Style style;
   style.tabularDigits = true;
   ControlButton count(style);
@@ -208,7 +196,7 @@ TEST(PageFilterField, ItsBorderFollowsEditingAndContrast) {
 // With the window's increased contrast the field is outlined where it is
 // otherwise only its inset plate.
 TEST(PageFilterField, IncreasedContrastOutlinesIt) {
-  application();
+  controlsApplication();
   const auto edgeOf = [](bool contrast) {
     QWidget window;
     setControlAccessibility(window, {contrast, false});

@@ -6,6 +6,7 @@
 #include "Velmora/controls/QuestionBox.h"
 #include "Velmora/controls/WindowQuestion.h"
 
+#include "tests/Velmora/controls/ControlsApplication.h"
 #include "tests/support/EventLoop.h"
 
 #include <QApplication>
@@ -25,18 +26,6 @@
 
 namespace velmora::testing {
 namespace {
-
-QApplication& questionApplication() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_controls";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
 
 // A window with the program's icon (a plain red square here), asking.
 struct Asking {
@@ -63,7 +52,7 @@ struct Asking {
     deliverQueued();
   }
 
-  QApplication& application = questionApplication(); // before any widget
+  QApplication& application = controlsApplication(); // before any widget
   QWidget window;
   QuestionBox* box = nullptr;
   QPushButton* trash = nullptr;
@@ -136,7 +125,7 @@ TEST(QuestionBox, AFieldStandsUnderTheExplanationInTheTextsColumn) {
 // Every question the program asks over its window is a QuestionBox: the
 // only plain message box left is About, which asks nothing.
 TEST(QuestionBox, EveryQuestionOfTheProgramIsAskedInIt) {
-  questionApplication();
+  controlsApplication();
   const QRegularExpression plain(QStringLiteral(R"(new QMessageBox\()"));
   QStringList found;
   QDirIterator files(QStringLiteral(VELMORA_SOURCE_DIR "/Velmora"), {QStringLiteral("*.cpp")}, QDir::Files,

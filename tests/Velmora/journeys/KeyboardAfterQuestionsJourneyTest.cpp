@@ -112,9 +112,89 @@ protected:
            waitUntil([&] { return keyboardAt().startsWith(QStringLiteral("QPushButton ")); });
   }
 
+  // "Move 2 blocks to Trash?" asked from the editor commands for the last
+  // two lines; true once it shows with the keyboard.
+  bool askToTrashTheLastTwoLines() {
+    if (!keys({QStringLiteral("ctrl+End"), QStringLiteral("shift+Up")})) return false;
+    listenFromNow();
+    return key(QStringLiteral("ctrl+shift+p")) && waitForPaletteField() && type(QStringLiteral("trash")) &&
+           key(QStringLiteral("Return")) && waitForQuestion();
+  }
+
   // The palette's field took the keyboard.
   bool waitForPaletteField() {
     return waitUntil([&] { return keyboardAt().contains(QStringLiteral("\"editor-commands-search\"")); });
+  }
+
+  // Where the program last said the toolbar's button `name` is, on the
+  // screen, once it said it.
+  std::optional<QPoint> toolbarButton(const QString& name) {
+    const QString place = QStringLiteral("toolbar button %1 at (\\d+),(\\d+) in the window").arg(name);
+    std::optional<QPoint> found;
+    waitUntil([&] { return (found = lastPlaceSaid(place)).has_value(); });
+    return found;
+  }
+
+  // A click at `at`, where the pointer may already be (xdotool's synced
+  // move waits for a motion that never comes when it is).
+  bool clickAt(QPoint at, int button = 1) {
+    const std::optional<QByteArray> where =
+        display.run(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    if (where && where->contains("X=" + QByteArray::number(at.x()) + '\n') &&
+        where->contains("Y=" + QByteArray::number(at.y()) + '\n'))
+      return xdotool({QStringLiteral("click"), QString::number(button)});
+    return click(at, button);
+  }
+
+  // A click on the main window beside the question over it, low on the
+  // writing, where no question reaches (they are centred over the window).
+  bool clickBehindTheQuestion() {
+    const std::optional<QPoint> origin = windowOrigin();
+    return origin && clickAt(*origin + QPoint(700, 760));
+  }
+
+  // The workspace's title clicked once the window settled (a title just
+  // changed is said again where it moved): its menu opens, to be walked
+  // with Down.
+  bool openTheTitleMenu() {
+    stillScreen();
+    const std::optional<QPoint> title = toolbarButton(QStringLiteral("workspace-title"));
+    return title && clickAt(*title);
+  }
+
+  // The question has the keyboard again and keeps it: its log said so
+  // last once the screen stopped changing.
+  bool questionKeepsTheKeyboard(const QString& where) {
+    const QRegularExpression at(where);
+    if (!waitUntil([&] { return at.match(keyboardAt()).hasMatch(); })) return false;
+    stillScreen();
+    return at.match(keyboardAt()).hasMatch();
+  }
+
+  // In a menu just opened, Down until an item matching `item` is active:
+  // its text, or none when the menu has no such item.
+  std::optional<QString> activeItemMatching(const QString& item) {
+    const QRegularExpression wanted(QStringLiteral("^(%1)$").arg(item));
+    QStringList seen;
+    for (int tries = 0; tries < 40; ++tries) {
+      listenFromNow();
+      if (!key(QStringLiteral("Down"))) return std::nullopt;
+      const std::optional<QRegularExpressionMatch> active =
+          waitForLog(QStringLiteral("menu item \"(.*)\" active"), slowed(2500));
+      if (active && wanted.match(active->captured(1)).hasMatch()) return active->captured(1);
+      if (active && seen.count(active->captured(1)) >= 2) return std::nullopt;
+      if (active) seen << active->captured(1);
+    }
+    return std::nullopt;
+  }
+
+  // The workspace's title menu opened with the pointer: whether it offers
+  // to pin (not unpin) the workspace, then closed with Escape.
+  std::optional<QString> pinItemOfTheTitleMenu() {
+    if (!openTheTitleMenu()) return std::nullopt;
+    const std::optional<QString> item = activeItemMatching(QStringLiteral("(Pin|Unpin) workspace"));
+    key(QStringLiteral("Escape"));
+    return item;
   }
 
   bool resizeWindow(int width, int height) {
@@ -233,12 +313,8 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
       << savedBlocks() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("\"Move 2 blocks to Trash\" from the editor commands, confirmed with Return")));
-  ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("shift+Up")}));
-  listenFromNow();
-  ASSERT_TRUE(key(QStringLiteral("ctrl+shift+p")));
-  ASSERT_TRUE(waitForPaletteField()) << where() << ": keyboard at " << keyboardAt().toStdString();
-  ASSERT_TRUE(type(QStringLiteral("trash")) && key(QStringLiteral("Return")));
-  ASSERT_TRUE(waitForQuestion()) << where() << savedBlocks() << describe();
+  ASSERT_TRUE(askToTrashTheLastTwoLines())
+      << where() << ": keyboard at " << keyboardAt().toStdString() << savedBlocks() << describe();
   ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) { return blocks.size() == 1; }))
       << where() << savedBlocks() << describe();
@@ -312,6 +388,128 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
     return blocks.size() == 1 && blocks[0].text.contains(QStringLiteral("menus again"));
   })) << where()
       << savedBlocks() << describe();
+
+  quitWithKeys();
+}
+
+// A click on the window behind an open question gives the keyboard back to
+// the question, whose answer the person then gives by keys: Escape and
+// Return answer it, and a name typed after a double-click on the thought's
+// title, whose second click lands behind the "Rename thought" the first one
+// opened, goes into that question's field.
+TEST_F(DesktopJourney, AClickBehindAnOpenQuestionLeavesItTheKeyboard) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library, three lines typed into its new thought")));
+  launchProgram();
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("First line")) && key(QStringLiteral("Return")) &&
+              type(QStringLiteral("Second line")) && key(QStringLiteral("Return")) &&
+              type(QStringLiteral("Third line")));
+  ASSERT_TRUE(waitForBlocks([](const std::vector<Block>& blocks) {
+    return blocks.size() == 3 && blocks.back().text == u"Third line";
+  })) << where()
+      << savedBlocks() << describe();
+  const QString inTheQuestion = QStringLiteral("^QPushButton ");
+
+  for (const QString& answer : {QStringLiteral("Escape"), QStringLiteral("Return")}) {
+    ASSERT_TRUE(step(
+        QStringLiteral("\"Move 2 blocks to Trash?\" left open, the window behind it clicked, then %1").arg(answer)));
+    ASSERT_TRUE(askToTrashTheLastTwoLines())
+        << where() << ": keyboard at " << keyboardAt().toStdString() << savedBlocks() << describe();
+    listenFromNow();
+    ASSERT_TRUE(clickBehindTheQuestion());
+    EXPECT_TRUE(questionKeepsTheKeyboard(inTheQuestion)) << where() << ": keyboard at " << keyboardAt().toStdString();
+    listenFromNow();
+    ASSERT_TRUE(key(answer));
+    ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": keyboard at " << keyboardAt().toStdString();
+    ASSERT_TRUE(key(QStringLiteral("ctrl+End")) && type(QStringLiteral(" typed")));
+    const std::size_t left = answer == u"Escape" ? 3 : 1;
+    ASSERT_TRUE(waitForBlocks([left](const std::vector<Block>& blocks) {
+      return blocks.size() == left && blocks.back().text.endsWith(QStringLiteral(" typed"));
+    })) << where()
+        << savedBlocks() << describe();
+  }
+
+  ASSERT_TRUE(step(QStringLiteral("the thought's title double-clicked: the second click behind \"Rename thought\", "
+                                  "then a name typed and Return")));
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved && saved->session.focused);
+  const QString thought = saved->session.focused->rawID;
+  const std::optional<QPoint> title = toolbarButton(QStringLiteral("thought-title"));
+  ASSERT_TRUE(title) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(click(*title));
+  ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at QLineEdit .* in Rename thought"))) << where() << describe();
+  // The double-click's second click, once the dialog shows over the title.
+  ASSERT_TRUE(clickAt(*title));
+  EXPECT_TRUE(questionKeepsTheKeyboard(QStringLiteral("^QLineEdit .* in Rename thought$")))
+      << where() << ": keyboard at " << keyboardAt().toStdString();
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Rope")) && key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitForSaved([&](const Archive& now) {
+    const Thought* renamed = now.collection.thoughts.find(thought);
+    return renamed && renamed->title == u"Rope";
+  })) << where()
+      << ": keyboard at " << keyboardAt().toStdString() << describe();
+  ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": keyboard at " << keyboardAt().toStdString();
+
+  quitWithKeys();
+}
+
+// Renaming a workspace in its title, ended by Return or Escape, leaves the
+// keyboard on the canvas: a Space typed next presses nothing (on the pin
+// button beside the title it would pin the workspace, which no undo takes
+// back). So does a new workspace made from a thought, whose Space would
+// otherwise press "New thought in workspace".
+TEST_F(DesktopJourney, AfterAWorkspaceRenameTheKeysAreOnTheCanvas) {
+  writeCanvasLibrary();
+  const QString onTheCanvas = QStringLiteral("keyboard at (velmora::)?WorkspaceCanvas .*");
+  ASSERT_TRUE(step(QStringLiteral("the program opens the saved workspace's canvas")));
+  launchProgram();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Canvas W \"Coast\""))) << where() << describe();
+
+  const struct {
+    QString end;
+    QString title;
+  } renames[] = {{QStringLiteral("Return"), QStringLiteral("Shore")},
+                 {QStringLiteral("Escape"), QStringLiteral("Shore")}};
+  for (const auto& rename : renames) {
+    ASSERT_TRUE(step(
+        QStringLiteral("\"Rename workspace…\" from the title's menu, a name typed, %1, then Space").arg(rename.end)));
+    ASSERT_TRUE(openTheTitleMenu()) << where() << describe();
+    ASSERT_TRUE(chooseInMenu(QStringLiteral("Rename workspace…"))) << where() << describe();
+    ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at QLineEdit \"workspace-title-field\" .*")))
+        << where() << ": keyboard at " << keyboardAt().toStdString();
+    ASSERT_TRUE(key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Shore")) && key(rename.end));
+    ASSERT_TRUE(waitForLog(onTheCanvas)) << where() << ": keyboard at " << keyboardAt().toStdString();
+    ASSERT_TRUE(key(QStringLiteral("space")));
+    // The menu opened after the Space still offers to pin: it pinned nothing.
+    EXPECT_EQ(pinItemOfTheTitleMenu(), std::optional<QString>(QStringLiteral("Pin workspace"))) << where();
+    ASSERT_TRUE(waitForSaved([&](const Archive& now) {
+      const Workspace* workspace = now.collection.workspaces.find(QStringLiteral("W"));
+      return workspace && workspace->title == rename.title;
+    })) << where()
+        << describe();
+  }
+
+  ASSERT_TRUE(step(QStringLiteral("a thought opened from the sidebar, \"New workspace from thought\" from its row's "
+                                  "menu, then Space")));
+  const std::optional<QPoint> row = sidebarRow(QStringLiteral("Harbour notes"));
+  ASSERT_TRUE(row) << where() << describe();
+  ASSERT_TRUE(clickAt(*row));
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(clickAt(*row, 3));
+  ASSERT_TRUE(chooseInMenu(QStringLiteral("New workspace from thought"))) << where() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Canvas (?!W ).*"))) << where() << ": " << windowShows().toStdString();
+  const QString made = windowShows();
+  ASSERT_TRUE(waitForLog(onTheCanvas)) << where() << ": keyboard at " << keyboardAt().toStdString();
+  ASSERT_TRUE(key(QStringLiteral("space")));
+  // The menu opened after the Space: the window still shows the new
+  // workspace, no thought was made in it and opened.
+  ASSERT_TRUE(openTheTitleMenu()) << where() << describe();
+  EXPECT_TRUE(activeItemMatching(QStringLiteral("Rename workspace…"))) << where() << describe();
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
+  EXPECT_EQ(windowShows(), made) << where();
 
   quitWithKeys();
 }

@@ -102,16 +102,21 @@ TEST_F(LinkPageFetching, FollowsRedirectsButNotInLoopsOrToOtherSchemes) {
   EXPECT_EQ(fetched(server.url("/file")).title, std::nullopt);
 }
 
-// A redirect leads only to the same host; another name of this machine is
-// another host, and is never asked.
-TEST_F(LinkPageFetching, RedirectsStayOnTheHostTheLinkNames) {
-  const QByteArray elsewhere = "http://localhost:" + server.base().split(':').last();
-  server.route("/away", {302, {{"Location", elsewhere + "/internal-admin?action=delete-everything"}}, ""});
-  server.route("/same", {302, {{"Location", server.base() + "/internal?page=2"}}, ""});
-  server.route("/internal?page=2", PageTestServer::html("<head><title>Same host</title></head>"));
-  EXPECT_EQ(fetched(server.url("/away")).title, std::nullopt);
-  EXPECT_EQ(server.requests("/internal-admin?action=delete-everything"), 0);
-  EXPECT_EQ(fetched(server.url("/same")).title, QStringLiteral("Same host"));
+// A redirect may lead to another host (example.com to www.example.com, a
+// short link to its page), for the page and for its site's icon alike;
+// every hop still goes through the gate's address rules.
+TEST_F(LinkPageFetching, RedirectsLeadToOtherHostsForThePageAndItsIcon) {
+  PageTestServer site;
+  site.route("/article", PageTestServer::html("<head><title>Moved here</title></head>"));
+  site.route("/favicon.ico", {200, {{"Content-Type", "image/png"}}, imageBytes(QSize(16, 16), "PNG")});
+  const QByteArray siteByName = "http://localhost:" + site.base().split(':').last();
+  server.route("/short", {302, {{"Location", siteByName + "/article"}}, ""});
+  server.route("/favicon.ico", {301, {{"Location", site.base() + "/favicon.ico"}}, ""});
+  const LinkMetadataEntry entry = fetched(server.url("/short"));
+  EXPECT_EQ(entry.title, QStringLiteral("Moved here"));
+  ASSERT_TRUE(entry.icon);
+  EXPECT_EQ(decodedSize(*entry.icon), QSize(32, 32));
+  EXPECT_EQ(site.requests("/article"), 1);
 }
 
 // Whatever the response (a page, a redirect, a failure, an icon), an endless

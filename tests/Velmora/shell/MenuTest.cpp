@@ -100,7 +100,7 @@ TEST(MenuTable, TitlesShortcutsAndTargetsAsTheTablesSay) {
       {"View", "Forward", "Ctrl+]", T::delegate},
       {"View", "Show Outline", "Ctrl+Shift+O", T::delegate},
       {"View", "Explore Connections", "Ctrl+Shift+E", T::delegate},
-      {"View", "Enter Full Screen", "Meta+Ctrl+F", T::window},
+      {"View", "Enter Full Screen", "F11", T::window},
       {"Window", "Minimize", "Ctrl+M", T::window},
       {"Window", "Zoom", "", T::window},
   };

@@ -118,23 +118,26 @@ TEST_F(FetchGateEnds, EachWayAFetchEndsIsTold) {
   EXPECT_EQ(cut.body, QByteArray(100, 'd'));
 }
 
-TEST_F(FetchGateEnds, RedirectsAreCheckedHopByHop) {
+// A redirect leads to any web address, on another host or port too, within
+// the hop limit; anything but a web address ends the fetch.
+TEST_F(FetchGateEnds, RedirectsAreFollowedToAnyWebAddressWithinTheLimit) {
   const QByteArray port = server.base().split(':').last();
+  PageTestServer other;
+  other.route("/ok", {200, {{"Content-Type", "image/png"}}, "other"});
   server.route("/ok", {200, {{"Content-Type", "image/png"}}, "png"});
   server.route("/same", {302, {{"Location", "/ok"}}, ""});
   server.route("/elsewhere", {302, {{"Location", "http://localhost:" + port + "/ok"}}, ""});
+  server.route("/other-port", {301, {{"Location", other.base() + "/ok"}}, ""});
   server.route("/file", {302, {{"Location", "file:///etc/passwd"}}, ""});
   server.route("/loop", {302, {{"Location", server.base() + "/loop"}}, ""});
-  FetchLimits sameHost;
-  FetchLimits anywhere;
-  anywhere.redirects = FetchRedirects::anyWebAddress;
-  EXPECT_EQ(fetched(gate, server.url("/same"), sameHost).body, QByteArray("png"));
-  EXPECT_EQ(fetched(gate, server.url("/elsewhere"), sameHost).outcome.end, FetchEnd::refusedRedirect);
-  EXPECT_EQ(server.requests("/ok"), 1);
-  EXPECT_EQ(fetched(gate, server.url("/elsewhere"), anywhere).body, QByteArray("png"));
-  EXPECT_EQ(fetched(gate, server.url("/file"), anywhere).outcome.end, FetchEnd::refusedRedirect);
-  anywhere.mostRedirects = 3;
-  EXPECT_EQ(fetched(gate, server.url("/loop"), anywhere).outcome.end, FetchEnd::refusedRedirect);
+  FetchLimits limits;
+  EXPECT_EQ(fetched(gate, server.url("/same"), limits).body, QByteArray("png"));
+  EXPECT_EQ(fetched(gate, server.url("/elsewhere"), limits).body, QByteArray("png"));
+  EXPECT_EQ(fetched(gate, server.url("/other-port"), limits).body, QByteArray("other"));
+  EXPECT_EQ(server.requests("/ok"), 2);
+  EXPECT_EQ(fetched(gate, server.url("/file"), limits).outcome.end, FetchEnd::refusedRedirect);
+  limits.mostRedirects = 3;
+  EXPECT_EQ(fetched(gate, server.url("/loop"), limits).outcome.end, FetchEnd::refusedRedirect);
   // The client may send a request again on a connection the server closed.
   EXPECT_LE(server.requests("/loop"), 2 * 4);
   EXPECT_GE(server.requests("/loop"), 4);

@@ -1,5 +1,5 @@
-// Where the program may fetch from by itself: redirects that stay on the
-// host asked for, and the addresses of this machine and of private networks.
+// Where the program may fetch from by itself: web addresses, and not the
+// addresses of this machine or of private networks.
 #include "Velmora/web/FetchRules.h"
 
 #include <gtest/gtest.h>
@@ -17,28 +17,6 @@ TEST(FetchRules, OnlyPlainWebAddressesAreFetched) {
       {"http:///a.png", false},           {"data:image/png;base64,AAAA", false},
   };
   for (const auto& c : cases) EXPECT_EQ(fetchRules::isWebAddress(QUrl(QString::fromLatin1(c.url))), c.web) << c.url;
-}
-
-TEST(FetchRules, RedirectsStayOnTheLinksHost) {
-  const struct {
-    const char* from;
-    const char* to;
-    bool followed;
-  } redirects[] = {
-      {"http://example.org/a", "http://example.org/b?x=1", true},
-      {"http://example.org/a", "https://example.org/b", true},
-      {"http://Example.ORG/a", "https://example.org:443/b", true},
-      {"https://example.org/a", "http://example.org/b", false},
-      {"http://example.org/a", "http://www.example.org/b", false},
-      {"http://example.org/a", "http://example.org:8080/b", false},
-      {"http://example.org:8080/a", "http://example.org:8080/b", true},
-      {"http://example.org/a", "http://10.0.0.1/b", false},
-      {"http://example.org/a", "ftp://example.org/b", false},
-  };
-  for (const auto& r : redirects)
-    EXPECT_EQ(fetchRules::followsRedirect(QUrl(QString::fromLatin1(r.from)), QUrl(QString::fromLatin1(r.to))),
-              r.followed)
-        << r.from << " -> " << r.to;
 }
 
 // Every address that leads to this machine or a private network is refused,
