@@ -201,6 +201,17 @@ void BM_ShiftDownInALongThought(benchmark::State& state) {
 }
 BENCHMARK(BM_ShiftDownInALongThought)->Unit(benchmark::kMicrosecond);
 
+// The caret put at `caret` (not timed), then "x" typed until its step is
+// stored and published (timed).
+void typeStoredAt(benchmark::State& state, BenchEditorPage& page, qsizetype caret) {
+  state.PauseTiming();
+  page.coordinator().setSelectedRange({caret, 0});
+  BenchEditorPage::settle();
+  state.ResumeTiming();
+  press(page.view(), Qt::Key_X, QStringLiteral("x"));
+  QCoreApplication::sendPostedEvents(page.store.get(), QEvent::MetaCall);
+}
+
 // A character typed in a cell of a table of 1,500 rows and three columns, a
 // thought of its own: the first row's first cell and the last row's.
 void BM_TypedCharacterInALargeTable(benchmark::State& state) {
@@ -216,12 +227,7 @@ void BM_TypedCharacterInALargeTable(benchmark::State& state) {
   const TextRange range = *page.coordinator().range(QStringLiteral("T"));
   const qsizetype caret = state.range(0) == 0 ? QStringLiteral("cell 0").size() : range.end() - 1;
   for (auto _ : state) {
-    state.PauseTiming();
-    page.coordinator().setSelectedRange({caret, 0});
-    BenchEditorPage::settle();
-    state.ResumeTiming();
-    press(page.view(), Qt::Key_X, QStringLiteral("x"));
-    QCoreApplication::sendPostedEvents(page.store.get(), QEvent::MetaCall);
+    typeStoredAt(state, page, caret);
     state.PauseTiming();
     press(page.view(), Qt::Key_Backspace, QString());
     BenchEditorPage::settle();
@@ -252,12 +258,7 @@ void BM_KeyAndSaveInA5000CellTable(benchmark::State& state) {
   if (!database || !(*database)->write(page.store->archive())) return state.SkipWithError("no library file");
   double saving = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    page.coordinator().setSelectedRange({caret, 0});
-    BenchEditorPage::settle();
-    state.ResumeTiming();
-    press(page.view(), Qt::Key_X, QStringLiteral("x"));
-    QCoreApplication::sendPostedEvents(page.store.get(), QEvent::MetaCall);
+    typeStoredAt(state, page, caret);
     state.PauseTiming();
     const Archive archive = page.store->archive();
     const auto start = Steady::now();
