@@ -156,10 +156,16 @@ void BlockEditorCoordinator::keepRangesAcross(const WritingCharacterEdit& edit, 
   const qsizetype to = edit.range.end() - edit.delta;
   if (from < before.location || to > before.end() || before.length + edit.delta <= 0) return;
   const TextRange after{before.location, before.length + edit.delta};
-  // The block's own range, read around it, confirms it.
+  // The block's edges, read in the text, confirm it: its first and last
+  // paragraphs carry its id, the paragraphs beside them don't. (Walking every
+  // paragraph between would cost a long table's every cell at each key.)
   const EditorText& text = textView_->editorText();
-  if (after.location >= text.length() || read::string(text.attributes(after.location), EditorKey::blockID) != id ||
-      localRange(after.location) != after)
+  const auto carries = [&](qsizetype at) {
+    return at >= 0 && at < text.length() && read::string(text.attributes(at), EditorKey::blockID) == id;
+  };
+  if (after.isEmpty() || !carries(after.location) || !carries(after.end() - 1) ||
+      text.paragraphRange(after.location).location != after.location || carries(after.location - 1) ||
+      (after.end() < text.length() && (carries(after.end()) || text.paragraphRange(after.end()).location != after.end())))
     return;
   for (TextRange& range : *ranges)
     if (range.location > before.location) range.location += edit.delta;
