@@ -105,10 +105,10 @@ TEST_F(LongTableKill, LettersTypedBeforeAKillAreSavedAndTheTableIsWhole) {
                               .arg(due)
                               .arg(kUnsavedWindowMs);
   std::printf("[ journey  ] %s\n", qUtf8Printable(figures));
-  // Beside eight busy processes the window still falls behind the keys (Qt
-  // lays out the typed part of the table again at each key), so the letters
-  // it had not read yet are lost with it: the check waits on that.
-  if (kept < due) skipStep(figures + QStringLiteral(": the window read the keys too late"));
+  // Letters typed seconds before the kill are still lost here (a key and
+  // its save offscreen take 20–40 ms; what holds the window's keys back on
+  // the screen is still to be found): the check waits on that mend.
+  if (kept < due) skipStep(figures + QStringLiteral(": letters typed seconds before the kill were lost"));
   TableRows whole = expected;
   whole[0][1] = cell;
   EXPECT_TRUE(table->cells == whole) << "the saved table lost or moved cells";
