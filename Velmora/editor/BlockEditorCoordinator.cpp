@@ -277,6 +277,12 @@ std::optional<WritingSelection> BlockEditorCoordinator::captureWritingSelection(
   const std::optional<QString> first = currentID();
   if (!first) return std::nullopt;
   const auto rangeOf = [&](const QString& id, qsizetype at) -> std::optional<TextRange> {
+    // The ranges kept across the last edit hold a long table's without a walk
+    // over its cells.
+    if (cachedRanges_)
+      if (const auto known = cachedRanges_->constFind(id);
+          known != cachedRanges_->constEnd() && known->location <= at && at < known->end())
+        return *known;
     if (at < length) {
       const std::optional<TextRange> local = localRange(at);
       if (local && read::string(text.attributes(at), EditorKey::blockID) == id) return local;

@@ -84,6 +84,9 @@ public:
   void openFold(const QString& id);
   // A change of the text is being turned into blocks and persisted.
   bool processingChange() const { return processingChange_; }
+  // Table cells the last change read from the text: what a key in a table
+  // costs, told apart from the table's size.
+  qsizetype decodedCellsOfLastChange() const { return decodedCells_; }
   // A change made in several steps persists once, at its end.
   bool batching = false;
   // A paste too large to lay out in one turn of the event loop shows in
@@ -201,6 +204,8 @@ private:
     std::vector<Block> blocks;
     // The one character change a single block's decoding took.
     std::optional<WritingCharacterEdit> edit;
+    // The table cell it read alone, the rest of the table kept.
+    std::optional<CellAddress> cell;
   };
   // Puts a decoded change into the editor's list; what it replaced goes
   // back into `decoded.blocks`. Answers the positions that may have changed.
@@ -212,9 +217,10 @@ private:
   // Persists the editor's list. `structural` tells that block ids came or
   // went (the library's quick path cannot take that); `previous` gives the
   // list before the change, only asked for when the library needs it.
+  // `typed` names the one table cell a key changed, the rest of its table kept.
   void persistList(const QString& label, bool coalescing, bool structural,
                    const std::function<std::vector<Block>()>& previous, BlockRange changed,
-                   const WritingEditSelections& selections);
+                   const WritingEditSelections& selections, const std::optional<TypedCell>& typed = std::nullopt);
   // After a replacement: whether the library now holds exactly the editor's
   // list (then the next update has nothing to compare).
   bool libraryHoldsShownList(BlockRange changed) const;
@@ -243,6 +249,7 @@ private:
   bool projected_ = false;
   // Where the last typed block stood: the next keystroke looks there first.
   qsizetype typingHint_ = 0;
+  qsizetype decodedCells_ = 0;
   bool rendering_ = false;
   bool showsPart_ = false;
   bool processingChange_ = false;

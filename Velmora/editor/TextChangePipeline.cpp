@@ -73,6 +73,7 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeWholeText(const Ed
 BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::optional<WritingCharacterEdit>& fast,
                                                                      const std::optional<WritingCharacterEdit>& only) {
   const EditorAttributes typing = decodeTypingAttributes();
+  decodedCells_ = 0;
   if (fast) {
     if (auto applied = fast->applying(lastBlocks_, textView_->editorText(), storedLength_, typing, typingHint_)) {
       const Block* stored = store_.archive().collection.blocks.find(applied->block.id);
@@ -82,6 +83,8 @@ BlockEditorCoordinator::Decoded BlockEditorCoordinator::decodeChange(const std::
       result.last = applied->index + 1;
       result.blocks.push_back(preservingTaskMetadata(std::move(applied->block), stored, store_.clock().now(), true));
       result.edit = *fast;
+      result.cell = applied->cell;
+      decodedCells_ = applied->decodedCells;
       typingHint_ = applied->index;
       return result;
     }
@@ -153,10 +156,16 @@ void BlockEditorCoordinator::keepRangesAcross(const WritingCharacterEdit& edit, 
   const qsizetype to = edit.range.end() - edit.delta;
   if (from < before.location || to > before.end() || before.length + edit.delta <= 0) return;
   const TextRange after{before.location, before.length + edit.delta};
-  // The block's own range, read around it, confirms it.
+  // The block's edges, read in the text, confirm it: its first and last
+  // paragraphs carry its id, the paragraphs beside them don't. (Walking every
+  // paragraph between would cost a long table's every cell at each key.)
   const EditorText& text = textView_->editorText();
-  if (after.location >= text.length() || read::string(text.attributes(after.location), EditorKey::blockID) != id ||
-      localRange(after.location) != after)
+  const auto carries = [&](qsizetype at) {
+    return at >= 0 && at < text.length() && read::string(text.attributes(at), EditorKey::blockID) == id;
+  };
+  if (after.isEmpty() || !carries(after.location) || !carries(after.end() - 1) ||
+      text.paragraphRange(after.location).location != after.location || carries(after.location - 1) ||
+      (after.end() < text.length() && (carries(after.end()) || text.paragraphRange(after.end()).location != after.end())))
     return;
   for (TextRange& range : *ranges)
     if (range.location > before.location) range.location += edit.delta;
@@ -227,8 +236,11 @@ void BlockEditorCoordinator::textDidChange() {
   const QString label = nextEditLabel.value_or(kEditTextLabel);
   const bool coalescing = !nextEditLabel;
   nextEditLabel.reset();
+  std::optional<TypedCell> typed;
+  if (decoded.cell) typed = TypedCell{static_cast<std::size_t>(first), *decoded.cell};
   if (!batching)
-    persistList(label, coalescing, structural, previousList, changed, {selectionBefore_, captureWritingSelection()});
+    persistList(label, coalescing, structural, previousList, changed, {selectionBefore_, captureWritingSelection()},
+                typed);
 
   // An emptied code block shows its placeholder again (one render at most).
   for (qsizetype i = changed.begin; i < changed.end; ++i) {
@@ -289,20 +301,21 @@ void BlockEditorCoordinator::persist(const std::vector<Block>& blocks, const std
 
 void BlockEditorCoordinator::persistList(const QString& label, bool coalescing, bool structural,
                                          const std::function<std::vector<Block>()>& previous, BlockRange changed,
-                                         const WritingEditSelections& selections) {
+                                         const WritingEditSelections& selections,
+                                         const std::optional<TypedCell>& typed) {
   if (showsPart_ || landingInSteps) return;
   std::optional<QString> key;
   if (coalescing) key = QStringLiteral("edit:") + ref_.id();
   // New or removed blocks are never the library's quick path. The blocks
   // outside the changed range are the ones the library gave the editor.
   std::optional<std::vector<std::size_t>> touched;
-  if (changed.begin > 0 || changed.end < static_cast<qsizetype>(lastBlocks_.size())) {
+  if (typed || changed.begin > 0 || changed.end < static_cast<qsizetype>(lastBlocks_.size())) {
     touched.emplace();
     for (qsizetype i = changed.begin; i < changed.end; ++i) touched->push_back(static_cast<std::size_t>(i));
   }
   // Told the touched blocks, the library copies only those; otherwise it takes the list.
   const bool quick =
-      !structural && (touched ? editExistingWriting(store_, ref_, lastBlocks_, *touched, label, key, selections)
+      !structural && (touched ? editExistingWriting(store_, ref_, lastBlocks_, *touched, label, key, selections, typed)
                               : editExistingWriting(store_, ref_, lastBlocks_, label, key, selections));
   if (quick) {
     shownRevision_ = store_.revisions().collection;

@@ -4,6 +4,8 @@
 #include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/editor/document/MemoryEditorText.h"
 
+#include "core/model/TableCells.h"
+
 namespace velmora {
 
 namespace read = EditorValueReading;
@@ -77,12 +79,41 @@ WritingCharacterEdit::applying(std::span<const Block> blocks, const EditorText& 
   if (range.location < paragraph.location || range.end() > paragraph.end()) return std::nullopt;
   if (oldLength + delta != paragraph.length) return std::nullopt;
 
+  if (table) {
+    if (std::optional<Applied> retyped = retypedCell(old, text, paragraph)) {
+      retyped->index = index;
+      return retyped;
+    }
+  }
   TextRange decoded = paragraph;
   if (table) decoded = tableAround(text, paragraph, *id);
   MemoryEditorText copy(text.attributedText(decoded));
   std::vector<Block> result = BlockTypography::decode(copy, attributes);
   if (result.size() != 1 || result.front().id != old.id || result.front().kind != old.kind) return std::nullopt;
-  return Applied{index, std::move(result.front())};
+  qsizetype cells = 0;
+  for (const auto& row : result.front().cells) cells += static_cast<qsizetype>(row.size());
+  return Applied{index, std::move(result.front()), cells, std::nullopt};
+}
+
+std::optional<WritingCharacterEdit::Applied>
+WritingCharacterEdit::retypedCell(const Block& old, const EditorText& text, TextRange paragraph) const {
+  // What the whole table would decode to only while the rest of it is in the
+  // shape decoding gives: every row as long, cell marks as decoding reads them.
+  if (!cellsRectangular(old) || !cellMarksInReadShape(old)) return std::nullopt;
+  const EditorAttributes attributes = text.attributes(paragraph.location);
+  const auto row = read::integer(attributes, EditorKey::tableRow);
+  const auto column = read::integer(attributes, EditorKey::tableColumn);
+  if (!row || !column) return std::nullopt;
+  const CellAddress at{static_cast<std::size_t>(*row), static_cast<std::size_t>(*column)};
+  const QString typed = text.text(paragraph);
+  const QString& was = old.cells[at.row][at.column];
+  // The cell kept what lies outside the edited range: this is the cell edited.
+  const qsizetype head = range.location - paragraph.location;
+  const qsizetype tail = paragraph.end() - range.end();
+  if (head + tail > was.size() || QStringView(typed).left(head) != QStringView(was).left(head) ||
+      QStringView(typed).right(tail) != QStringView(was).right(tail))
+    return std::nullopt;
+  return Applied{0, cellWith(old, at, {typed, BlockTypography::marks(text, paragraph, BlockKind::paragraph)}), 1, at};
 }
 
 } // namespace velmora

@@ -41,11 +41,12 @@ bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Blo
 
 bool editExistingWriting(AppStore& store, const ContentRef& ref, std::span<const Block> blocks,
                          const std::vector<std::size_t>& touched, const QString& label,
-                         const std::optional<QString>& coalescing, const WritingEditSelections& selections) {
+                         const std::optional<QString>& coalescing, const WritingEditSelections& selections,
+                         const std::optional<TypedCell>& typed) {
   if (store.readOnly()) return false;
   Archive next = store.archive();
-  std::optional<HistoryEntry> entry = updateExistingWriting(next.collection, ref, blocks, touched, label,
-                                                            visitCoalescingKey(store, coalescing), store.clock().now());
+  std::optional<HistoryEntry> entry = updateExistingWriting(
+      next.collection, ref, blocks, touched, label, visitCoalescingKey(store, coalescing), store.clock().now(), typed);
   return commitWritingEdit(store, std::move(next), std::move(entry), selections);
 }
 

@@ -16,6 +16,7 @@
 // The editor's selections before and after the edit ride with the step (see
 // Transactions::commit): nothing is written into an older step.
 
+#include "core/history/WritingEdit.h"
 #include "core/history/WritingSelection.h"
 #include "core/model/Block.h"
 #include "core/model/ContentRef.h"
@@ -45,9 +46,11 @@ bool editExistingWriting(AppStore& store, const ContentRef& ref, std::vector<Blo
                          const std::optional<std::vector<std::size_t>>& touched = std::nullopt);
 // The same for an editor that keeps its blocks: only those at `touched` are
 // copied (see the quick path's overload taking a span).
+// `typed` names the one table cell a key changed (the step then holds the cell).
 bool editExistingWriting(AppStore& store, const ContentRef& ref, std::span<const Block> blocks,
                          const std::vector<std::size_t>& touched, const QString& label,
-                         const std::optional<QString>& coalescing, const WritingEditSelections& selections = {});
+                         const std::optional<QString>& coalescing, const WritingEditSelections& selections = {},
+                         const std::optional<TypedCell>& typed = std::nullopt);
 
 // The coalescing key a step of the current visit gets: the caller's key with
 // ":" and the editing session id, or none while the next undo would come

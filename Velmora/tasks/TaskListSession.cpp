@@ -526,7 +526,7 @@ void TaskListSession::applyMetadataChange(const HistoryEntry& entry, const Colle
                                           std::int64_t to) {
   if (preparedRevision_ != from) return;
   if (!entry.thoughts.empty() || !entry.connections.empty() || !entry.workspaces.empty() ||
-      !entry.trashBlocks.empty() || (entry.blockLocations && !entry.blockLocations->empty()))
+      !entry.trashBlocks.empty() || (entry.blockLocations && !entry.blockLocations->empty()) || !entry.cells.empty())
     return;
   if (!std::ranges::all_of(entry.blocks, onlyTaskDataChanged)) return;
   bool patched = false;

@@ -61,6 +61,8 @@ public:
       if (!change.before && change.after) created.insert(change.key);
     for (const ObjectChange<Thought>& change : entry_.thoughts) thoughtChange(change);
     for (const ObjectChange<Block>& change : entry_.blocks) blockChange(change, created);
+    // A retyped table cell edits its table's owner.
+    for (const CellChange& change : entry_.cells) cellChange(change, created);
     for (const ObjectChange<Timestamp>& change : entry_.trashBlocks) trashChange(change);
     for (const ObjectChange<Workspace>& change : entry_.workspaces) workspaceChange(change);
     return std::move(pending_);
@@ -102,6 +104,12 @@ private:
       return;
     }
     if (!before || !(*before == after)) add(owner, ActivityKind::edited, nullptr);
+  }
+
+  void cellChange(const CellChange& change, const QSet<QString>& created) {
+    const ActivityTarget owner = ownerOf(change.key);
+    if (owner.kind == ActivityTarget::Kind::thought && created.contains(owner.rawID)) return;
+    if (!(change.before == change.after)) add(owner, ActivityKind::edited, nullptr);
   }
 
   void trashChange(const ObjectChange<Timestamp>& change) {
@@ -183,6 +191,7 @@ TaskOnlyEditTest::TaskOnlyEditTest(const HistoryEntry& entry, const std::vector<
   for (const ActivityEvent& candidate : candidates)
     if (candidate.kind == ActivityKind::created && candidate.taskID) createdTaskTargets_.insert(candidate.target.id());
   if (createdTaskTargets_.isEmpty()) return;
+  if (!entry.cells.empty()) writingChanged_ = true;
   for (const ObjectChange<Block>& change : entry.blocks) {
     if (!change.before) continue;
     if (!change.after || changedBeyondTask(*change.before, *change.after)) {

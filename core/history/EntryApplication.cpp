@@ -95,6 +95,19 @@ bool applyBlocks(const std::vector<ObjectChange<Block>>& changes, Collection::Bl
   return true;
 }
 
+// A cell is written only while it still holds the from-side; the rest of the
+// block stays as it is now.
+bool applyCells(const std::vector<CellChange>& changes, Collection::Blocks& blocks, Traversal direction) {
+  for (const CellChange& change : changes) {
+    const Block* stored = blocks.find(change.key);
+    if (!stored) return false;
+    const std::optional<CellText> current = cellText(*stored, change.at);
+    if (!current || !(*current == fromSide(change, direction))) return false;
+    blocks.set(change.key, cellWith(*stored, change.at, toSide(change, direction)));
+  }
+  return true;
+}
+
 bool isManual(const Connection* connection) {
   return connection && connection->isManual();
 }
@@ -162,6 +175,8 @@ std::optional<std::vector<QString>> touchedThoughts(const HistoryEntry& entry, c
   };
   for (const ObjectChange<Block>& change : entry.blocks)
     if (!addOwners(change.key)) return std::nullopt;
+  for (const CellChange& change : entry.cells)
+    if (!addOwners(change.key)) return std::nullopt;
   for (const ObjectChange<Timestamp>& change : entry.trashBlocks)
     if (!addOwners(change.key)) return std::nullopt;
   if (entry.blockLocations)
@@ -181,6 +196,7 @@ std::optional<Collection> applyHistoryEntry(const HistoryEntry& entry, const Col
   Collection next = library;
   if (!applyThoughts(entry.thoughts, next.thoughts, direction)) return std::nullopt;
   if (!applyBlocks(entry.blocks, next.blocks, direction)) return std::nullopt;
+  if (!applyCells(entry.cells, next.blocks, direction)) return std::nullopt;
   if (!applyConnections(entry.connections, next.connections, direction)) return std::nullopt;
   if (!applyWorkspaceChanges(entry.workspaces, next.workspaces, direction)) return std::nullopt;
   if (!applyWholeValues(entry.trashBlocks, next.trashBlocks, direction)) return std::nullopt;

@@ -17,6 +17,7 @@
 //   Blocks: the writing (everything but checked and task) as one unit, then
 //     checked, then each field of the task planning, an absent planning
 //     standing for the empty one.
+//   Cells (after the blocks): each cell alone, while it holds the from-side.
 //   Connections: only whether they are manual; reference connections are
 //     left to the rebuild.
 //   Workspaces: see WorkspaceApplication.h.

@@ -10,7 +10,9 @@
 // traversal date. `blockLocations` is present afterwards (absent counts as
 // empty). Each list comes out sorted by key, whatever the input order. When a
 // list repeats a key (only a damaged stored entry can), its first `before`
-// and its last `after` stand for the key.
+// and its last `after` stand for the key. Cell changes merge per cell; a
+// block whose cells one entry changed and whose record the other changed
+// whole comes out as one whole-record change.
 
 #include "core/history/HistoryEntry.h"
 

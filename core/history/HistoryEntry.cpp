@@ -24,6 +24,7 @@ HistoryEntry JsonCoding<HistoryEntry>::read(const JsonValue& v) {
   entry.workspaces = r.required<std::vector<ObjectChange<Workspace>>>("workspaces");
   entry.trashBlocks = r.required<std::vector<ObjectChange<Timestamp>>>("trashBlocks");
   entry.blockLocations = r.optional<std::vector<ObjectChange<BlockLocation>>>("blockLocations");
+  entry.cells = r.optional<std::vector<CellChange>>("cells").value_or(std::vector<CellChange>());
   return entry;
 }
 
@@ -33,6 +34,7 @@ void JsonCoding<HistoryEntry>::write(JsonWriter& w, const HistoryEntry& entry) {
   w.optionalField("activityOperationID", entry.activityOperationID);
   w.optionalField("blockLocations", entry.blockLocations);
   w.field("blocks", entry.blocks);
+  if (!entry.cells.empty()) w.field("cells", entry.cells);
   w.optionalField("coalescingKey", entry.coalescingKey);
   w.field("connections", entry.connections);
   w.field("label", entry.label);

@@ -10,6 +10,10 @@
 // present. A default-constructed entry has no activity id: only
 // historyEntryBetween draws a new one, so a decoded entry never gains one.
 //
+// A step that only retyped parts of table cells holds those cells in `cells`
+// rather than the table blocks in `blocks` (see CellChange.h); a block is
+// named in at most one of the two lists.
+//
 // isEmpty() looks at the change lists only; an entry whose sole content is a
 // label, a session or a selection is empty.
 //
@@ -17,10 +21,12 @@
 // "workspaces", "trashBlocks" always written (empty too) and required; every
 // other key written only when present ("blockLocations": [] when present and
 // empty) and read as absent when missing or null. Arrays keep their stored
-// order both ways.
+// order both ways. "cells" is written only when it holds changes and read
+// as empty when missing (entries stored before it existed).
 
 #include "core/foundation/JsonCodingFwd.h"
 #include "core/foundation/Timestamp.h"
+#include "core/history/CellChange.h"
 #include "core/history/ObjectChange.h"
 #include "core/history/WritingSelection.h"
 #include "core/model/AppSession.h"
@@ -54,10 +60,11 @@ struct HistoryEntry {
   std::vector<ObjectChange<Workspace>> workspaces;
   std::vector<ObjectChange<Timestamp>> trashBlocks;
   std::optional<std::vector<ObjectChange<BlockLocation>>> blockLocations;
+  std::vector<CellChange> cells;
 
   bool isEmpty() const {
     return thoughts.empty() && blocks.empty() && connections.empty() && workspaces.empty() && trashBlocks.empty() &&
-           (!blockLocations || blockLocations->empty());
+           (!blockLocations || blockLocations->empty()) && cells.empty();
   }
 
   friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;

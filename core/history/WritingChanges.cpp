@@ -84,8 +84,8 @@ struct Probe {
   }
 };
 
-template <class V, class F>
-bool anyChange(const std::vector<ObjectChange<V>>& changes, F&& counts) {
+template <class Change, class F>
+bool anyChange(const std::vector<Change>& changes, F&& counts) {
   return std::any_of(changes.begin(), changes.end(), counts);
 }
 
@@ -95,6 +95,7 @@ bool changesWriting(const HistoryEntry& entry, const QSet<ContentRef>& refs) {
   if (refs.isEmpty()) return false;
   const Probe probe{refs};
   return anyChange(entry.blocks, [&](const auto& c) { return probe.block(c.key); }) ||
+         anyChange(entry.cells, [&](const auto& c) { return probe.block(c.key); }) ||
          anyChange(entry.trashBlocks, [&](const auto& c) { return probe.block(c.key); }) ||
          (entry.blockLocations && anyChange(*entry.blockLocations, [&](const auto& c) { return probe.location(c); })) ||
          anyChange(entry.thoughts, [&](const auto& c) { return probe.thoughtChange(c); }) ||

@@ -2,7 +2,7 @@
 // Whether a history entry touches any of the given content, so that entries
 // that could bring back content deleted for good can be dropped from the
 // stacks. An entry counts when it changes:
-//   - a block record, trash date or location of a referenced block, or the
+//   - a block record, table cell, trash date or location of a referenced block, or the
 //     location of a block in or out of a referenced thought;
 //   - a referenced thought, or a thought's block list that held or holds a
 //     referenced block (an absent side has no list);

@@ -3,6 +3,7 @@
 #include "core/history/EntryComputation.h"
 #include "core/model/Availability.h"
 #include "core/model/LocationIndex.h"
+#include "core/model/TableCells.h"
 #include "core/model/TaskMetadata.h"
 
 #include <algorithm>
@@ -24,6 +25,12 @@ void addThoughtLinks(const std::vector<TextMark>& marks, std::set<QString>& link
 // The thought link addresses of a block's text and table cells. Compared as
 // strings: re-aiming a link, even at another form of the same thought, changes
 // the references and so leaves the quick path.
+std::set<QString> thoughtLinks(const std::vector<TextMark>& marks) {
+  std::set<QString> links;
+  addThoughtLinks(marks, links);
+  return links;
+}
+
 std::set<QString> thoughtLinks(const Block& block) {
   std::set<QString> links;
   addThoughtLinks(block.marks, links);
@@ -79,6 +86,16 @@ bool listedBlocksStillSound(const Collection& library, const Thought& thought) {
   return !removed;
 }
 
+// The change of the typed cell, when the table differs from the stored one
+// in that cell alone; nothing when it may differ elsewhere (the whole record
+// is compared then).
+std::optional<CellChange> typedCellChange(const Block& stored, const Block& typed, CellAddress at) {
+  if (stored.kind != BlockKind::table || typed.kind != BlockKind::table) return std::nullopt;
+  if (!cellMarksInReadShape(stored) || !cellMarksInReadShape(typed) || !sameBesideCell(stored, typed, at))
+    return std::nullopt;
+  return CellChange{typed.id, at, *cellText(stored, at), *cellText(typed, at)};
+}
+
 bool sameStandalone(const Block& a, const Block& b) {
   if (a.task.has_value() != b.task.has_value()) return false;
   return !a.task || a.task->standalone == b.task->standalone;
@@ -95,7 +112,8 @@ template <class Take>
 std::optional<HistoryEntry> updateListedWriting(Collection& library, const ContentRef& ref,
                                                 std::span<const Block> blocks, Take&& take, QString label,
                                                 std::optional<QString> coalescingKey, Timestamp now,
-                                                const std::vector<std::size_t>* touched) {
+                                                const std::vector<std::size_t>* touched,
+                                                const std::optional<TypedCell>& typed = std::nullopt) {
   if (blocks.empty() || !isAvailable(library, ref)) return std::nullopt;
   const Thought* thought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
   if (thought ? !sameIDs(thought->blocks, blocks) : !sameIDs(storedIDs(library, ref), blocks)) return std::nullopt;
@@ -114,6 +132,7 @@ std::optional<HistoryEntry> updateListedWriting(Collection& library, const Conte
 
   Collection before;
   Collection after;
+  std::vector<CellChange> cells;
   for (std::size_t index = 0; index < blocks.size(); ++index) {
     if (touched && !compared[index] && sound) continue;
     const QString& givenID = blocks[index].id;
@@ -124,6 +143,17 @@ std::optional<HistoryEntry> updateListedWriting(Collection& library, const Conte
     Block prepared = preservingTaskMetadata(take(index), stored, now, false);
     if (stored->kind != prepared.kind || stored->indent != prepared.indent || !sameStandalone(*stored, prepared))
       return std::nullopt;
+    if (typed && typed->index == index) {
+      // Only the typed cell is compared, and only its links checked.
+      if (std::optional<CellChange> cell = typedCellChange(*stored, prepared, typed->at)) {
+        if (thoughtLinks(cell->before.marks) != thoughtLinks(cell->after.marks)) return std::nullopt;
+        if (!(cell->before == cell->after)) {
+          cells.push_back(std::move(*cell));
+          after.blocks.set(prepared.id, std::move(prepared));
+        }
+        continue;
+      }
+    }
     if (*stored == prepared) continue;
     if (thoughtLinks(*stored) != thoughtLinks(prepared)) return std::nullopt;
     const QString id = prepared.id;
@@ -142,7 +172,15 @@ std::optional<HistoryEntry> updateListedWriting(Collection& library, const Conte
     check.trash = library.trashBlocks;
     check.locations = library.blockLocations;
   }
-  return historyEntryBetween(before, after, std::move(label), std::move(coalescingKey), now);
+  HistoryEntry entry = historyEntryBetween(before, after, std::move(label), std::move(coalescingKey), now);
+  // A retyped cell is filed as the cell, not as the table on both sides.
+  if (!cells.empty()) {
+    std::erase_if(entry.blocks, [&](const ObjectChange<Block>& change) {
+      return std::ranges::any_of(cells, [&](const CellChange& cell) { return cell.key == change.key; });
+    });
+    entry.cells = std::move(cells);
+  }
+  return entry;
 }
 
 } // namespace
@@ -159,10 +197,11 @@ std::optional<HistoryEntry> updateExistingWriting(Collection& library, const Con
 std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
                                                   std::span<const Block> blocks,
                                                   const std::vector<std::size_t>& touched, QString label,
-                                                  std::optional<QString> coalescingKey, Timestamp now) {
+                                                  std::optional<QString> coalescingKey, Timestamp now,
+                                                  const std::optional<TypedCell>& typed) {
   return updateListedWriting(
       library, ref, blocks, [&](std::size_t index) { return Block(blocks[index]); }, std::move(label),
-      std::move(coalescingKey), now, &touched);
+      std::move(coalescingKey), now, &touched, typed);
 }
 
 } // namespace velmora

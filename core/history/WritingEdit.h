@@ -25,6 +25,7 @@
 #include "core/model/Block.h"
 #include "core/model/Collection.h"
 #include "core/model/ContentRef.h"
+#include "core/model/TableCells.h"
 
 #include <QString>
 
@@ -45,13 +46,25 @@ updateExistingWriting(Collection& library, const ContentRef& ref, std::vector<Bl
                       std::optional<QString> coalescingKey, Timestamp now,
                       const std::optional<std::vector<std::size_t>>& touched = std::nullopt);
 
+// A key typed in one cell of the table at `index` of the caller's blocks.
+struct TypedCell {
+  std::size_t index = 0;
+  CellAddress at;
+};
+
 // The same for a caller that keeps its blocks (the editor, at every
 // keystroke): `blocks` is only read, and only the blocks at `touched` are
 // copied, so a typed character in a long thought copies one block, not the
-// list. Gives what the call above gives for the same blocks and `touched`.
+// list. Gives what the call above gives for the same blocks and `touched`,
+// but for `typed`: when that table differs from the stored one in the typed
+// cell alone (both with their cell marks in the shape the editor reads), the
+// entry holds the cell's change in `cells` instead of the table in `blocks`,
+// and only the cell's thought links are compared; the library's block is the
+// caller's either way.
 std::optional<HistoryEntry> updateExistingWriting(Collection& library, const ContentRef& ref,
                                                   std::span<const Block> blocks,
                                                   const std::vector<std::size_t>& touched, QString label,
-                                                  std::optional<QString> coalescingKey, Timestamp now);
+                                                  std::optional<QString> coalescingKey, Timestamp now,
+                                                  const std::optional<TypedCell>& typed = std::nullopt);
 
 } // namespace velmora

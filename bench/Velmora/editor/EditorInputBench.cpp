@@ -10,7 +10,8 @@
 // - Shift+Down extending a line selection in a 50,000-block thought (5,000
 //   in a smoke run);
 // - a character typed in a cell of a table of 1,500 rows of three columns,
-//   near its top and near its end, key event to persisted step.
+//   near its top and near its end, key event to persisted step;
+// - a key in a 5,000-cell table and in a paragraph, and the save after it.
 #include "Velmora/editor/BlockEditor.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/DelayedCalls.h"
@@ -22,6 +23,7 @@
 #include "bench/support/LibraryGenerator.h"
 #include "core/model/Availability.h"
 #include "core/model/ContentReplacement.h"
+#include "core/storage/LibraryDatabase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -199,6 +201,17 @@ void BM_ShiftDownInALongThought(benchmark::State& state) {
 }
 BENCHMARK(BM_ShiftDownInALongThought)->Unit(benchmark::kMicrosecond);
 
+// The caret put at `caret` (not timed), then "x" typed until its step is
+// stored and published (timed).
+void typeStoredAt(benchmark::State& state, BenchEditorPage& page, qsizetype caret) {
+  state.PauseTiming();
+  page.coordinator().setSelectedRange({caret, 0});
+  BenchEditorPage::settle();
+  state.ResumeTiming();
+  press(page.view(), Qt::Key_X, QStringLiteral("x"));
+  QCoreApplication::sendPostedEvents(page.store.get(), QEvent::MetaCall);
+}
+
 // A character typed in a cell of a table of 1,500 rows and three columns, a
 // thought of its own: the first row's first cell and the last row's.
 void BM_TypedCharacterInALargeTable(benchmark::State& state) {
@@ -214,12 +227,7 @@ void BM_TypedCharacterInALargeTable(benchmark::State& state) {
   const TextRange range = *page.coordinator().range(QStringLiteral("T"));
   const qsizetype caret = state.range(0) == 0 ? QStringLiteral("cell 0").size() : range.end() - 1;
   for (auto _ : state) {
-    state.PauseTiming();
-    page.coordinator().setSelectedRange({caret, 0});
-    BenchEditorPage::settle();
-    state.ResumeTiming();
-    press(page.view(), Qt::Key_X, QStringLiteral("x"));
-    QCoreApplication::sendPostedEvents(page.store.get(), QEvent::MetaCall);
+    typeStoredAt(state, page, caret);
     state.PauseTiming();
     press(page.view(), Qt::Key_Backspace, QString());
     BenchEditorPage::settle();
@@ -227,6 +235,42 @@ void BM_TypedCharacterInALargeTable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TypedCharacterInALargeTable)->ArgName("lastRow")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// A key typed in a thought of one 5,000-cell table (2,500 rows of two
+// columns), against one in a thought of one paragraph: key event to stored
+// step, and the save that follows it (the library written to its file, from
+// the state before the key), in "save_ms".
+void BM_KeyAndSaveInA5000CellTable(benchmark::State& state) {
+  const bool inTable = state.range(0) == 1;
+  Block table = Block::make(QStringLiteral("T"), BlockKind::table, QString());
+  for (int row = 0; row < 2500; ++row) table.cells.push_back({QStringLiteral("cell %1").arg(row), QStringLiteral("more")});
+  Block written = inTable ? table : Block::make(QStringLiteral("T"), BlockKind::paragraph, QStringLiteral("cell 2499"));
+  Collection library;
+  const ContentRef thought = addThought(
+      library, QString(), {written, Block::make(QStringLiteral("P"), BlockKind::paragraph, QStringLiteral("after"))},
+      Timestamp{1});
+  BenchEditorPage page;
+  page.open(std::move(library), thought);
+  const TextRange range = *page.coordinator().range(QStringLiteral("T"));
+  const qsizetype caret = inTable ? range.end() - QStringLiteral("more").size() - 1 : range.end();
+  QTemporaryDir folder;
+  auto database = LibraryDatabase::open(folder.filePath(QStringLiteral("library.sqlite")), true);
+  if (!database || !(*database)->write(page.store->archive())) return state.SkipWithError("no library file");
+  double saving = 0;
+  for (auto _ : state) {
+    typeStoredAt(state, page, caret);
+    state.PauseTiming();
+    const Archive archive = page.store->archive();
+    const auto start = Steady::now();
+    if (!(*database)->write(archive)) return state.SkipWithError("the save failed");
+    saving += std::chrono::duration<double, std::milli>(Steady::now() - start).count();
+    press(page.view(), Qt::Key_Backspace, QString());
+    BenchEditorPage::settle();
+    state.ResumeTiming();
+  }
+  state.counters["save_ms"] = benchmark::Counter(saving / double(state.iterations()));
+}
+BENCHMARK(BM_KeyAndSaveInA5000CellTable)->ArgName("table")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -57,8 +57,13 @@ TEST(LiveEditor, TypingInATableCellTakesTheQuickPath) {
   keyClicks(live.view(), "z");
   live.settle();
 
+  // The step holds the cell, not the table.
   ASSERT_EQ(live.steps(), 1u);
-  EXPECT_TRUE(quickStep(live.newestStep()));
+  const HistoryEntry& step = live.newestStep();
+  EXPECT_TRUE(step.thoughts.empty() && step.blocks.empty());
+  ASSERT_EQ(step.cells.size(), 1u);
+  EXPECT_EQ(step.cells[0].at, (CellAddress{1, 0}));
+  EXPECT_EQ(step.cells[0].after.text, "cz");
   ASSERT_EQ(live.stored().size(), 3u);
   EXPECT_EQ(live.stored()[1].cells[1][0], "cz");
 }

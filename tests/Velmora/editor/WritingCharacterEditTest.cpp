@@ -4,6 +4,7 @@
 #include "EditorTestSupport.h"
 
 #include "Velmora/editor/WritingCharacterEdit.h"
+#include "Velmora/editor/document/MemoryEditorText.h"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +44,44 @@ TEST_P(CharacterEdit, TypingInsideAParagraphDecodesThatBlockOnly) {
   EXPECT_EQ(deleted->block.text, "hree");
 }
 
-TEST_P(CharacterEdit, TypingInATableCellDecodesTheWholeTable) {
+TEST_P(CharacterEdit, TypingInATableCellReadsThatCellAlone) {
   Block table = block("T", BlockKind::table);
   table.cells = {{"a", "b"}, {"c", "d"}};
-  const std::vector<Block> blocks{block("A", BlockKind::paragraph, "one"), table,
-                                  block("C", BlockKind::paragraph, "x")};
-  TextHolder text(GetParam(), BlockTypography::render(blocks, testContext()));
-  const qsizetype before = text->length();
-  // "one\n" then the cells "a\n", "b\n", "c\n", "d\n": type after "c".
-  const WritingCharacterEdit edit = type(text, 4 + 2 + 2 + 1, u"z"_qs);
-  const auto applied = edit.applying(blocks, *text, before, text->trailingAttributes());
-  ASSERT_TRUE(applied);
-  EXPECT_EQ(applied->index, 1);
-  ASSERT_EQ(applied->block.cells.size(), 2u);
-  EXPECT_EQ(applied->block.cells[1][0], "cz");
-  EXPECT_EQ(applied->block.cells[0][1], "b");
+  TextMark bold;
+  bold.length = 1;
+  bold.bold = true;
+  Block marked = table;
+  marked.cellMarks = std::vector<std::vector<std::vector<TextMark>>>{{}, {{bold}}};
+  Block ragged = table;
+  ragged.cells = {{"a", "b"}, {"c"}};
+  const std::vector<Block> shapes{table, marked, ragged};
+  for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+    const Block& shown = shapes[shape];
+    const bool readAlone = shape != 2;
+    const std::vector<Block> blocks{block("A", BlockKind::paragraph, "one"), shown,
+                                    block("C", BlockKind::paragraph, "x")};
+    TextHolder text(GetParam(), BlockTypography::render(blocks, testContext()));
+    const qsizetype before = text->length();
+    // "one\n" then the cells "a\n", "b\n", "c\n", "d\n": type after "c".
+    const WritingCharacterEdit edit = type(text, 4 + 2 + 2 + 1, u"z"_qs);
+    const auto applied = edit.applying(blocks, *text, before, text->trailingAttributes());
+    // A table not in the shape decoding gives (a short row) is never read a
+    // cell alone.
+    if (!readAlone) {
+      EXPECT_TRUE(!applied || !applied->cell);
+      continue;
+    }
+    ASSERT_TRUE(applied) << shape;
+    EXPECT_EQ(applied->index, 1);
+    ASSERT_EQ(applied->block.cells.size(), 2u);
+    EXPECT_EQ(applied->block.cells[1][0], "cz");
+    EXPECT_EQ(applied->block.cells[0][1], "b");
+    // What decoding the whole text gives.
+    MemoryEditorText copy(text->attributedText({0, text->length()}));
+    EXPECT_EQ(applied->block, BlockTypography::decode(copy, text->trailingAttributes())[1]) << shape;
+    EXPECT_EQ(applied->decodedCells, 1);
+    EXPECT_TRUE(applied->cell);
+  }
 }
 
 TEST_P(CharacterEdit, EverythingElseIsLeftToTheWholeDecode) {

@@ -228,6 +228,13 @@ protected:
     expectCleanEnd();
   }
 
+  // The program killed outright (SIGKILL, as a crash or the out-of-memory
+  // killer ends it), its end awaited: nothing of it runs after.
+  bool killOutright() {
+    running_ = false;
+    return ::kill(pid_t(program->processId()), SIGKILL) == 0 && program->waitForFinished(journeyPatience());
+  }
+
   // ---- steps ----
 
   // Starts the next step, first checking the one before it. Prints the step
