@@ -186,8 +186,8 @@ HistoryDatePicker* HistoryBrowser::datePicker() const {
 QWidget* HistoryBrowser::makeOverviewHeader() {
   // Made here, then handed to the header that arranges them.
   QWidget* header = this;
-  search_ = new PageFilterField(QStringLiteral("Search history…"), QStringLiteral("Search history"), appearance_,
-                                header);
+  search_ =
+      new PageFilterField(QStringLiteral("Search history…"), QStringLiteral("Search history"), appearance_, header);
   search_->setObjectName(QStringLiteral("history-search"));
   search_->up = [this] { session_.selectRow(-1); };
   search_->down = [this] { session_.selectRow(1); };

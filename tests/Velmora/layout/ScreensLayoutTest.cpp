@@ -598,9 +598,9 @@ TEST_F(ScreensLayout, AGeneratedLibrary) {
 // the button's middle lands on the button and closes it.
 TEST_F(ScreensLayout, AnEmptyWorkspacesAddButtonOpensAndClosesItsPicker) {
   Archive archive;
-  archive.collection.workspaces.set(QStringLiteral("empty"),
-                                    Workspace::make(QStringLiteral("empty"), QStringLiteral("Empty"), std::nullopt,
-                                                    {}, clock));
+  archive.collection.workspaces.set(
+      QStringLiteral("empty"),
+      Workspace::make(QStringLiteral("empty"), QStringLiteral("Empty"), std::nullopt, {}, clock));
   QDir().mkpath(folder());
   {
     // The disk lets the library go as it goes.

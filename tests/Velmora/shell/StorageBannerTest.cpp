@@ -12,8 +12,8 @@
 #include "Velmora/store/StorageRecovery.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
