@@ -10,17 +10,19 @@
 #include "Velmora/activity/HistoryStoreOperations.h"
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/MenuTrace.h"
+#include "Velmora/controls/PageChrome.h"
 #include "Velmora/controls/look/PopupPlacement.h"
 #include "Velmora/controls/look/WindowPopup.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/PreferenceKeys.h"
 
+#include "core/foundation/NextTurn.h"
+
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -150,8 +152,8 @@ HistoryBrowser::HistoryBrowser(AppStore& store, ActivitySession& session, Appear
   connect(&session_, &ActivitySession::refreshChanged, this, &HistoryBrowser::refresh);
   connect(&session_, &ActivitySession::searchFocusChanged, this, [this] {
     if (session_.state().selection) return;
-    search_->setFocus(Qt::ShortcutFocusReason);
-    search_->selectAll();
+    search_->field()->setFocus(Qt::ShortcutFocusReason);
+    search_->field()->selectAll();
   });
   connect(&session_.viewportNavigation(), &HistoryViewportNavigation::valueChanged, this,
           &HistoryBrowser::refreshDateControls);
@@ -184,14 +186,13 @@ HistoryDatePicker* HistoryBrowser::datePicker() const {
 QWidget* HistoryBrowser::makeOverviewHeader() {
   // Made here, then handed to the header that arranges them.
   QWidget* header = this;
-  search_ = new QLineEdit(header);
+  search_ =
+      new PageFilterField(QStringLiteral("Search history…"), QStringLiteral("Search history"), appearance_, header);
   search_->setObjectName(QStringLiteral("history-search"));
-  search_->setPlaceholderText(QStringLiteral("Search history…"));
-  search_->setAccessibleName(QStringLiteral("Search history"));
-  search_->setClearButtonEnabled(true);
-  search_->setFixedHeight(32);
-  search_->installEventFilter(this);
-  connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { session_.setQuery(text); });
+  search_->up = [this] { session_.selectRow(-1); };
+  search_->down = [this] { session_.selectRow(1); };
+  search_->submit = [this] { openSelectedActivity(store_, session_); };
+  connect(search_, &PageFilterField::textChanged, this, [this](const QString& text) { session_.setQuery(text); });
 
   // The scope's title with the menu's chevron after it, never under it.
   ControlButton::Style scopeStyle;
@@ -359,10 +360,15 @@ void HistoryBrowser::fitHeader() {
 
 void HistoryBrowser::refreshHeader() {
   const ActivitySnapshot& state = session_.state();
+  const bool overviewAnew = !state.day && header_->currentIndex() != 0;
   header_->setCurrentIndex(state.day ? 1 : 0);
   fitHeader();
   if (!state.day) {
-    if (search_->text() != state.query) search_->setText(state.query);
+    if (search_->text() != state.query) {
+      const QSignalBlocker quiet(search_);
+      search_->setText(state.query);
+    }
+    if (overviewAnew) focusSearchWithoutSelection();
     if (scope_->text() != displayTitle(state.scope)) {
       scope_->setText(displayTitle(state.scope));
       scope_->setFixedSize(scope_->sizeHint());
@@ -393,7 +399,7 @@ void HistoryBrowser::refreshRail() {
   rail_->setLayout(HistoryRailLayout(slots()));
   const double width = rail_->viewport()->width();
   rail_->request(state.scrollRequest, state.railOffset.value_or(rail_->railLayout().offsetFor(state.anchor, width)));
-  if (state.selection && isVisible() && !rail_->hasFocus() && !search_->hasFocus()) rail_->setFocus();
+  if (state.selection && isVisible() && !rail_->hasFocus() && !search_->field()->hasFocus()) rail_->setFocus();
 }
 
 void HistoryBrowser::refreshFullDay() {
@@ -497,6 +503,17 @@ void HistoryBrowser::showEvent(QShowEvent* event) {
     session_.reload();
   }
   refresh();
+  focusSearchWithoutSelection();
+}
+
+void HistoryBrowser::focusSearchWithoutSelection() {
+  // The overview's search takes the keyboard as it comes on screen, unless a
+  // row is selected (the rail then has it, for the arrows). On the next
+  // turn, once the page that shows it is in place.
+  onNextTurn(this, [this] {
+    if (!isVisible() || session_.state().selection || session_.state().day) return;
+    search_->field()->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void HistoryBrowser::hideEvent(QHideEvent* event) {
@@ -516,23 +533,6 @@ void HistoryBrowser::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
-}
-
-bool HistoryBrowser::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != search_ || event->type() != QEvent::KeyPress) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  switch (key->key()) {
-  case Qt::Key_Up: session_.selectRow(-1); return true;
-  case Qt::Key_Down: session_.selectRow(1); return true;
-  case Qt::Key_Return:
-  case Qt::Key_Enter: openSelectedActivity(store_, session_); return true;
-  case Qt::Key_Escape:
-    if (search_->text().isEmpty()) return false;
-    search_->clear();
-    session_.setQuery(QString());
-    return true;
-  default: return false;
-  }
 }
 
 } // namespace velmora

@@ -27,7 +27,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QStackedWidget;
 
@@ -41,6 +40,7 @@ class HistoryDatePicker;
 class HistoryFullDay;
 class HistoryOverviewHeader;
 class HistoryRail;
+class PageFilterField;
 
 class HistoryBrowser final : public QWidget {
   Q_OBJECT
@@ -53,7 +53,7 @@ public:
   // The slots of the rail as the session stands.
   std::vector<HistoryRailSlot> slots();
 
-  QLineEdit* searchField() const { return search_; }
+  PageFilterField* searchField() const { return search_; }
   HistoryOverviewHeader* overviewHeader() const { return overview_; }
   ControlButton* scopeButton() const { return scope_; }
   QMenu* scopeMenu() const { return scopeMenu_; }
@@ -87,12 +87,12 @@ protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   QWidget* makeOverviewHeader();
   QWidget* makeDayHeader();
   void refreshHeader();
+  void focusSearchWithoutSelection();
   void fitHeader();
   void refreshDateControls();
   void refreshRail();
@@ -110,7 +110,7 @@ private:
 
   QStackedWidget* header_ = nullptr;
   HistoryOverviewHeader* overview_ = nullptr;
-  QLineEdit* search_ = nullptr;
+  PageFilterField* search_ = nullptr;
   ControlButton* scope_ = nullptr;
   QMenu* scopeMenu_ = nullptr;
   HistoryButton* refresh_ = nullptr;

@@ -62,7 +62,6 @@ int storageDetailsHeight(int textHeight) {
 
 QString storageErrorText(const AppStore& store) {
   const std::optional<QString>& detail = store.saving().errorDetail();
-  if (openingProblem(store)) return detail.value_or(QString());
   QString text = store.saving().error().value_or(QString());
   if (detail && !detail->isEmpty()) text += QStringLiteral("\n\n") + *detail;
   return text;

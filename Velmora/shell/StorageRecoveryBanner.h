@@ -52,8 +52,8 @@ struct OpeningProblem {
 StorageBannerTexts storageBannerTexts(bool readOnly, bool retrying, const std::optional<OpeningProblem>& opening = {});
 // The details box's height for a text this tall: at least 16, at most 100.
 int storageDetailsHeight(int textHeight);
-// What the details box shows: the storage layer's words, after the sentence
-// unless the banner shows that already.
+// What the details box shows: the error's sentence, whole and selectable,
+// then the storage layer's own words.
 QString storageErrorText(const AppStore& store);
 
 class StorageRecoveryBanner final : public QWidget {

@@ -104,9 +104,7 @@ LibraryOpening LibraryOpening::read(const std::optional<QString>& directory, Lib
     if (!read->damagedRecords.empty()) {
       opening.error = damagedRecordsSentence(QDir::toNativeSeparators(opening.file), read->damagedRecords);
       opening.errorHeadline = openingHeadline(StorageFailure::damaged, StorageActivity::opening, true);
-      QStringList named;
-      for (const QString& record : read->damagedRecords) named << record;
-      opening.errorDetail = named.join(u'\n');
+      opening.errorDetail = damagedRecordsDetail(read->damagedRecords);
     } else if (read->readOnlyBecause) {
       const StorageProblem problem =
           describe(*read->readOnlyBecause, StorageActivity::opening, QDir::toNativeSeparators(opening.file));

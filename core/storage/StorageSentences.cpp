@@ -1,6 +1,7 @@
 #include "core/storage/StorageSentences.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace velmora {
 
@@ -218,19 +219,30 @@ QString openingHeadline(StorageFailure failure, StorageActivity activity, bool p
   return QStringLiteral("Library couldn\u2019t open");
 }
 
+namespace {
+
+// A stretch of the file the reader lost is named by the record it followed
+// ("/" at the file's start) and an ellipsis; its words, or none for a
+// record's own name.
+std::optional<QString> lostStretch(const QString& name) {
+  const QString ellipsis = QStringLiteral(" \u2026");
+  if (!name.endsWith(ellipsis)) return std::nullopt;
+  const QString before = name.chopped(ellipsis.size());
+  return before == u"/" ? QStringLiteral("part of the file at its start")
+                        : QStringLiteral("part of the file after %1").arg(quoted(before));
+}
+
+} // namespace
+
 QString damagedRecordsSentence(const QString& file, const std::vector<QString>& damaged) {
   constexpr std::size_t kNamed = 3;
-  const QString ellipsis = QStringLiteral(" \u2026");
   QStringList records;
   QStringList stretches;
   for (const QString& name : damaged) {
-    if (!name.endsWith(ellipsis)) {
+    if (const std::optional<QString> stretch = lostStretch(name))
+      stretches << *stretch;
+    else
       records << name;
-      continue;
-    }
-    const QString before = name.chopped(ellipsis.size());
-    stretches << (before == u"/" ? QStringLiteral("part of the file at its start")
-                                 : QStringLiteral("part of the file after %1").arg(quoted(before)));
   }
   QStringList parts;
   if (!records.isEmpty()) {
@@ -248,6 +260,17 @@ QString damagedRecordsSentence(const QString& file, const std::vector<QString>& 
   return QStringLiteral("Velmora couldn\u2019t read %1 in the library file %2, so it opened the rest read-only and "
                         "left the file as it is. You can restore a backup from Library settings.")
       .arg(parts.join(QStringLiteral(" and ")), quoted(file));
+}
+
+QString damagedRecordsDetail(const std::vector<QString>& damaged) {
+  QStringList lines;
+  for (const QString& name : damaged) {
+    const std::optional<QString> stretch = lostStretch(name);
+    QString line = stretch ? *stretch : QStringLiteral("the record ") + quoted(name);
+    line[0] = line[0].toUpper();
+    lines << line + QStringLiteral(" couldn\u2019t be read.");
+  }
+  return lines.join(u'\n');
 }
 
 QString setAsideNotice(const QString& file, const QString& keptAs) {

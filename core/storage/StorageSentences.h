@@ -72,6 +72,9 @@ QString openingHeadline(StorageFailure failure, StorageActivity activity, bool p
 // (LibraryDatabase::damagedRecords(): "section/id" rows, "section/id …"
 // stretches after a row), at most three of them, and the count of the rest.
 QString damagedRecordsSentence(const QString& file, const std::vector<QString>& damaged);
+// The same, one line each, every record and stretch of the file that
+// couldn't be read, for the details under the sentence.
+QString damagedRecordsDetail(const std::vector<QString>& damaged);
 
 // A leftover of an interrupted first start, holding no library, was kept
 // under another name and a new library started.

@@ -28,6 +28,19 @@ ControlButton* headerSymbolButton(const QString& symbol, const QString& help, Ap
   return button;
 }
 
+// The results: 280 high where the window has the room, down to a few rows
+// where it hasn't, so that the picker, scrolling, never covers the control
+// that opened it.
+constexpr int kResultsHeight = 280;
+constexpr int kLeastResultsHeight = 96;
+
+class ResultsView final : public QScrollArea {
+public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), kResultsHeight}; }
+  QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), kLeastResultsHeight}; }
+};
+
 } // namespace
 
 ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, ConnectionPrompts prompts,
@@ -94,13 +107,14 @@ ContentPicker::ContentPicker(AppStore& store, ContentCatalogIndex& catalog, Conn
   });
   column->addWidget(kinds_);
 
-  // The results: rows 3 apart in a 280-point scroll view, the list's
-  // message in their place while there are none.
-  list_ = new QScrollArea(this);
+  // The results: rows 3 apart in their scroll view, the list's message in
+  // their place while there are none.
+  list_ = new ResultsView(this);
   list_->setObjectName(QStringLiteral("content-picker-results"));
   list_->setWidgetResizable(true);
   list_->setFrameShape(QFrame::NoFrame);
-  list_->setFixedHeight(280);
+  list_->setMinimumHeight(kLeastResultsHeight);
+  list_->setMaximumHeight(kResultsHeight);
   // Its scroll bar shows only while there are more rows than it holds.
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -355,7 +355,8 @@ NotionImportReview::NotionImportReview(NotionImportController& controller, AppSt
 }
 
 void NotionImportReview::resetForPlan() {
-  filter_->clearFilter();
+  // Emptied without taking the keyboard: Return on the new review imports.
+  filter_->setText(QString());
   model_->setFilter(QString());
   const NotionImportPlan* plan = controller_.plan();
   const bool open = plan && !plan->issues.empty();

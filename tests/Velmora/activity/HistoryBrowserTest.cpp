@@ -14,6 +14,7 @@
 #include "Velmora/activity/HistoryRailLayout.h"
 #include "Velmora/activity/HistoryStoreOperations.h"
 #include "Velmora/controls/ControlButton.h"
+#include "Velmora/controls/PageChrome.h"
 #include "Velmora/dates/DatePickerInput.h"
 #include "Velmora/store/ActivityRecording.h"
 
@@ -387,10 +388,56 @@ TEST_F(HistoryBrowserTest, FindWithADayOpenReturnsToTheOverviewWithTheSearchFocu
   ASSERT_EQ(page->body()->currentWidget(), page->fullDay());
   store().neighbours().browsing().searchHistory(store());
   EXPECT_FALSE(session().state().day);
-  EXPECT_TRUE(page->searchField()->hasFocus());
+  EXPECT_TRUE(page->searchField()->field()->hasFocus());
   waitForRail();
   historyGoBack(store(), session());
   EXPECT_EQ(session().state().day, today());
+}
+
+// The search is the pages' shared filter field, as the window shows it (the
+// magnifying glass at its left), and has the keyboard when the page comes
+// with nothing selected: the keys sent to the window land in it, Down
+// selects the newest entry, Return opens it; Escape clears a search.
+TEST_F(HistoryBrowserTest, TheSearchIsThePagesFilterFieldAndHasTheKeysWithNothingSelected) {
+  open();
+  waitForRail();
+  PageFilterField* search = page->searchField();
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->height(), 32);
+  EXPECT_EQ(search->field()->placeholderText(), QStringLiteral("Search history…"));
+  EXPECT_EQ(search->field()->accessibleName(), QStringLiteral("Search history"));
+  const int middle = search->height() / 2;
+  QColor glass = primaryLabelColor(Appearance::light);
+  glass.setAlphaF(0.5F);
+  EXPECT_LT(symbolMismatch(*search, QRectF(10, middle - 7, 14, 14), QStringLiteral("magnifyingglass"), glass), 0.2);
+  ASSERT_TRUE(settleUntil([&] { return search->field()->hasFocus(); })) << "no row selected: the search has the keys";
+
+  QWindow* window = page->windowHandle();
+  ASSERT_NE(window, nullptr);
+  for (const char letter : std::string_view("zz")) QTest::keyClick(window, letter);
+  EXPECT_EQ(session().state().query, QStringLiteral("zz"));
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_EQ(session().state().query, QString()) << "Escape clears the search";
+  EXPECT_TRUE(search->field()->hasFocus());
+  waitForRail();
+
+  // The day's entries in order: Down from none selects the first, Up and
+  // Down step, Return opens what is selected.
+  const std::vector<const ActivityGroup*> entries = session().entries(today());
+  ASSERT_EQ(entries.size(), 2u);
+  const auto selected = [&] { return session().state().selection.value_or(QString()); };
+  QTest::keyClick(window, Qt::Key_Down);
+  EXPECT_EQ(selected(), entries[0]->id);
+  QTest::keyClick(window, Qt::Key_Down);
+  EXPECT_EQ(selected(), entries[1]->id);
+  QTest::keyClick(window, Qt::Key_Up);
+  EXPECT_EQ(selected(), entries[0]->id);
+  QTest::keyClick(window, Qt::Key_Down);
+  ASSERT_TRUE(selected().endsWith(QStringLiteral("thought:T2")));
+  ASSERT_NE(store().archive().session.focused, ContentRef::thought("T2"));
+  QTest::keyClick(window, Qt::Key_Return);
+  settleBriefly();
+  EXPECT_EQ(store().archive().session.focused, ContentRef::thought("T2")) << "Return opened the selected entry";
 }
 
 TEST_F(HistoryBrowserTest, ReturnOnTheRailOpensTheSelectionUnlessAButtonHasFocus) {

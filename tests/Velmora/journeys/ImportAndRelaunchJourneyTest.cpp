@@ -54,10 +54,12 @@ TEST_F(ImportJourney, ANotionExportThroughTheImportSheet) {
   ASSERT_TRUE(type(exported));
   ASSERT_TRUE(key(QStringLiteral("Return")));
 
-  ASSERT_TRUE(step(QStringLiteral("the review's \"Import 6 pages\", then \"Open workspace\"")));
-  // The review comes once the export is read; the import is over when its
-  // pages are saved.
-  ASSERT_TRUE(clickSheetButton(QStringLiteral("Import 6 pages"))) << where() << describe();
+  ASSERT_TRUE(step(QStringLiteral("Return on the review, as its \"Import 6 pages\" says, then \"Open workspace\"")));
+  // The review comes once the export is read, its "Find a page" without the
+  // keyboard: Return imports. The import is over when its pages are saved.
+  ASSERT_TRUE(waitForLog(QStringLiteral("import sheet button \"Import 6 pages\" at .*"))) << where() << describe();
+  ASSERT_TRUE(focusWindowNamed(QStringLiteral("Import from Notion"))) << where() << describe();
+  ASSERT_TRUE(key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForSaved([](const Archive& saved) {
     return holdsThoughtTitled(saved, testexport::generatedPageTitle(5));
   })) << where()

@@ -557,6 +557,14 @@ protected:
     closePopups();
   }
 
+  // A click at the middle of `widget`, through its window as the pointer
+  // lands: on whatever is drawn there.
+  void clickThroughTheWindow(QWidget& widget) {
+    const QPoint middle = widget.mapTo(&window(), widget.rect().center());
+    QTest::mouseClick(window().windowHandle(), Qt::LeftButton, Qt::NoModifier, middle);
+    settle();
+  }
+
   QTemporaryDir home;
   SystemClock clock;
   QtDelayedCalls delays;
@@ -581,6 +589,48 @@ TEST_F(ScreensLayout, AGeneratedLibrary) {
     settings();
     palette();
     canvas();
+  }
+}
+
+// An empty workspace's "Add to workspace…" stands in the middle of the
+// canvas, with room for its picker neither above nor below at the window's
+// sizes: the picker shortens to the room there is, and a second click at
+// the button's middle lands on the button and closes it.
+TEST_F(ScreensLayout, AnEmptyWorkspacesAddButtonOpensAndClosesItsPicker) {
+  Archive archive;
+  archive.collection.workspaces.set(
+      QStringLiteral("empty"),
+      Workspace::make(QStringLiteral("empty"), QStringLiteral("Empty"), std::nullopt, {}, clock));
+  QDir().mkpath(folder());
+  {
+    // The disk lets the library go as it goes.
+    LibraryDisk disk;
+    ASSERT_TRUE(disk.write(archive, folder() + QStringLiteral("/collection.sqlite")).has_value());
+  }
+  startShell();
+  ASSERT_FALSE(store().readOnly());
+  for (const QSize size : sizes()) {
+    resizeTo(size);
+    openWorkspaceNamed(QStringLiteral("empty"));
+    WorkspaceCanvas* canvas = root().workspaceCanvas();
+    ASSERT_TRUE(canvas && waitFor([&] { return canvas->isVisible() && canvas->emptyAddButton()->isVisible(); }))
+        << size.width() << "×" << size.height();
+    ControlButton& add = *canvas->emptyAddButton();
+    const QRect button(add.mapTo(&window(), QPoint()), add.size());
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(QStringLiteral("%1×%2, round %3").arg(size.width()).arg(size.height()).arg(round).toStdString());
+      clickThroughTheWindow(add);
+      ASSERT_TRUE(waitFor([&] { return popupShown(QStringLiteral("content-picker")); }));
+      QWidget* picker = named(QStringLiteral("content-picker"));
+      ASSERT_TRUE(picker);
+      const QRect covers(picker->mapTo(&window(), QPoint()), picker->size());
+      EXPECT_FALSE(covers.intersects(button)) << "the picker at " << covers.y() << "–" << covers.bottom()
+                                              << " covers its button at " << button.y() << "–" << button.bottom();
+      check(QStringLiteral("\"Add to workspace…\" on an empty canvas"));
+      clickThroughTheWindow(add);
+      EXPECT_TRUE(waitFor([&] { return !popupShown(QStringLiteral("content-picker")); }))
+          << "a second click at the button's middle closes its picker";
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 // that fold under it (16 to 100 px, selectable), and its place in the root
 // view.
 #include "ShellStoreFixture.h"
+#include "tests/support/DrawnText.h"
+
+#include "bench/support/LibraryGenerator.h"
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/shell/RootView.h"
@@ -9,8 +12,10 @@
 #include "Velmora/store/StorageRecovery.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 namespace velmora {
 namespace {
@@ -106,7 +111,45 @@ TEST_F(StorageBanner, AReadOnlyOpeningShowsWhatHappenedAboveItsSentence) {
   EXPECT_EQ(b.explanationLabel()->text(), QStringLiteral("The library file is damaged."));
   EXPECT_EQ(b.recoveryButton()->text(), QStringLiteral("Library settings"));
   b.detailsButton()->click();
-  EXPECT_EQ(b.detailsText()->text(), QStringLiteral("file is not a database"));
+  EXPECT_EQ(b.detailsText()->text(), QStringLiteral("The library file is damaged.\n\nfile is not a database"));
+}
+
+// A library whose bytes 8192 to 48191 were overwritten opens what could be
+// read; "Show details", clicked through the window, unfolds the error's
+// words as the window draws them: the sentence and, in words, what
+// couldn't be read, never the reader's own marks.
+TEST_F(StorageBanner, TheDetailsOfADamagedLibraryAreWords) {
+  {
+    LibraryShape shape;
+    shape.thoughts = 60;
+    shape.blocks = 900;
+    Archive archive;
+    archive.collection = generateLibrary(shape);
+    QDir().mkpath(libraryFolder());
+    ASSERT_TRUE(disk.write(archive, QDir(libraryFolder()).filePath(QStringLiteral("collection.sqlite"))));
+  }
+  QFile file(QDir(libraryFolder()).filePath(QStringLiteral("collection.sqlite")));
+  ASSERT_GT(file.size(), 48192);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.seek(8192));
+  ASSERT_EQ(file.write(QByteArray(40000, char(0x5A))), 40000);
+  file.close();
+  makeStore();
+  ASSERT_TRUE(store->readOnly());
+  ASSERT_EQ(store->openingHeadline(), QStringLiteral("Part of the library is damaged"));
+  StorageRecoveryBanner& b = make();
+  settle();
+  const QPoint button = b.detailsButton()->mapTo(&b, b.detailsButton()->rect().center());
+  QTest::mouseClick(b.windowHandle(), Qt::LeftButton, Qt::NoModifier, button);
+  settle();
+  ASSERT_TRUE(b.detailsBox()->isVisible());
+  QString shown;
+  for (const testing::DrawnText& run : testing::drawnTexts(*b.detailsText())) shown += run.text + u' ';
+  // Lines wrap anywhere: compared without their spaces.
+  const auto unspaced = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+  EXPECT_TRUE(unspaced(shown).startsWith(unspaced(*store->saving().error()))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("couldn\u2019t be read."))) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("\u2026"))) << shown.toStdString();
 }
 
 TEST_F(StorageBanner, AFailedSaveOffersARetryAndTheDetailsFoldWhenReadOnlyChanges) {

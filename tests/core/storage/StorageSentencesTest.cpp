@@ -163,6 +163,13 @@ TEST(StorageSentences, DamagedRecordsAreNamedAFewAtATime) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(damagedRecordsSentence(file, c.damaged), QStringLiteral("Velmora couldn\u2019t read ") + c.named + tail);
+
+  // The details list each of them in words, a line each.
+  EXPECT_EQ(damagedRecordsDetail({QStringLiteral("/ \u2026")}),
+            QStringLiteral("Part of the file at its start couldn\u2019t be read."));
+  EXPECT_EQ(damagedRecordsDetail({QStringLiteral("blocks/B1"), QStringLiteral("blocks/B9 \u2026")}),
+            QStringLiteral("The record \u201cblocks/B1\u201d couldn\u2019t be read.\nPart of the file after "
+                           "\u201cblocks/B9\u201d couldn\u2019t be read."));
 }
 
 TEST(StorageSentences, NoticesNameWhatWasKeptAndWhatWasReset) {

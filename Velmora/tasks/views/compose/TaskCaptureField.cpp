@@ -9,7 +9,8 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <cmath>
@@ -29,28 +30,31 @@ bool isCaptureArrow(int key) {
 
 } // namespace
 
-TaskCaptureField::TaskCaptureField(QWidget* parent) : QPlainTextEdit(parent) {
+TaskCaptureField::TaskCaptureField(QWidget* parent) : QTextEdit(parent) {
   setObjectName(QStringLiteral("new-task-text"));
   setAccessibleName(QStringLiteral("New task"));
   setPlaceholderText(QStringLiteral("What needs doing?"));
   setFrameShape(QFrame::NoFrame);
   setTabChangesFocus(true);
+  setAcceptRichText(false);
   setUndoRedoEnabled(true);
-  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setLineWrapMode(QTextEdit::WidgetWidth);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   QFont font = this->font();
   font.setPixelSize(16);
   setFont(font);
   document()->setDocumentMargin(0);
+  spaceLines();
+  // Below the text, the last line's spacing stands for most of the inset.
   // The text view counts a line as shown only with a point to spare below
   // it: without it, a field grown to fit its lines would still scroll by
   // one.
-  setViewportMargins(0, int(kVerticalInset), 0, int(kVerticalInset) - 1);
+  setViewportMargins(0, int(kVerticalInset), 0, int(kVerticalInset - kLineSpacing) - 1);
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   setFixedHeight(int(kMinimumHeight));
-  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+  connect(this, &QTextEdit::textChanged, this, [this] {
     measure();
     if (!applying_) Q_EMIT draftEdited(draft());
   });
@@ -66,6 +70,7 @@ void TaskCaptureField::setDraft(const QString& text) {
   if (composing_ || draft() == text) return;
   applying_ = true;
   setPlainText(text);
+  spaceLines();
   applying_ = false;
   QTextCursor cursor = textCursor();
   cursor.movePosition(QTextCursor::End);
@@ -78,11 +83,21 @@ double TaskCaptureField::fieldHeight(double textHeight) {
   return std::clamp(std::ceil(textHeight) + 2 * kVerticalInset, kMinimumHeight, kMaximumHeight);
 }
 
+void TaskCaptureField::spaceLines() {
+  // Every paragraph of the document: a new one typed or pasted takes the
+  // format of the one it was split from.
+  QTextBlockFormat spaced;
+  spaced.setLineHeight(kLineSpacing, QTextBlockFormat::LineDistanceHeight);
+  QTextCursor all(document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(spaced);
+  document()->clearUndoRedoStacks();
+}
+
 void TaskCaptureField::measure() {
-  double text = 0;
-  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-    text += blockBoundingRect(block).height();
-  const double height = fieldHeight(text);
+  // Up to the last line's text: the spacing below it is not the text's.
+  const double laidOut = document()->documentLayout()->documentSize().height();
+  const double height = fieldHeight(std::max(0.0, laidOut - kLineSpacing));
   if (std::abs(height - measuredHeight_) <= 0.5) return;
   measuredHeight_ = height;
   QPointer<TaskCaptureField> self(this);
@@ -133,7 +148,7 @@ void TaskCaptureField::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QPlainTextEdit::keyPressEvent(event);
+  QTextEdit::keyPressEvent(event);
 }
 
 qsizetype TaskCaptureField::room() const {
@@ -149,21 +164,21 @@ void TaskCaptureField::insertFromMimeData(const QMimeData* source) {
   if (text.isEmpty()) return;
   QMimeData fitting;
   fitting.setText(text);
-  QPlainTextEdit::insertFromMimeData(&fitting);
+  QTextEdit::insertFromMimeData(&fitting);
 }
 
 void TaskCaptureField::inputMethodEvent(QInputMethodEvent* event) {
-  QPlainTextEdit::inputMethodEvent(event);
+  QTextEdit::inputMethodEvent(event);
   composing_ = !event->preeditString().isEmpty();
 }
 
 void TaskCaptureField::resizeEvent(QResizeEvent* event) {
-  QPlainTextEdit::resizeEvent(event);
+  QTextEdit::resizeEvent(event);
   measure();
 }
 
 void TaskCaptureField::showEvent(QShowEvent* event) {
-  QPlainTextEdit::showEvent(event);
+  QTextEdit::showEvent(event);
   measure();
   takeFocus();
 }

@@ -10,21 +10,24 @@
 // from outside (after an add), so undo in the field never brings an added
 // task back and never reaches the library's history. Its height follows the
 // text between 32 and 128 px and is reported one event later, only when it
-// moved by more than half a pixel; taller text scrolls. The text never grows
+// moved by more than half a pixel; taller text scrolls. Its lines stand 5 px
+// apart beyond the font's own spacing. The text never grows
 // past the paragraph limit: a paste keeps what fits, and typing stops there.
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <functional>
 
 namespace velmora {
 
-class TaskCaptureField final : public QPlainTextEdit {
+class TaskCaptureField final : public QTextEdit {
   Q_OBJECT
 public:
   static constexpr double kMinimumHeight = 32;
   static constexpr double kMaximumHeight = 128;
   static constexpr double kVerticalInset = 6;
+  // Space between the lines of the text, over the font's own.
+  static constexpr double kLineSpacing = 5;
 
   explicit TaskCaptureField(QWidget* parent = nullptr);
 
@@ -61,6 +64,8 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  // Gives every paragraph the line spacing (the text set anew has none).
+  void spaceLines();
   // The characters the field may still take over its selection.
   qsizetype room() const;
 

@@ -213,6 +213,28 @@ TEST_F(ImportSheetAtWork, FromChoosingAnExportToOpeningTheNewWorkspace) {
   EXPECT_FALSE(store->interface().showNotionImport);
 }
 
+// The review comes without putting the keyboard in "Find a page": Return
+// sent to the sheet's window imports, as its button says.
+TEST_F(ImportSheetAtWork, TheReviewLeavesFindAPageAloneAndReturnImports) {
+  answer = exportZip(3);
+  NotionImportSheet* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  QApplication::setActiveWindow(sheet);
+  QWindow* window = sheet->windowHandle();
+  ASSERT_NE(window, nullptr);
+  QTest::keyClick(window, Qt::Key_Return);
+  ASSERT_TRUE(testing::spinUntil([&] { return sheet->phases()->currentWidget() == sheet->review(); }));
+  settle();
+  QLineEdit* find = sheet->review()->filterField()->field();
+  EXPECT_NE(QApplication::focusWidget(), find) << "the review's filter took the keyboard";
+
+  ASSERT_EQ(sheet->rightButton()->text(), QStringLiteral("Import 3 pages"));
+  QTest::keyClick(window, Qt::Key_Return);
+  ASSERT_TRUE(testing::spinUntil([&] { return sheet->phases()->currentWidget() == sheet->completion(); }))
+      << sheet->errorLine()->text().toStdString();
+  EXPECT_EQ(sheet->completionHeadline()->text(), QStringLiteral("3 pages imported"));
+}
+
 TEST_F(ImportSheetAtWork, EscapeDuringTheReviewRemovesTheStagingBatch) {
   answer = exportZip(4);
   NotionImportSheet* sheet = openSheet();

@@ -156,6 +156,39 @@ TEST_F(TaskComposerTest, AFieldThatFitsItsLinesShowsNoScrollBarAndKeepsItsFirstL
   }
 }
 
+// The lines of a task typed over several stand 5 px further apart than the
+// font's own spacing, as the window draws them; one line still makes a
+// field 32 high, and the lines' field shows all of them without scrolling.
+TEST_F(TaskComposerTest, ItsLinesStandFivePixelsApartBeyondTheFontsSpacing) {
+  open();
+  EXPECT_EQ(composer->fieldHeight(), 32);
+  QTest::keyClicks(&field(), "HH");
+  QTest::keyClick(&field(), Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(&field(), "HH");
+  QTest::keyClick(&field(), Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(&field(), "HH");
+  // No caret drawn beside the letters.
+  field().clearFocus();
+  settle();
+  // The rows of the window's picture over the field that hold ink, and the
+  // first row of each line's ink.
+  const QRect area(field().mapTo(window.get(), QPoint()), field().size());
+  const QImage drawn = window->grab(area).toImage();
+  std::vector<int> lineTops;
+  bool inLine = false;
+  for (int y = 0; y < drawn.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < drawn.width() && !ink; ++x) ink = qGray(drawn.pixel(x, y)) < 128;
+    if (ink && !inLine) lineTops.push_back(y);
+    inLine = ink;
+  }
+  ASSERT_EQ(lineTops.size(), 3u) << "three lines drawn";
+  const int apart = QFontMetrics(field().font()).lineSpacing() + 5;
+  EXPECT_EQ(lineTops[1] - lineTops[0], apart);
+  EXPECT_EQ(lineTops[2] - lineTops[1], apart);
+  EXPECT_EQ(field().verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(TaskComposerTest, EscapeClosesKeepingTheDraftAndTheInputMethodKeepsItsKeys) {
   open();
   const std::uint64_t focus = session().focusToken();
