@@ -6,6 +6,7 @@
 #include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/editor/document/TypographyNeighbours.h"
 #include "Velmora/editor/find/EditorReading.h"
+#include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/FoldedBlocks.h"
 
@@ -171,6 +172,8 @@ void BlockEditorCoordinator::setSelectedRange(TextRange range) {
   const qsizetype length = text.length();
   const qsizetype start = std::clamp<qsizetype>(range.location, 0, length);
   const qsizetype end = std::clamp<qsizetype>(range.end(), start, length);
+  // Across the parts of a long table the selection is the table's own.
+  if (textView_->input().tableSpans().selectAcrossParts({start, end - start})) return;
   QTextCursor cursor(textView_->document());
   cursor.setPosition(text.documentPosition(start));
   if (end > start) cursor.setPosition(text.documentPosition(end), QTextCursor::KeepAnchor);

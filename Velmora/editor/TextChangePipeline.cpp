@@ -165,7 +165,8 @@ void BlockEditorCoordinator::keepRangesAcross(const WritingCharacterEdit& edit, 
   };
   if (after.isEmpty() || !carries(after.location) || !carries(after.end() - 1) ||
       text.paragraphRange(after.location).location != after.location || carries(after.location - 1) ||
-      (after.end() < text.length() && (carries(after.end()) || text.paragraphRange(after.end()).location != after.end())))
+      (after.end() < text.length() &&
+       (carries(after.end()) || text.paragraphRange(after.end()).location != after.end())))
     return;
   for (TextRange& range : *ranges)
     if (range.location > before.location) range.location += edit.delta;

@@ -95,8 +95,8 @@ WritingCharacterEdit::applying(std::span<const Block> blocks, const EditorText& 
   return Applied{index, std::move(result.front()), cells, std::nullopt};
 }
 
-std::optional<WritingCharacterEdit::Applied>
-WritingCharacterEdit::retypedCell(const Block& old, const EditorText& text, TextRange paragraph) const {
+std::optional<WritingCharacterEdit::Applied> WritingCharacterEdit::retypedCell(const Block& old, const EditorText& text,
+                                                                               TextRange paragraph) const {
   // What the whole table would decode to only while the rest of it is in the
   // shape decoding gives: every row as long, cell marks as decoding reads them.
   if (!cellsRectangular(old) || !cellMarksInReadShape(old)) return std::nullopt;

@@ -109,11 +109,10 @@ namespace {
 // be prepared (moved out of the caller's list, or copied from a list the
 // caller keeps); it is asked only for blocks that are compared.
 template <class Take>
-std::optional<HistoryEntry> updateListedWriting(Collection& library, const ContentRef& ref,
-                                                std::span<const Block> blocks, Take&& take, QString label,
-                                                std::optional<QString> coalescingKey, Timestamp now,
-                                                const std::vector<std::size_t>* touched,
-                                                const std::optional<TypedCell>& typed = std::nullopt) {
+std::optional<HistoryEntry>
+updateListedWriting(Collection& library, const ContentRef& ref, std::span<const Block> blocks, Take&& take,
+                    QString label, std::optional<QString> coalescingKey, Timestamp now,
+                    const std::vector<std::size_t>* touched, const std::optional<TypedCell>& typed = std::nullopt) {
   if (blocks.empty() || !isAvailable(library, ref)) return std::nullopt;
   const Thought* thought = ref.isThought() ? library.thoughts.find(ref.rawID) : nullptr;
   if (thought ? !sameIDs(thought->blocks, blocks) : !sameIDs(storedIDs(library, ref), blocks)) return std::nullopt;

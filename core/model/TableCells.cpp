@@ -16,8 +16,8 @@ std::optional<CellText> cellText(const Block& block, CellAddress at) {
 
 Block cellWith(Block block, CellAddress at, const CellText& cell) {
   block.cells[at.row][at.column] = cell.text;
-  const bool present = block.cellMarks && at.row < block.cellMarks->size() &&
-                       at.column < (*block.cellMarks)[at.row].size();
+  const bool present =
+      block.cellMarks && at.row < block.cellMarks->size() && at.column < (*block.cellMarks)[at.row].size();
   if (cell.marks.empty() && !present) return block;
   if (!cell.marks.empty()) {
     auto& rows = block.cellMarks ? *block.cellMarks : block.cellMarks.emplace();

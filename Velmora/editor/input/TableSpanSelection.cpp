@@ -85,7 +85,7 @@ qsizetype TableSpanSelection::textPositionAt(QPoint point) const {
   return view_.editorText().textPosition(view_.cursorForPosition(point).position());
 }
 
-void TableSpanSelection::select(qsizetype from, qsizetype to) {
+void TableSpanSelection::select(qsizetype from, qsizetype to, std::optional<TextRange> exactly) {
   const DocumentEditorText& text = view_.editorText();
   QTextCursor cursor(view_.document());
   if (!crossesParts(from, to)) {
@@ -105,14 +105,21 @@ void TableSpanSelection::select(qsizetype from, qsizetype to) {
   const TextRange anchorCell = text.paragraphRange(std::min(from, text.length() - 1));
   const TextRange headCell = text.paragraphRange(std::min(to, text.length() - 1));
   const qsizetype anchorEnd = anchorCell.end() - (text.text({anchorCell.end() - 1, 1}) == u"\n" ? 1 : 0);
-  const TextRange range = from <= to ? TextRange{anchorCell.location, headCell.location - anchorCell.location}
-                                     : TextRange{headCell.location, anchorEnd - headCell.location};
+  const TextRange range = exactly      ? *exactly
+                          : from <= to ? TextRange{anchorCell.location, headCell.location - anchorCell.location}
+                                       : TextRange{headCell.location, anchorEnd - headCell.location};
   const QScopedValueRollback<bool> selecting(selecting_, true);
   cursor.setPosition(text.documentPosition(to));
   view_.setTextCursor(cursor);
   view_.keepSelectedTextRange(range);
   span_ = Span{from, range, cursor.position()};
   view_.viewport()->update();
+}
+
+bool TableSpanSelection::selectAcrossParts(TextRange range) {
+  if (range.isEmpty() || !crossesParts(range.location, range.end())) return false;
+  select(range.location, range.end(), range);
+  return true;
 }
 
 bool TableSpanSelection::extendByKey(const QKeyEvent& event) {

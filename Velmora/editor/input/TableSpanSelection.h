@@ -47,6 +47,10 @@ public:
   // handling: a drag across a joint becomes a kept selection.
   void dragged(QPoint point);
   void released();
+  // Selects `range` exactly (the editor's own, such as a step's selection
+  // brought back by undo) when it runs across parts of one table: true when
+  // it did.
+  bool selectAcrossParts(TextRange range);
   // The kept selection across parts, while it holds (what the view paints).
   std::optional<TextRange> keptAcrossParts() const;
 
@@ -60,8 +64,9 @@ private:
   qsizetype anchor() const;
   qsizetype head() const;
   // Selects from `anchor` to `head`: kept here when they are cells of one
-  // table in different parts, as the view's cursor otherwise.
-  void select(qsizetype anchor, qsizetype head);
+  // table in different parts (whole cells at both ends unless `exactly`
+  // says the range), as the view's cursor otherwise.
+  void select(qsizetype anchor, qsizetype head, std::optional<TextRange> exactly = std::nullopt);
   bool crossesParts(qsizetype anchor, qsizetype head) const;
   std::optional<QString> tableAt(qsizetype at) const;
   qsizetype textPositionAt(QPoint point) const;

@@ -243,7 +243,8 @@ BENCHMARK(BM_TypedCharacterInALargeTable)->ArgName("lastRow")->DenseRange(0, 1)-
 void BM_KeyAndSaveInA5000CellTable(benchmark::State& state) {
   const bool inTable = state.range(0) == 1;
   Block table = Block::make(QStringLiteral("T"), BlockKind::table, QString());
-  for (int row = 0; row < 2500; ++row) table.cells.push_back({QStringLiteral("cell %1").arg(row), QStringLiteral("more")});
+  for (int row = 0; row < 2500; ++row)
+    table.cells.push_back({QStringLiteral("cell %1").arg(row), QStringLiteral("more")});
   Block written = inTable ? table : Block::make(QStringLiteral("T"), BlockKind::paragraph, QStringLiteral("cell 2499"));
   Collection library;
   const ContentRef thought = addThought(

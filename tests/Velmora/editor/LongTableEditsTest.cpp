@@ -228,9 +228,7 @@ TEST_P(LongTableEdits, AgreeWithAPlainGridAfterEveryStep) {
       const int kind = mayGrow ? pick(0, 2) : pick(1, 2);
       if (kind == 0) {
         TableCommands::insertTableRow(editor, "T", at, TableCell{at, 0});
-        oracle.edit([&](Grid& grid) {
-          grid.insert(grid.begin() + at, std::vector<QString>(std::size_t(columns())));
-        });
+        oracle.edit([&](Grid& grid) { grid.insert(grid.begin() + at, std::vector<QString>(std::size_t(columns()))); });
       } else if (kind == 1 && rows() > 1) {
         const int to = pickRow();
         TableCommands::moveTableRow(editor, "T", at, to, TableCell{to, 0});
@@ -284,8 +282,9 @@ TEST_P(LongTableEdits, AgreeWithAPlainGridAfterEveryStep) {
       Block changed = *next.collection.blocks.find(QStringLiteral("T"));
       changed.cells.edit()[std::size_t(row)][std::size_t(column)] = text;
       next.collection.blocks.set(QStringLiteral("T"), changed);
-      const HistoryEntry entry = historyEntryBetween(live.store->archive().collection, next.collection,
-                                                     QStringLiteral("Edit text"), std::nullopt, live.library.clock.now());
+      const HistoryEntry entry =
+          historyEntryBetween(live.store->archive().collection, next.collection, QStringLiteral("Edit text"),
+                              std::nullopt, live.library.clock.now());
       live.store->transactions().commit(std::move(next), entry);
       live.settle();
       oracle.edit([&](Grid& grid) { grid[std::size_t(row)][std::size_t(column)] = text; });
@@ -336,11 +335,14 @@ TEST(LongTableEdits, TypingAfterAnUndoKeepsEveryOtherCell) {
   offer({{"text/plain", QByteArrayLiteral("a66 b66!")}});
   pasteCommand(live);
   live.library.clock.advance(5);
-  expectAgreement(live, [&] {
-    Grid pasted = expected;
-    pasted[66][1] += QStringLiteral("a66 b66!");
-    return pasted;
-  }(), "pasted");
+  expectAgreement(
+      live,
+      [&] {
+        Grid pasted = expected;
+        pasted[66][1] += QStringLiteral("a66 b66!");
+        return pasted;
+      }(),
+      "pasted");
   live.store->transactions().undo();
   live.settle();
   caretAtEndOf(live, 132, 0);
@@ -384,7 +386,8 @@ TEST(LongTableEdits, ASelectionFromAboveIntoACellTakesTheWholeTable) {
       live.settle();
       const std::vector<Block> stored = live.stored();
       ASSERT_EQ(stored.size(), 1u) << ::testing::PrintToString(stored);
-      EXPECT_EQ(stored[0].text, std::string(name) == "typed" ? QStringLiteral("IntroZend") : QStringLiteral("Introend"));
+      EXPECT_EQ(stored[0].text,
+                std::string(name) == "typed" ? QStringLiteral("IntroZend") : QStringLiteral("Introend"));
       EXPECT_EQ(live.coordinator().lastBlocks(), stored);
     }
   }

@@ -48,8 +48,10 @@ void mouseAt(QWidget* viewport, QEvent::Type type, QPoint point, Qt::MouseButton
 struct TableEditor {
   // Cells past the last column are the last column's.
   TableEditor(int firstRow, int rows, int columnCount)
-      : first(firstRow), columns(columnCount),
-        live({paragraph("P", "intro"), tableOfRows("T", namedRows(firstRow, rows, columnCount)), paragraph("Z", "end")}) {
+      : first(firstRow),
+        columns(columnCount),
+        live({paragraph("P", "intro"), tableOfRows("T", namedRows(firstRow, rows, columnCount)),
+              paragraph("Z", "end")}) {
     live.open();
   }
   // The editor text range of a named row's cell.
@@ -69,9 +71,7 @@ struct TableEditor {
     cursor.setPosition(live.view()->editorText().documentPosition(at + 1));
     return live.view()->cursorRect(cursor).center();
   }
-  QString selectedText() const {
-    return live.view()->editorText().text(live.coordinator().selectedRange());
-  }
+  QString selectedText() const { return live.view()->editorText().text(live.coordinator().selectedRange()); }
   // The table's rows that name rows `from` .. `to`.
   Grid rowsNamed(int from, int to) const {
     const std::vector<Block> stored = live.stored();
@@ -125,19 +125,15 @@ TEST_P(LongTableSelection, AGestureAcrossAJointSelectsAsInAShortTable) {
        [&](TableEditor& editor, int row) {
          editor.caretAtEnd(row + 3, 1);
          const QPoint target = editor.pointOf(row, 0);
-         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton,
-                 Qt::ShiftModifier);
-         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton,
-                 Qt::ShiftModifier);
+         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton, Qt::ShiftModifier);
+         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton, Qt::ShiftModifier);
        }},
       {"Shift+click three rows down",
        [&](TableEditor& editor, int row) {
          editor.caretAtEnd(row, 1);
          const QPoint target = editor.pointOf(row + 3, 2);
-         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton,
-                 Qt::ShiftModifier);
-         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton,
-                 Qt::ShiftModifier);
+         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton, Qt::ShiftModifier);
+         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton, Qt::ShiftModifier);
        }},
       {"a drag three rows down",
        [&](TableEditor& editor, int row) {
@@ -179,6 +175,17 @@ TEST_P(LongTableSelection, AGestureAcrossAJointSelectsAsInAShortTable) {
       longTable.live.settle();
       shortTable.live.settle();
       EXPECT_EQ(longTable.rowsNamed(at - 4, at + 7), shortTable.rowsNamed(at - 4, at + 7));
+      // Undone, the rows and the selection come back alike.
+      for (TableEditor* editor : {&longTable, &shortTable}) {
+        editor->live.store->transactions().undo();
+        editor->live.settle();
+      }
+      EXPECT_EQ(longTable.rowsNamed(at - 4, at + 7), shortTable.rowsNamed(at - 4, at + 7));
+      EXPECT_EQ(longTable.selectedText(), shortTable.selectedText()) << "the selection the undo brings back";
+      for (TableEditor* editor : {&longTable, &shortTable}) {
+        editor->live.store->transactions().redo();
+        editor->live.settle();
+      }
       const std::vector<Block> stored = longTable.live.stored();
       EXPECT_EQ(std::ranges::find(stored, BlockKind::table, &Block::kind)->cells.size(), std::size_t(rows))
           << "the long table keeps its rows";

@@ -24,7 +24,8 @@ Block table(const QString& id, int rows, int columns) {
   std::vector<std::vector<QString>> cells;
   for (int row = 0; row < rows; ++row) {
     cells.emplace_back();
-    for (int column = 0; column < columns; ++column) cells.back().push_back(QStringLiteral("r%1c%2").arg(row).arg(column));
+    for (int column = 0; column < columns; ++column)
+      cells.back().push_back(QStringLiteral("r%1c%2").arg(row).arg(column));
   }
   return Block::make(id, BlockKind::table, QString(), {}, false, 0, std::move(cells));
 }

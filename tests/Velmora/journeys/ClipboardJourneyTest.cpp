@@ -973,7 +973,8 @@ TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
 TableRows placedRows(int rows) {
   TableRows cells;
   for (int row = 0; row < rows; ++row)
-    cells.push_back({QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row), QStringLiteral("r%1c2").arg(row)});
+    cells.push_back(
+        {QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row), QStringLiteral("r%1c2").arg(row)});
   return cells;
 }
 
@@ -1012,12 +1013,14 @@ TEST_F(ClipboardJourney, ALongTableKeepsEveryCellThroughUndoAndASelectionFromAbo
   ASSERT_TRUE(key(QStringLiteral("ctrl+Home")) && keys(QStringList(8, QStringLiteral("Down"))) &&
               key(QStringLiteral("End")));
   expected[6][0] += u'R';
-  ASSERT_TRUE(type(QStringLiteral("R")) && waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+  ASSERT_TRUE(type(QStringLiteral("R")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
   expected[6][0].chop(1);
   ASSERT_TRUE(key(QStringLiteral("ctrl+z")) && waitForWriting(holdsExpected))
       << where() << savedDifferences() << describe();
   expected[6][0] += u'S';
-  ASSERT_TRUE(type(QStringLiteral("S")) && waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+  ASSERT_TRUE(type(QStringLiteral("S")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("\"a6 b6!\" pasted at the cell's end, Ctrl+Z, \"T\"")));
   expected[6][0] += QStringLiteral("a6 b6!");
@@ -1028,7 +1031,8 @@ TEST_F(ClipboardJourney, ALongTableKeepsEveryCellThroughUndoAndASelectionFromAbo
   ASSERT_TRUE(key(QStringLiteral("ctrl+z")) && waitForWriting(holdsExpected))
       << where() << savedDifferences() << describe();
   expected[6][0] += u'T';
-  ASSERT_TRUE(type(QStringLiteral("T")) && waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+  ASSERT_TRUE(type(QStringLiteral("T")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, End, Shift+Down 4 times: from \"Intro\" into row 3; \"Z\" takes the "
                                   "whole table")));

@@ -58,15 +58,16 @@ TEST_F(LongTableKill, LettersTypedBeforeAKillAreSavedAndTheTableIsWhole) {
   TableRows expected;
   QByteArray tabSeparated;
   for (int row = 0; row < kRows; ++row) {
-    expected.push_back({QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row),
-                        QStringLiteral("r%1c2").arg(row)});
+    expected.push_back(
+        {QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row), QStringLiteral("r%1c2").arg(row)});
     tabSeparated += QStringList(expected.back().begin(), expected.back().end()).join(u'\t').toUtf8() + '\n';
   }
   ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated) && key(QStringLiteral("ctrl+v"))) << where();
   ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
     const std::optional<Block> table = savedTable(saved);
     return table && table->cells == expected;
-  })) << where() << describe();
+  })) << where()
+      << describe();
 
   // Ctrl+Home may leave the caret just above a table that opens the writing;
   // Right takes it into the first cell, End to its end, Right to the start
