@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <memory>
@@ -37,6 +38,14 @@ inline void keyClicks(QWidget* widget, const QString& text) {
     const int key = c.toUpper().unicode();
     keyClick(widget, key >= 0x20 && key < 0x7f ? key : Qt::Key_unknown, QString(c));
   }
+}
+
+// A mouse event of the left button at `point` of `widget` (the view's
+// viewport), as the application delivers it.
+inline void sendMouseButton(QWidget* widget, QEvent::Type type, QPoint point, Qt::MouseButtons buttons,
+                            Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent event(type, point, widget->mapToGlobal(QPointF(point)), Qt::LeftButton, buttons, modifiers);
+  QApplication::sendEvent(widget, &event);
 }
 
 inline void sendPreedit(QWidget* widget, const QString& preedit) {

@@ -351,16 +351,6 @@ TEST(LongTableEdits, TypingAfterAnUndoKeepsEveryOtherCell) {
   expectAgreement(live, expected, "paste undone, typed");
 }
 
-// A press of the left button with Shift held, and its release, at a point
-// of the view's text.
-void shiftClickAt(QWidget* viewport, QPoint point) {
-  const QPointF global = viewport->mapToGlobal(QPointF(point));
-  QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
-  QApplication::sendEvent(viewport, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
-  QApplication::sendEvent(viewport, &release);
-}
-
 // A selection from the paragraph above a table into one of its cells takes
 // the whole table, long or short (as Qt takes one text table): a key typed
 // over it, Delete or Cut leave the paragraph joined with the one after the
@@ -381,7 +371,9 @@ TEST(LongTableEdits, ASelectionFromAboveIntoACellTakesTheWholeTable) {
       live.caretAt(5);
       QTextCursor inCell(live.view()->document());
       inCell.setPosition(live.view()->editorText().documentPosition(cell + 1));
-      shiftClickAt(live.view()->viewport(), live.view()->cursorRect(inCell).center());
+      const QPoint target = live.view()->cursorRect(inCell).center();
+      sendMouseButton(live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton, Qt::ShiftModifier);
+      sendMouseButton(live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton, Qt::ShiftModifier);
       edit(live);
       live.settle();
       const std::vector<Block> stored = live.stored();

@@ -36,13 +36,6 @@ Block tableOfRows(const QString& id, Grid cells) {
   return Block::make(id, BlockKind::table, QString(), {}, false, 0, std::move(cells));
 }
 
-void mouseAt(QWidget* viewport, QEvent::Type type, QPoint point, Qt::MouseButtons buttons,
-             Qt::KeyboardModifiers modifiers) {
-  const QPointF global = viewport->mapToGlobal(QPointF(point));
-  QMouseEvent event(type, point, global, Qt::LeftButton, buttons, modifiers);
-  QApplication::sendEvent(viewport, &event);
-}
-
 // One editor over a table of `rows` named from `first`; cells are found by
 // the row they name.
 struct TableEditor {
@@ -125,15 +118,19 @@ TEST_P(LongTableSelection, AGestureAcrossAJointSelectsAsInAShortTable) {
        [&](TableEditor& editor, int row) {
          editor.caretAtEnd(row + 3, 1);
          const QPoint target = editor.pointOf(row, 0);
-         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton, Qt::ShiftModifier);
-         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton, Qt::ShiftModifier);
+         sendMouseButton(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton,
+                         Qt::ShiftModifier);
+         sendMouseButton(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton,
+                         Qt::ShiftModifier);
        }},
       {"Shift+click three rows down",
        [&](TableEditor& editor, int row) {
          editor.caretAtEnd(row, 1);
          const QPoint target = editor.pointOf(row + 3, 2);
-         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton, Qt::ShiftModifier);
-         mouseAt(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton, Qt::ShiftModifier);
+         sendMouseButton(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton,
+                         Qt::ShiftModifier);
+         sendMouseButton(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton,
+                         Qt::ShiftModifier);
        }},
       {"a drag three rows down",
        [&](TableEditor& editor, int row) {
@@ -141,10 +138,10 @@ TEST_P(LongTableSelection, AGestureAcrossAJointSelectsAsInAShortTable) {
          const QPoint target = editor.pointOf(row + 3, 0);
          const QPoint start = editor.pointOf(row, 1);
          QWidget* viewport = editor.live.view()->viewport();
-         mouseAt(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::NoModifier);
-         mouseAt(viewport, QEvent::MouseMove, (start + target) / 2, Qt::LeftButton, Qt::NoModifier);
-         mouseAt(viewport, QEvent::MouseMove, target, Qt::LeftButton, Qt::NoModifier);
-         mouseAt(viewport, QEvent::MouseButtonRelease, target, Qt::NoButton, Qt::NoModifier);
+         sendMouseButton(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::NoModifier);
+         sendMouseButton(viewport, QEvent::MouseMove, (start + target) / 2, Qt::LeftButton, Qt::NoModifier);
+         sendMouseButton(viewport, QEvent::MouseMove, target, Qt::LeftButton, Qt::NoModifier);
+         sendMouseButton(viewport, QEvent::MouseButtonRelease, target, Qt::NoButton, Qt::NoModifier);
        }},
   };
   const std::vector<std::pair<const char*, std::function<void(TableEditor&)>>> edits = {
