@@ -7,6 +7,7 @@
 #include "Velmora/controls/look/ControlAccessibility.h"
 #include "Velmora/controls/look/ControlSurface.h"
 
+#include "tests/Velmora/controls/ControlsApplication.h"
 #include "tests/support/EventLoop.h"
 
 #include <QApplication>
@@ -20,16 +21,7 @@ namespace velmora::testing {
 namespace {
 
 QApplication& application() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_controls";
-  static char* argv[] = {name, nullptr};
-  // One application for the program, whichever test file made it.
-  static QApplication* app = [] {
-    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
+  return controlsApplication();
 }
 
 // Made first, so the application is there before any widget.

@@ -5,6 +5,7 @@
 #include "Velmora/controls/NameField.h"
 #include "Velmora/controls/QuestionBox.h"
 
+#include "tests/Velmora/controls/ControlsApplication.h"
 #include "tests/support/EventLoop.h"
 
 #include <QAction>
@@ -25,15 +26,7 @@ namespace velmora::testing {
 namespace {
 
 QApplication& fieldApplication() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_controls";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
+  return controlsApplication();
 }
 
 // Each way text comes in, with `text` as what comes.

@@ -6,6 +6,7 @@
 #include "Velmora/controls/QuestionBox.h"
 #include "Velmora/controls/WindowQuestion.h"
 
+#include "tests/Velmora/controls/ControlsApplication.h"
 #include "tests/support/EventLoop.h"
 
 #include <QApplication>
@@ -27,15 +28,7 @@ namespace velmora::testing {
 namespace {
 
 QApplication& questionApplication() {
-  static int argc = 1;
-  static char name[] = "test_Velmora_controls";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) return made;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
+  return controlsApplication();
 }
 
 // A window with the program's icon (a plain red square here), asking.
