@@ -2,6 +2,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 namespace velmora {
 
@@ -49,15 +50,34 @@ void OpeningTypeAhead::inputMethodEvent(QInputMethodEvent* event) {
   event->accept();
 }
 
-void OpeningTypeAhead::carryOut(Steps steps) {
-  carrying_ = true;
+void OpeningTypeAhead::carryOutOnceTheKeyboardMoves(Steps steps) {
   steps_ = std::move(steps);
-  if (hasFocus()) clearFocus();
+  if (!window() || window()->focusWidget() != this) {
+    carryOut();
+    return;
+  }
+  watch_ = new QTimer(this);
+  connect(watch_, &QTimer::timeout, this, [this] {
+    if (window()->focusWidget() != this) carryOut();
+  });
+  watch_->start(10);
+}
+
+void OpeningTypeAhead::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  if (steps_ && window() && window()->focusWidget() != this) carryOut();
+}
+
+void OpeningTypeAhead::carryOut() {
+  if (carrying_ || !steps_) return;
+  carrying_ = true;
+  if (watch_) watch_->stop();
+  if (window() && window()->focusWidget() == this) clearFocus();
   hide();
   parts_.emplace_back();
   for (std::unique_ptr<QEvent>& event : typed_) {
     const auto* key = event->type() == QEvent::KeyPress ? static_cast<const QKeyEvent*>(event.get()) : nullptr;
-    if (key && steps_.isNewThought(*key))
+    if (key && steps_->isNewThought(*key))
       parts_.push_back(Part{true, {}});
     else
       parts_.back().keys.push_back(std::move(event));
@@ -70,9 +90,9 @@ void OpeningTypeAhead::next() {
   while (!parts_.empty()) {
     Part part = std::move(parts_.front());
     parts_.pop_front();
-    if (part.afterNewThought && !steps_.newThought()) break;
+    if (part.afterNewThought && !steps_->newThought()) break;
     if (part.keys.empty()) continue;
-    QObject* handoff = steps_.handOff(std::move(part.keys));
+    QObject* handoff = steps_->handOff(std::move(part.keys));
     if (!handoff) continue;
     // The next part waits until these keys have landed (or were given up).
     connect(handoff, &QObject::destroyed, this, [this] { next(); });

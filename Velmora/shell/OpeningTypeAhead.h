@@ -3,20 +3,24 @@
 // placeholder then and the menu's items wait for the library, so a Ctrl+N
 // and the words typed after it went nowhere: on a busy machine a person who
 // starts writing soon after the window appears lost the first letters, or
-// all of them. This zero-size widget of the window holds the keyboard
-// meanwhile and keeps copies of the key presses and input-method commits, in
-// order. Once the library is open they act as if typed then: the keys before
-// a New Thought shortcut go to the writing the window opened on, each New
-// Thought shortcut makes a new thought, and the keys after it go to that
-// thought's writing, each part once the one before it has landed (through
-// the key hand-off, which waits for the editor). GUI thread only.
+// all of them; and once it is open, the page's editor takes the keyboard a
+// turn or more later, and keys typed in between went nowhere too. This
+// zero-size widget of the window holds the keyboard until the page takes it
+// and keeps copies of the key presses and input-method commits, in order.
+// Then they act as if typed there: the keys before a New Thought shortcut
+// go to the writing the window opened on, each New Thought shortcut makes a
+// new thought, and the keys after it go to that thought's writing, each part
+// once the one before it has landed (through the key hand-off, which waits
+// for the editor). GUI thread only.
 
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -43,15 +47,19 @@ public:
   // Takes the keyboard of `window` until carryOut().
   explicit OpeningTypeAhead(QWidget* window);
 
-  // Leaves the keyboard and carries out what was typed, part by part; the
-  // widget deletes itself once done.
-  void carryOut(Steps steps);
+  // Once the library is open: keeps taking keys until the page takes the
+  // keyboard (its editor does so a turn or more later), then carries out
+  // what was typed, part by part; the widget deletes itself once done.
+  void carryOutOnceTheKeyboardMoves(Steps steps);
+  // Carries out now, wherever the keyboard is (once the page has painted).
+  void carryOut();
 
   std::size_t kept() const { return typed_.size(); }
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
 
 private:
@@ -62,9 +70,11 @@ private:
   void next();
 
   Keys typed_;
-  Steps steps_;
+  std::optional<Steps> steps_;
   std::deque<Part> parts_;
   bool carrying_ = false;
+  // Sees the keyboard move while the window is inactive (no focus events).
+  QTimer* watch_ = nullptr;
 };
 
 } // namespace velmora

@@ -593,7 +593,7 @@ void ShellApplication::carryOutTypeAhead() {
   steps.handOff = [this](OpeningTypeAhead::Keys keys) -> QObject* {
     return store_ ? neighbours_->handOffTypedKeys(*store_, std::move(keys)) : nullptr;
   };
-  typeAhead_->carryOut(std::move(steps));
+  typeAhead_->carryOutOnceTheKeyboardMoves(std::move(steps));
 }
 
 void ShellApplication::configureSync() {
@@ -692,6 +692,10 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     qCInfo(startupLog, "root view shown");
     auto* painted = new AfterFirstPaint(window_.get(), std::chrono::seconds(2));
     painted->add([] { qCInfo(startupLog, "root view painted"); });
+    // Keys typed before the page took the keyboard land by then at the latest.
+    painted->add([this] {
+      if (typeAhead_) typeAhead_->carryOut();
+    });
     painted->add([this] { Q_EMIT rootViewPainted(); });
     painted->add(synchronizeReminders);
     // The search catalogue is made now, off this thread, not when the first

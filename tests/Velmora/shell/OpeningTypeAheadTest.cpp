@@ -1,7 +1,8 @@
-// Keys typed while the library opens, carried out once it is open: the keys
-// before a New Thought shortcut go to the writing shown, each shortcut makes
-// a new thought, the keys after it go there, each part after the one before
-// it has landed; a modifier alone is left to the window (Alt to its menus).
+// Keys typed while the library opens, and after it until the page takes the
+// keyboard, carried out then: the keys before a New Thought shortcut go to
+// the writing shown, each shortcut makes a new thought, the keys after it go
+// there, each part after the one before it has landed; a modifier alone is
+// left to the window (Alt to its menus).
 #include "ShellTestSupport.h"
 
 #include "Velmora/shell/OpeningTypeAhead.h"
@@ -31,16 +32,13 @@ QString textOf(const OpeningTypeAhead::Keys& keys) {
 TEST(OpeningTypeAhead, CarriesOutEachPartInOrderOnceTheOneBeforeItLanded) {
   testing::widgetApplication();
   QWidget window;
+  auto* page = new QWidget(&window);
+  page->setFocusPolicy(Qt::StrongFocus);
   window.show();
   QPointer<OpeningTypeAhead> typeAhead = new OpeningTypeAhead(&window);
   QTest::keyClicks(typeAhead, QStringLiteral("ab"));
   QTest::keyClick(typeAhead, Qt::Key_N, Qt::ControlModifier);
   QTest::keyClicks(typeAhead, QStringLiteral("cd"));
-  QTest::keyClick(typeAhead, Qt::Key_N, Qt::ControlModifier);
-  QTest::keyClick(typeAhead, Qt::Key_N, Qt::ControlModifier);
-  QTest::keyClicks(typeAhead, QStringLiteral("e"));
-  QTest::keyClick(typeAhead, Qt::Key_Alt);
-  ASSERT_EQ(typeAhead->kept(), 8u) << "every key but Alt alone is kept";
 
   QStringList happened;
   std::vector<std::unique_ptr<QObject>> handoffs;
@@ -57,7 +55,16 @@ TEST(OpeningTypeAhead, CarriesOutEachPartInOrderOnceTheOneBeforeItLanded) {
     handoffs.push_back(std::make_unique<QObject>());
     return handoffs.back().get();
   };
-  typeAhead->carryOut(std::move(steps));
+  typeAhead->carryOutOnceTheKeyboardMoves(std::move(steps));
+  // The library is open, but the page has not taken the keyboard yet.
+  QTest::keyClick(typeAhead, Qt::Key_N, Qt::ControlModifier);
+  QTest::keyClick(typeAhead, Qt::Key_N, Qt::ControlModifier);
+  QTest::keyClicks(typeAhead, QStringLiteral("e"));
+  QTest::keyClick(typeAhead, Qt::Key_Alt);
+  EXPECT_EQ(typeAhead->kept(), 8u) << "every key but Alt alone is kept";
+  EXPECT_TRUE(happened.isEmpty());
+  page->setFocus();
+  ASSERT_TRUE(testing::spinUntil([&] { return !happened.isEmpty(); })) << "the page took the keyboard";
   EXPECT_EQ(happened, QStringList{QStringLiteral("ab")}) << "the next part waits for these keys to land";
 
   handoffs.front().reset();
@@ -85,7 +92,9 @@ TEST(OpeningTypeAhead, NoNewThoughtMadeDropsTheKeysMeantForIt) {
     ++handOffs;
     return nullptr;
   };
-  typeAhead->carryOut(std::move(steps));
+  typeAhead->carryOutOnceTheKeyboardMoves(std::move(steps));
+  // The page painted without taking the keyboard: carried out all the same.
+  typeAhead->carryOut();
   EXPECT_EQ(handOffs, 0) << "never into the writing shown before";
   EXPECT_TRUE(deleted(typeAhead));
 }
