@@ -1,5 +1,7 @@
 #include "Velmora/controls/QuestionBox.h"
 
+#include "Velmora/controls/NameField.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -63,6 +65,21 @@ void QuestionBox::addAccessory(QWidget* accessory) {
   grid->removeWidget(buttons);
   grid->addWidget(accessory, row, textColumn, 1, std::max(1, grid->columnCount() - textColumn), Qt::AlignLeft);
   grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
+}
+
+void QuestionBox::addNameField(NameField* field) {
+  addAccessory(field);
+  auto* cut = new QLabel(this);
+  cut->setObjectName(QStringLiteral("name-field-cut"));
+  cut->setTextFormat(Qt::PlainText);
+  cut->setWordWrap(true);
+  cut->setFixedWidth(field->width());
+  cut->hide();
+  addAccessory(cut);
+  connect(field, &NameField::pastedTextCut, cut, [cut, field] {
+    cut->setText(NameField::cutNotice(field->maxLength()));
+    cut->show();
+  });
 }
 
 void QuestionBox::showEvent(QShowEvent* event) {

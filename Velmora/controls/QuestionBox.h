@@ -15,6 +15,8 @@ class QLabel;
 
 namespace velmora {
 
+class NameField;
+
 class QuestionBox : public QMessageBox {
   Q_OBJECT
 public:
@@ -25,6 +27,9 @@ public:
 
   // A control (a name field) between the explanation and the answers.
   void addAccessory(QWidget* accessory);
+  // A name field there, with the line under it that says when a paste into
+  // it was cut (hidden until then).
+  void addNameField(NameField* field);
 
   // Read by tests.
   QLabel* questionLabel() const;

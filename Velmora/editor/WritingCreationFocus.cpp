@@ -24,10 +24,11 @@ WritingCreationHandoffs::~WritingCreationHandoffs() {
   cancel();
 }
 
-WritingCreationFocus* WritingCreationHandoffs::begin(AppStore& store, QWidget* window, const ContentRef& ref) {
+WritingCreationFocus* WritingCreationHandoffs::begin(AppStore& store, QWidget* window, const ContentRef& ref,
+                                                     std::vector<std::unique_ptr<QEvent>> typedBefore) {
   cancel();
   if (!window) return nullptr;
-  auto* focus = new WritingCreationFocus(store, *this, window, ref);
+  auto* focus = new WritingCreationFocus(store, *this, window, ref, std::move(typedBefore));
   current_ = focus;
   focus->begin();
   return focus;
@@ -39,8 +40,13 @@ void WritingCreationHandoffs::cancel() {
 }
 
 WritingCreationFocus::WritingCreationFocus(AppStore& store, WritingCreationHandoffs& holder, QWidget* window,
-                                           ContentRef ref)
-    : QWidget(window), store_(&store), holder_(holder), window_(window), ref_(std::move(ref)) {
+                                           ContentRef ref, std::vector<std::unique_ptr<QEvent>> typedBefore)
+    : QWidget(window),
+      store_(&store),
+      holder_(holder),
+      window_(window),
+      ref_(std::move(ref)),
+      events_(std::move(typedBefore)) {
   setObjectName(QStringLiteral("writing-creation-focus"));
   setFixedSize(0, 0);
   setFocusPolicy(Qt::StrongFocus);

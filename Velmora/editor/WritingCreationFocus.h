@@ -33,8 +33,11 @@ class WritingCreationFocus;
 class WritingCreationHandoffs {
 public:
   ~WritingCreationHandoffs();
-  // Cancels the current hand-off and starts one for `ref` in `window`.
-  WritingCreationFocus* begin(AppStore& store, QWidget* window, const ContentRef& ref);
+  // Cancels the current hand-off and starts one for `ref` in `window`;
+  // `typedBefore` holds keys typed before it began (while the library
+  // opened), replayed first.
+  WritingCreationFocus* begin(AppStore& store, QWidget* window, const ContentRef& ref,
+                              std::vector<std::unique_ptr<QEvent>> typedBefore = {});
   void cancel();
   WritingCreationFocus* current() const { return current_; }
 
@@ -65,7 +68,8 @@ protected:
 
 private:
   friend class WritingCreationHandoffs;
-  WritingCreationFocus(AppStore& store, WritingCreationHandoffs& holder, QWidget* window, ContentRef ref);
+  WritingCreationFocus(AppStore& store, WritingCreationHandoffs& holder, QWidget* window, ContentRef ref,
+                       std::vector<std::unique_ptr<QEvent>> typedBefore);
   bool current() const;
   bool stillWanted() const;
 

@@ -51,6 +51,7 @@
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/MenuCommands.h"
+#include "Velmora/shell/OpeningTypeAhead.h"
 #include "Velmora/shell/QuitSequence.h"
 #include "Velmora/shell/RecoveryCopy.h"
 #include "Velmora/shell/RootView.h"
@@ -103,11 +104,13 @@
 #include "core/storage/FreeHeap.h"
 #include "core/storage/LibraryDisk.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QStandardPaths>
@@ -259,6 +262,9 @@ public:
   BackupSeam& backups() override { return backups_; }
   BrowsingSeam& browsing() override { return browsing_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
+  QObject* handOffTypedKeys(AppStore& store, OpeningTypeAhead::Keys keys) {
+    return content_.handOffTypedKeys(store, std::move(keys));
+  }
   ActivitySeam& activity() override { return activity_; }
   NotionImportSeam& notionImport() override { return notion_; }
   // The card sizes the canvases measure.
@@ -316,6 +322,13 @@ private:
       handoffs_.begin(store, window, ref);
     }
     void cancelWritingCreation(AppStore&) override { handoffs_.cancel(); }
+    // Keys typed while the library opened, for the writing the window shows.
+    QObject* handOffTypedKeys(AppStore& store, OpeningTypeAhead::Keys keys) {
+      const AppSession& session = store.archive().session;
+      QWidget* window = shell_.window();
+      if (!window || session.onCanvas || !session.focused) return nullptr;
+      return handoffs_.begin(store, window, *session.focused, std::move(keys));
+    }
     void endCanvasEditing(AppStore& store) override {
       QWidget* window = shell_.window();
       if (!window) return;
@@ -553,6 +566,8 @@ void ShellApplication::start() {
   window_->show();
   window_->raise();
   window_->activateWindow();
+  // What is typed before the library is open waits for it.
+  typeAhead_ = new OpeningTypeAhead(window_.get());
 
   // The opening comes from the event loop, even after a read that finished
   // while the window was made.
@@ -560,6 +575,25 @@ void ShellApplication::start() {
     if (openingAbandoned_ || opening.abandoned) return;
     finishOpening(std::move(opening));
   });
+}
+
+void ShellApplication::carryOutTypeAhead() {
+  if (!typeAhead_) return;
+  OpeningTypeAhead::Steps steps;
+  steps.isNewThought = [this](const QKeyEvent& key) {
+    const QAction* item = menu_->action(MenuCommand::newThought);
+    return item && item->shortcuts().contains(QKeySequence(key.keyCombination()));
+  };
+  steps.newThought = [this] {
+    if (!store_ || store_->readOnly()) return false;
+    const std::optional<ContentRef> before = store_->archive().session.focused;
+    if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
+    return store_->archive().session.focused != before;
+  };
+  steps.handOff = [this](OpeningTypeAhead::Keys keys) -> QObject* {
+    return store_ ? neighbours_->handOffTypedKeys(*store_, std::move(keys)) : nullptr;
+  };
+  typeAhead_->carryOutOnceTheKeyboardMoves(std::move(steps));
 }
 
 void ShellApplication::configureSync() {
@@ -646,6 +680,7 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
       if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     }
     if (updates_) updates_->start();
+    carryOutTypeAhead();
   }
   // The reminders' first pass reads every block of the library on this
   // thread: it waits until the window has shown the root view.
@@ -657,6 +692,10 @@ void ShellApplication::finishOpening(LibraryOpening opening) {
     qCInfo(startupLog, "root view shown");
     auto* painted = new AfterFirstPaint(window_.get(), std::chrono::seconds(2));
     painted->add([] { qCInfo(startupLog, "root view painted"); });
+    // Keys typed before the page took the keyboard land by then at the latest.
+    painted->add([this] {
+      if (typeAhead_) typeAhead_->carryOut();
+    });
     painted->add([this] { Q_EMIT rootViewPainted(); });
     painted->add(synchronizeReminders);
     // The search catalogue is made now, off this thread, not when the first

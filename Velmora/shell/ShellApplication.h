@@ -33,6 +33,7 @@
 #include "Velmora/store/LeaveCheck.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -75,6 +76,7 @@ class NavigationHistory;
 class RestorePresenter;
 class RemovalAlertPresenter;
 class MainWindow;
+class OpeningTypeAhead;
 class CanvasPopovers;
 class QuitSequence;
 class RootView;
@@ -219,6 +221,8 @@ private:
   // Files of Notion imports that never finished go (InterruptedImports.h).
   void tidyInterruptedImports();
   void finishOpening(LibraryOpening opening);
+  // Once the library is open: what was typed meanwhile lands.
+  void carryOutTypeAhead();
   // The one sync controller of this library, restoring the saved connection
   // without any prompt.
   void configureSync();
@@ -301,6 +305,8 @@ private:
   std::unique_ptr<Menu> menuHost_;
   MainMenu* menu_ = nullptr;
   std::unique_ptr<MainWindow> window_;
+  // Holds what is typed while the library opens; gone once carried out.
+  QPointer<OpeningTypeAhead> typeAhead_;
   // The content picker and connections popover, over the window.
   std::unique_ptr<CanvasPopovers> canvasPopovers_;
   RootView* rootView_ = nullptr;

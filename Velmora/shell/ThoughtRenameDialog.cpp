@@ -1,5 +1,6 @@
 #include "Velmora/shell/ThoughtRenameDialog.h"
 
+#include "Velmora/controls/NameField.h"
 #include "Velmora/controls/WindowQuestion.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/ThoughtRenaming.h"
@@ -17,17 +18,18 @@ ThoughtRenameDialog::ThoughtRenameDialog(const QString& storedTitle, QWidget* pa
     : QuestionBox(QStringLiteral("Rename thought"),
                   QStringLiteral("This name stays the same as you edit your writing."), parent) {
   setWindowTitle(QStringLiteral("Rename thought"));
-  field_ = new QLineEdit(storedTitle, this);
+  // A name is one line of at most a paragraph's length, pasted or typed; a
+  // longer paste says what it left out.
+  auto* field = new NameField(storedTitle, contentSize::kLongestParagraph, this);
+  field_ = field;
   field_->setPlaceholderText(QStringLiteral("Thought name"));
   field_->setAccessibleName(QStringLiteral("Thought name"));
   field_->setFixedSize(340, 26);
-  // A name is one line of at most a paragraph's length, pasted or typed.
-  field_->setMaxLength(int(contentSize::kLongestParagraph));
   rename_ = addButton(QStringLiteral("Rename"), QMessageBox::AcceptRole);
   QPushButton* cancel = addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
   setDefaultButton(rename_);
   setEscapeButton(cancel);
-  addAccessory(field_);
+  addNameField(field);
   connect(field_, &QLineEdit::textChanged, this, [this] { validate(); });
   field_->setFocus();
   validate();

@@ -2,6 +2,7 @@
 
 #include "Velmora/controls/ControlButton.h"
 #include "Velmora/controls/MenuTrace.h"
+#include "Velmora/controls/NameField.h"
 #include "Velmora/store/AppStore.h"
 #include "Velmora/store/SidebarPinning.h"
 #include "Velmora/store/WorkspaceRenaming.h"
@@ -44,14 +45,19 @@ WorkspaceTitle::WorkspaceTitle(AppStore& store, QWidget* parent) : QWidget(paren
   button_->setFixedHeight(32);
   button_->setObjectName(QStringLiteral("workspace-title"));
   button_->setFont(titleFont());
-  field_ = new QLineEdit(this);
+  // A title is one line of at most a paragraph's length, pasted or typed; a
+  // longer paste says what it left out.
+  auto* field = new NameField(QString(), contentSize::kLongestParagraph, this);
+  connect(field, &NameField::pastedTextCut, this, [this] {
+    store_.updateInterface(
+        [](InterfaceState& ui) { ui.notice = NameField::cutNotice(contentSize::kLongestParagraph); });
+  });
+  field_ = field;
   field_->setObjectName(QStringLiteral("workspace-title-field"));
   field_->setPlaceholderText(kUntitledWorkspace);
   field_->setAccessibleName(QStringLiteral("Workspace title"));
   field_->setFont(titleFont());
   field_->setFixedHeight(24);
-  // A title is one line of at most a paragraph's length, pasted or typed.
-  field_->setMaxLength(int(contentSize::kLongestParagraph));
   field_->hide();
   field_->installEventFilter(this);
   row->addWidget(button_);

@@ -1,5 +1,6 @@
 #include "Velmora/store/views/StoreDialogs.h"
 
+#include "Velmora/controls/NameField.h"
 #include "Velmora/controls/QuestionBox.h"
 #include "Velmora/controls/WindowQuestion.h"
 
@@ -89,12 +90,11 @@ void DialogKeepWorkspacePresenter::ask(const QString& title, std::function<void(
   box->setDefaultButton(save);
   box->setEscapeButton(cancel);
 
-  auto* field = new QLineEdit(title, box);
-  field->setFixedSize(330, 26);
   // A name is one line of at most a paragraph's length, pasted or typed, as
   // everywhere a name is given.
-  field->setMaxLength(int(contentSize::kLongestParagraph));
-  box->addAccessory(field);
+  auto* field = new NameField(title, contentSize::kLongestParagraph, box);
+  field->setFixedSize(330, 26);
+  box->addNameField(field);
   field->setFocus();
   // Once shown, where its buttons are (tests of the real program click them).
   onNextTurn(box, [field, save, discard, cancel] {

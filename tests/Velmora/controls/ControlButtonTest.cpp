@@ -31,6 +31,9 @@ struct ButtonWindow {
     button = ControlButton::toolbarAction(QStringLiteral("Retry"), ControlEmphasis::quiet, false, &window);
     window.resize(200, 80);
     window.show();
+    // The platform's own activation and exposure of the shown window come
+    // first, so none of them comes in the middle of a test.
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     spinUntil([&] { return window.isActiveWindow(); });
   }
@@ -86,20 +89,33 @@ TEST(ControlButton, WithReducedMotionOrWhenNoLongerLiveHoverChangesAtOnce) {
   EXPECT_EQ(w.button->hoverProgress(), 0);
 }
 
-// Whether the button's window was active at each of its paints.
+// The button's paints, each with whether its window was active then and
+// how many activation changes the button had heard of before it.
 class PaintWatch final : public QObject {
 public:
   explicit PaintWatch(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
-  std::vector<bool> activeAtPaint;
+
+  // A paint came after the last change the button heard of: a paint queued
+  // before a change and delivered before it does not count.
+  bool paintedSinceTheLastChange() const { return !paints_.empty() && paints_.back().changes == changes_; }
+  bool lastPaintActive() const { return paints_.back().active; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &widget_ && event->type() == QEvent::Paint) activeAtPaint.push_back(widget_.isActiveWindow());
+    if (watched != &widget_) return false;
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) ++changes_;
+    if (event->type() == QEvent::Paint) paints_.push_back({changes_, widget_.isActiveWindow()});
     return false;
   }
 
 private:
+  struct Paint {
+    int changes = 0;
+    bool active = false;
+  };
   QWidget& widget_;
+  int changes_ = 0;
+  std::vector<Paint> paints_;
 };
 
 // Another window taking the activation (a question over this one) and
@@ -108,17 +124,21 @@ private:
 TEST(ControlButton, ItIsDrawnAgainAsItsWindowLosesAndRegainsTheActivation) {
   ButtonWindow w;
   ASSERT_TRUE(w.window.isActiveWindow());
+  PaintWatch watch(*w.button);
   QWidget question;
   question.resize(120, 60);
   question.show();
-  PaintWatch watch(*w.button);
+  // The platform gives the question the activation as it shows; nothing of
+  // the showing is left to come after the changes below.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&question));
   QApplication::setActiveWindow(&question);
-  ASSERT_TRUE(spinUntil([&] { return !watch.activeAtPaint.empty(); })) << "not drawn as inactive";
-  EXPECT_FALSE(watch.activeAtPaint.back());
-  watch.activeAtPaint.clear();
+  ASSERT_TRUE(spinUntil([&] { return !w.window.isActiveWindow() && watch.paintedSinceTheLastChange(); }))
+      << "not drawn as inactive";
+  EXPECT_FALSE(watch.lastPaintActive());
   QApplication::setActiveWindow(&w.window);
-  ASSERT_TRUE(spinUntil([&] { return !watch.activeAtPaint.empty(); })) << "still drawn as inactive";
-  EXPECT_TRUE(watch.activeAtPaint.back());
+  ASSERT_TRUE(spinUntil([&] { return w.window.isActiveWindow() && watch.paintedSinceTheLastChange(); }))
+      << "still drawn as inactive";
+  EXPECT_TRUE(watch.lastPaintActive());
   EXPECT_TRUE(w.button->currentLook() == surfaceLook(SurfaceInput{})) << "the look of a live button";
 }
 

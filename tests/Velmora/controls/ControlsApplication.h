@@ -1,6 +1,6 @@
 #pragma once
-// The one application of the controls' test program, offscreen unless the
-// environment names a platform, whichever test file makes it first.
+// The one application of the controls' tests, offscreen, whichever test
+// file makes it first.
 
 #include <QApplication>
 

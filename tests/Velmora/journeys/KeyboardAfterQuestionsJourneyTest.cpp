@@ -334,7 +334,8 @@ TEST_F(DesktopJourney, AfterEachQuestionTheKeyboardIsBackInTheWriting) {
   ASSERT_TRUE(click(*row, 3));
   ASSERT_TRUE(chooseInMenu(QStringLiteral("Rename…"))) << where() << describe();
   // The window manager gives the dialog the keyboard.
-  ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at QLineEdit .* in Rename thought"))) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at velmora::NameField .* in Rename thought")))
+      << where() << describe();
   ASSERT_TRUE(key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Rope")) && key(QStringLiteral("Return")));
   ASSERT_TRUE(waitForSaved([&](const Archive& now) {
     const Thought* renamed = now.collection.thoughts.find(thought);

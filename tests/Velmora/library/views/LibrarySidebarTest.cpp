@@ -12,6 +12,7 @@
 #include "Velmora/store/ThoughtRenaming.h"
 #include "core/model/ContentSize.h"
 
+#include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -419,6 +420,23 @@ TEST(ThoughtRenameDialog, RenameIsEnabledOnlyForAOneLineName) {
   dialog.field()->clear();
   dialog.field()->insert(QString(300'000, u'y'));
   EXPECT_EQ(dialog.field()->text().size(), contentSize::kLongestParagraph) << "a pasted name keeps the limit";
+}
+
+// A paste cut to the limit says so under the field, as a table cell's does.
+TEST(ThoughtRenameDialog, APasteCutToTheLimitSaysWhatWasLeftOut) {
+  testing::widgetApplication();
+  ThoughtRenameDialog dialog(QStringLiteral("Notes"));
+  dialog.show();
+  auto* said = dialog.findChild<QLabel*>(QStringLiteral("name-field-cut"));
+  ASSERT_NE(said, nullptr);
+  EXPECT_FALSE(said->isVisible());
+  QApplication::clipboard()->setText(QString(300'000, u'y'));
+  dialog.field()->selectAll();
+  QTest::keyClick(dialog.field(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(dialog.field()->text().size(), contentSize::kLongestParagraph);
+  EXPECT_TRUE(said->isVisible());
+  EXPECT_EQ(said->text(),
+            QStringLiteral("A name holds at most 10,000 characters: the rest of what was pasted was left out."));
 }
 
 } // namespace
