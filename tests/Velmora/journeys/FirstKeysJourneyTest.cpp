@@ -5,6 +5,7 @@
 // typed across the opening's end lost its first letters (the rest landed in
 // the thought the window opened on). Here the keys come while a library of
 // 100,000 blocks opens, and on a new library as the tester met it.
+#include "BusyProcesses.h"
 #include "JourneyFixture.h"
 
 #include <memory>
@@ -12,28 +13,6 @@
 
 namespace velmora::testing {
 namespace {
-
-// Processes that keep every core busy while they live.
-class BusyProcesses {
-public:
-  explicit BusyProcesses(int count) {
-    for (int i = 0; i < count; ++i) {
-      auto process = std::make_unique<QProcess>();
-      process->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-      if (process->waitForStarted(5000)) processes_.push_back(std::move(process));
-    }
-  }
-  ~BusyProcesses() {
-    for (const std::unique_ptr<QProcess>& process : processes_) {
-      process->kill();
-      process->waitForFinished(5000);
-    }
-  }
-  std::size_t running() const { return processes_.size(); }
-
-private:
-  std::vector<std::unique_ptr<QProcess>> processes_;
-};
 
 const QString kSentence = QStringLiteral("Typed before the window was ready.");
 

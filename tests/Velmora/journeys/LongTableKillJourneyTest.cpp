@@ -2,6 +2,7 @@
 // program killed outright (SIGKILL, as a crash or an out-of-memory kill ends
 // it): every letter typed more than about a second before the kill is saved,
 // in its cell, and the table is whole.
+#include "BusyProcesses.h"
 #include "JourneyFixture.h"
 
 #include "core/model/Availability.h"
@@ -16,27 +17,6 @@ constexpr int kRows = 1500;
 // How long before the kill a letter may still be unsaved: the save waits
 // 250 ms after a key (0.5 s at most), and a busy machine adds its turns.
 constexpr qint64 kUnsavedWindowMs = 1500;
-
-// Eight shell loops that keep every core busy while they run.
-class BusyProcesses {
-public:
-  BusyProcesses() {
-    for (int i = 0; i < 8; ++i) {
-      auto& loop = loops_.emplace_back(std::make_unique<QProcess>());
-      loop->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-      loop->waitForStarted(5000);
-    }
-  }
-  ~BusyProcesses() {
-    for (auto& loop : loops_) {
-      loop->kill();
-      loop->waitForFinished(5000);
-    }
-  }
-
-private:
-  std::vector<std::unique_ptr<QProcess>> loops_;
-};
 
 class LongTableKill : public Journey {};
 
