@@ -338,6 +338,11 @@ bool BlockTextView::event(QEvent* event) {
 }
 
 void BlockTextView::keyPressEvent(QKeyEvent* event) {
+  // A paste landing in steps: the key waits for it (EditorClipboard).
+  if (clipboard_->holdKey(*event)) {
+    event->accept();
+    return;
+  }
   switch (input_->keyPress(*event)) {
   case EditorInput::KeyResult::handled: event->accept(); return;
   case EditorInput::KeyResult::platform: {

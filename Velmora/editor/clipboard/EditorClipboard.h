@@ -37,9 +37,11 @@
 #include "core/model/ContentRef.h"
 #include "core/model/ContentSize.h"
 
+#include <QKeyEvent>
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -167,10 +169,11 @@ public:
   // ---- pastes too large to lay out at once (PasteLanding.cpp) ----
   // A paste that adds more text than this to the writing (or, of blocks,
   // more than kBlocksLaidOutInOneStep) shows in steps, one per turn of the
-  // event loop, so the window goes on repainting: the view
-  // is read-only meanwhile, and the paste persists once, as one undo step,
-  // when its last step shows. Not when the paste is part of another edit
-  // (a text drag), which persists with that edit.
+  // event loop, so the window goes on repainting: the view is read-only
+  // meanwhile, the keys typed into it wait (holdKey()) and are typed, in
+  // order, once the paste has landed, and the paste persists once, as one
+  // undo step, when its last step shows. Not when the paste is part of
+  // another edit (a text drag), which persists with that edit.
   static constexpr qsizetype kLaidOutInOneStep = 100'000;
   // Of a paste of blocks: characters, blocks and table cells.
   static constexpr contentSize::Weight kBlocksLaidOutInOneStep{kLaidOutInOneStep, 200, 400};
@@ -181,6 +184,9 @@ public:
   // whole: the editor is about to show other writing or to close, and the
   // paste must not go with it.
   void finishLanding();
+  // Keeps a key typed into the view while a paste lands, or while keys kept
+  // before it still wait: true when it was kept.
+  bool holdKey(const QKeyEvent& key);
 
   // ---- blocks (BlockPasting.cpp) ----
   // False when the paste was refused for its size (the notice says so).
@@ -255,8 +261,11 @@ private:
   // once back.
   void storeOnWorker(BlockEditorCoordinator& editor);
   void storeLanded(quint64 landing, std::optional<PreparedWriting> prepared);
-  // The view editable again, as the editor allows.
+  // The view editable again, as the editor allows; the keys kept meanwhile
+  // are typed on the next turn, after the paste is stored.
   void endLanding(BlockEditorCoordinator& editor);
+  // The kept keys typed in order, until none is left or another paste lands.
+  void typeHeldKeys();
   // The pasted blocks between a large paste's first and last ones, which
   // meet no text around the selection: rendered and read back a part per
   // step before the paste shows (what reading the whole pasted text back
@@ -303,6 +312,10 @@ private:
   std::optional<Landing> landing_;
   // The paste under way lands whole now, its library step included.
   bool finishing_ = false;
+  // Keys typed while a paste landed, in order, and whether they are being
+  // typed now.
+  std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
+  bool typingHeldKeys_ = false;
 };
 
 // Line ends as "\n": CR LF and lone CR.

@@ -5,9 +5,10 @@
 // characters, or of thousands of blocks, would keep the window from
 // repainting for seconds. Each step shows at most kLaidOutInOneStep
 // characters more, or of blocks kBlocksLaidOutInOneStep; between steps the
-// window repaints. Meanwhile the view is read-only, the editor persists nothing and
-// the library's changes wait (BlockEditor), so every step builds on the one
-// before; the last one persists the whole paste as one undo step.
+// window repaints. Meanwhile the view is read-only, the editor persists
+// nothing and the library's changes wait (BlockEditor), so every step builds
+// on the one before; the last one persists the whole paste as one undo step.
+// Keys typed meanwhile are kept and typed, in order, after it.
 #include "Velmora/editor/clipboard/EditorClipboard.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -62,8 +63,9 @@ void EditorClipboard::landNextStep(quint64 id) {
   BlockEditorCoordinator* editor = owner();
   if (!editor || editor->ref() != landing_->ref) {
     // The editor went on to other writing: what was shown of the paste went
-    // with it, and nothing of it was stored.
+    // with it, and nothing of it was stored; nor are the keys typed into it.
     landing_.reset();
+    heldKeys_.clear();
     if (editor) endLanding(*editor);
     return;
   }
@@ -149,11 +151,34 @@ void EditorClipboard::finishLanding() {
   const bool finishing = std::exchange(finishing_, true);
   for (const quint64 id = landing_ ? landing_->id : 0; landing_ && landing_->id == id;) landNextStep(id);
   finishing_ = finishing;
+  // What was typed meanwhile is stored with it.
+  typeHeldKeys();
 }
 
 void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
   editor.landingInSteps = false;
   view_.setReadOnly(editor.store().readOnly() || editor.showsPart());
+  if (!heldKeys_.empty() && !finishing_) onNextTurn(&view_, [this] { typeHeldKeys(); });
+}
+
+bool EditorClipboard::holdKey(const QKeyEvent& key) {
+  if (typingHeldKeys_ || (!landing_ && heldKeys_.empty())) return false;
+  heldKeys_.emplace_back(key.clone());
+  return true;
+}
+
+void EditorClipboard::typeHeldKeys() {
+  if (typingHeldKeys_ || landing_ || heldKeys_.empty()) return;
+  qCInfo(pasteLandingLog, "%zu keys typed while a paste landed are typed now", heldKeys_.size());
+  typingHeldKeys_ = true;
+  // A key that starts another paste landing in steps leaves the rest to wait
+  // for it.
+  while (!landing_ && !heldKeys_.empty()) {
+    const std::unique_ptr<QKeyEvent> key = std::move(heldKeys_.front());
+    heldKeys_.pop_front();
+    view_.typeHeldKey(*key);
+  }
+  typingHeldKeys_ = false;
 }
 
 void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret, std::shared_ptr<PastedMiddle> middle,
