@@ -6,7 +6,8 @@
 // pastes that reach the editor's limits (a paragraph that a paste would take
 // past its limit, 1.9 MB of Markdown, a 1.9 MB line without a space, HTML too
 // deep to read, HTML too large to read, thousands of short blocks landing
-// in steps, a spreadsheet's 1,500 rows walked and typed into as one table).
+// in steps, a spreadsheet's 1,500 rows walked and typed into as one table,
+// keys typed while those rows land).
 // The saved library holds each.
 #include "JourneyFixture.h"
 
@@ -669,6 +670,38 @@ TEST_F(ClipboardJourney, ALongTablePastedFromASpreadsheetStaysOneTableToWalkAndT
   ASSERT_TRUE(table) << tableDifferences(blocks, expected);
   EXPECT_EQ(table->cells.size(), std::size_t(kSpreadsheetRows));
   EXPECT_TRUE(table->cells == expected) << tableDifferences(blocks, expected);
+}
+
+// "abc", Return and "def" typed while 1,500 pasted rows still land in steps
+// wait for them: they come after the table, in order, and are saved.
+TEST_F(ClipboardJourney, KeysTypedWhileALongTableLandsComeAfterItInOrder) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram(QStringLiteral("velmora.editor.info=true"));
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 1,500 tab-separated rows, Ctrl+V; \"abc\", Return, \"def\" at once")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  const TableRows rows = spreadsheetRows();
+  listenFromNow();
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(rows)) && key(QStringLiteral("ctrl+v")))
+      << where();
+  ASSERT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"))) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("abc")) && key(QStringLiteral("Return")) && type(QStringLiteral("def"))) << where();
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    const std::vector<Block> blocks = content(saved.collection, ContentRef::thought(*thought));
+    return blocks.size() == 3 && blocks[0].kind == BlockKind::table && blocks[0].cells == rows &&
+           blocks[1].text == u"abc" && blocks[2].text == u"def";
+  })) << where()
+      << describe();
+  if (!said().contains(QStringLiteral("keys typed while a paste landed are typed now")))
+    skipStep(QStringLiteral("the table had landed before the keys came"));
+
+  quitWithKeys();
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(textsOf(content(saved->collection, ContentRef::thought(*thought))),
+            (std::vector<QString>{QString(), QStringLiteral("abc"), QStringLiteral("def")}));
 }
 
 // A row's options button near the window's foot opens the row's menu, over
