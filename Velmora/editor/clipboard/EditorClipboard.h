@@ -180,10 +180,15 @@ public:
   bool landingPaste() const { return landing_.has_value(); }
   // Its last step has shown and the library's step for it is being made.
   bool storingPaste() const { return landing_ && landing_->storing; }
-  // What is left of such a paste shows at once and the paste is stored
-  // whole: the editor is about to show other writing or to close, and the
-  // paste must not go with it.
+  // The paste is stored whole now: the editor is about to show other
+  // writing or to close, or the program to end, and the paste must not go
+  // with it. A paste of blocks is stored without laying out what is left of
+  // it, which goes on showing in steps; other pastes, and any paste while
+  // keys wait, show what is left at once, and then the keys are typed.
   void finishLanding();
+  // The steps left of a paste stored whole wait while held (the program is
+  // about to end), and go on once no longer.
+  void holdShowing(bool held);
   // Keeps a key typed into the view while a paste lands, or while keys kept
   // before it still wait: true when it was kept.
   bool holdKey(const QKeyEvent& key);
@@ -239,6 +244,9 @@ private:
 
   // One step of a paste that lands in steps: true while more remain.
   using LandingStep = std::function<bool()>;
+  // The blocks a paste of blocks shows once landed, made without laying
+  // anything out.
+  using LandingTarget = std::function<std::vector<Block>()>;
   struct Landing {
     quint64 id = 0;
     QString label;
@@ -250,11 +258,20 @@ private:
     LandingStep step;
     // Where the caret goes once the last step shows.
     std::function<void()> done;
+    LandingTarget target;
     // The last step has shown and the library's step is being made on the
     // worker, filed with these selections.
     std::optional<WritingEditSelections> storing;
+    // Stored whole before its last step showed (`stored` is then what the
+    // library holds with it): the steps left only show it.
+    bool storedWhole = false;
   };
-  void landInSteps(LandingStep step, std::function<void()> done);
+  void landInSteps(LandingStep step, std::function<void()> done, LandingTarget target = {});
+  // Stores the whole paste of blocks under way now; false when it can't
+  // (no target, its step being made, the library's writing changed).
+  bool storeWholeNow(BlockEditorCoordinator& editor);
+  // The last step of a paste stored whole has shown.
+  void endStoredLanding(BlockEditorCoordinator& editor);
   void landNextStep(quint64 landing);
   // The library's step for what a landed paste shows, made on the worker
   // (a step of thousands of blocks takes longer than a turn), and committed
@@ -316,6 +333,9 @@ private:
   // typed now.
   std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
   bool typingHeldKeys_ = false;
+  // The steps of a paste stored whole wait (holdShowing()); one was put off.
+  bool showingHeld_ = false;
+  bool showingPutOff_ = false;
 };
 
 // Line ends as "\n": CR LF and lone CR.

@@ -262,8 +262,9 @@ std::vector<Block> withoutIDs(std::vector<Block> blocks) {
 // taking all of it back. Keys typed meanwhile ("abc", Return, "def") wait
 // with the view read-only, and land after the paste as they would after
 // the one-step paste; an editor committed (before the window closes or goes
-// to other writing) or closed meanwhile stores the whole paste at once, and
-// the keys typed before it.
+// to other writing) or closed meanwhile stores the whole paste at once, the
+// rest of it still showing in steps, or, when keys wait, lands it whole at
+// once and stores the keys after it.
 TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
   QByteArray html;
   for (int i = 0; i < 1000; ++i) html += "<p>line " + QByteArray::number(i) + "</p>";
@@ -335,9 +336,13 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
     ASSERT_TRUE(live.view()->clipboard().landingPaste()) << "shown in steps";
     int turns = 0;
     bool storedWhileMade = false;
+    bool committed = false;
     while (live.view()->clipboard().landingPaste()) {
       EXPECT_TRUE(live.view()->isReadOnly());
-      EXPECT_EQ(live.stored(), c.into) << "nothing stored before the last step";
+      if (committed)
+        EXPECT_EQ(withoutIDs(live.stored()), withoutIDs(pasted)) << "stored whole, still showing in steps";
+      else
+        EXPECT_EQ(live.stored(), c.into) << "nothing stored before the last step";
       if (typing && turns == 1) typeAbcReturnDef(live);
       if (c.meanwhile == Meanwhile::committedWhileStored) {
         if (live.view()->clipboard().storingPaste()) {
@@ -348,8 +353,12 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
         }
       } else if (turns == 2 && c.meanwhile != Meanwhile::typing) {
         if (c.meanwhile != Meanwhile::closed) {
+          // Stored whole at once without laying out the rest, unless keys
+          // wait: then it lands whole at once and they are typed after it.
           live.store->commitOpenEditors();
-          EXPECT_FALSE(live.view()->clipboard().landingPaste()) << "landed whole at once";
+          committed = true;
+          EXPECT_EQ(withoutIDs(live.stored()), withoutIDs(pasted));
+          EXPECT_EQ(live.view()->clipboard().landingPaste(), !typing);
         } else {
           live.editor.reset();
           break;
