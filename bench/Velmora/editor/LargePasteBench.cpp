@@ -15,6 +15,8 @@
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchMain.h"
 
+#include "tests/support/ReopeningHtml.h"
+
 #include "Velmora/editor/clipboard/EditorClipboard.h"
 #include "Velmora/store/AppStore.h"
 
@@ -56,25 +58,6 @@ QByteArray markdownList() {
   return markdown;
 }
 
-// About a megabyte of HTML that leaves its formatting open and closes it
-// out of order: every paragraph opens a colour and an underline it never
-// closes, which the parser reopens in each later paragraph (three alike at
-// most), and its words go bold, bold italic, italic and plain by turns,
-// each end tag out of order, so the parser reopens the formatting it cut
-// short: a mark every word or two, hundreds in each paragraph.
-QByteArray reopeningHtml() {
-  QByteArray html;
-  for (int paragraph = 0; html.size() < 1'000'000; ++paragraph) {
-    html += "<p><font color=\"#" + QByteArray::number(100 + paragraph % 3) + "\"><u>";
-    for (int word = 0; word < 200; ++word) {
-      const QByteArray n = QByteArray::number(word);
-      html += "<b>bold " + n + " <i>both " + n + " </b>italic " + n + " </i>plain " + n + " ";
-    }
-    html += "</p>";
-  }
-  return html;
-}
-
 const PasteCase& pasteCase(int index) {
   static const PasteCase cases[] = {
       {QStringLiteral("text/markdown"), markdownSections, {}},
@@ -87,7 +70,7 @@ const PasteCase& pasteCase(int index) {
        {}},
       {QStringLiteral("text/html"), [] { return QByteArray("<table>").repeated(50'000) + "<td>cell"; }, {}},
       {QStringLiteral("text/plain"), [] { return QByteArray(11'550, 'y'); }, QString(6574, u'x')},
-      {QStringLiteral("text/html"), reopeningHtml, {}},
+      {QStringLiteral("text/html"), [] { return velmora::testing::reopeningHtml(1'000'000); }, {}},
   };
   return cases[index];
 }
