@@ -338,8 +338,10 @@ bool BlockTextView::event(QEvent* event) {
 }
 
 void BlockTextView::keyPressEvent(QKeyEvent* event) {
-  // A paste landing in steps: the key waits for it (EditorClipboard).
-  if (clipboard_->holdKey(*event)) {
+  // A paste landing in steps: a key for the writing waits for it
+  // (EditorClipboard); the window's commands (Ctrl+Q, Ctrl+N, …) go on.
+  const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if ((!command || input_->takesShortcut(*event)) && clipboard_->holdKey(*event)) {
     event->accept();
     return;
   }

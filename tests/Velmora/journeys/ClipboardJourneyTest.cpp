@@ -461,7 +461,7 @@ TEST_F(ClipboardJourney, ThousandsOfBlocksLandInStepsAndAQuitMeanwhileKeepsThem)
   ASSERT_TRUE(offerClipboard(QStringLiteral("text/markdown"), markdown) && key(QStringLiteral("ctrl+v")));
   ASSERT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"))) << where() << describe();
   quitWithKeys();
-  if (!said().contains(QStringLiteral("a paste still landing in steps lands whole at once")))
+  if (!said().contains(QStringLiteral("a paste still landing in steps is stored whole at once")))
     skipStep(QStringLiteral("the paste had landed before Ctrl+Q came"));
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
