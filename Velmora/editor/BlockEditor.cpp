@@ -360,6 +360,10 @@ void BlockEditor::commitMarkedText() {
   textView_->clipboard().finishLanding();
 }
 
+void BlockEditor::holdShowing(bool held) {
+  if (textView_) textView_->clipboard().holdShowing(held);
+}
+
 EditorCommandTarget* BlockEditor::commandTarget() {
   if (options_.taskEditing || detached_ || !textView_) return nullptr;
   return textView_.data();

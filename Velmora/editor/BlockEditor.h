@@ -95,6 +95,7 @@ public:
   // The text view, unless it edits a task (the menu's writing editor is
   // never one).
   EditorCommandTarget* commandTarget() override;
+  void holdShowing(bool held) override;
   bool composing() const override;
   std::optional<ContentRef> editedContent() const override;
 

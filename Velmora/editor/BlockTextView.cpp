@@ -338,6 +338,13 @@ bool BlockTextView::event(QEvent* event) {
 }
 
 void BlockTextView::keyPressEvent(QKeyEvent* event) {
+  // A paste landing in steps: a key for the writing waits for it
+  // (EditorClipboard); the window's commands (Ctrl+Q, Ctrl+N, …) go on.
+  const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if ((!command || input_->takesShortcut(*event)) && clipboard_->holdKey(*event)) {
+    event->accept();
+    return;
+  }
   switch (input_->keyPress(*event)) {
   case EditorInput::KeyResult::handled: event->accept(); return;
   case EditorInput::KeyResult::platform: {

@@ -69,6 +69,8 @@ public:
   // (EditorMenus.h).
   EditorClipboard& clipboard() { return *clipboard_; }
   EditorMenus& menus() { return *menus_; }
+  // A key kept while a paste landed, typed now as it was then.
+  void typeHeldKey(QKeyEvent& key) { keyPressEvent(&key); }
   // The selection in editor text positions. Qt's cursor turns a selection
   // that crosses table cells into whole cells (its anchor and position move
   // to cell edges), so a range set across cells is kept beside the cursor

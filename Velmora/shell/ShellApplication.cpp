@@ -172,12 +172,14 @@ public:
   void stopBackgroundWork() override {
     stopped_ = true;
     shell_.store_->transactions().stopSettling();
+    shell_.store_->editors().holdShowing(true);
     if (shell_.reminders_) shell_.reminders_->hold();
     shell_.localSearch_->stopPreparing();
   }
   void resumeBackgroundWork() override {
     if (!std::exchange(stopped_, false)) return;
     shell_.store_->transactions().settleReferences();
+    shell_.store_->editors().holdShowing(false);
     if (shell_.reminders_) shell_.reminders_->release();
     shell_.localSearch_->prepare(shell_.store_->archive().collection, shell_.store_->revisions().canvasWriting);
   }

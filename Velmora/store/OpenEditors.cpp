@@ -17,6 +17,11 @@ void OpenEditors::commitMarkedText() const {
   for (OpenEditorSeam* editor : editors) editor->commitMarkedText();
 }
 
+void OpenEditors::holdShowing(bool held) const {
+  const std::vector<OpenEditorSeam*> editors = editors_;
+  for (OpenEditorSeam* editor : editors) editor->holdShowing(held);
+}
+
 bool OpenEditors::composing() const {
   return std::ranges::any_of(editors_, [](const OpenEditorSeam* editor) { return editor->composing(); });
 }

@@ -18,6 +18,8 @@ public:
 
   // Ends input-method compositions, keeping the marked text.
   void commitMarkedText() const;
+  // Each holds back, or goes on, showing what is stored already.
+  void holdShowing(bool held) const;
   // Whether any editor is composing text with an input method.
   bool composing() const;
   // Each hands its reading position to the store when it changed.

@@ -369,6 +369,10 @@ public:
   virtual void keepPlaceAcrossRelayout() = 0;
   // Its text view as the menu's commands reach it; none without one.
   virtual EditorCommandTarget* commandTarget() = 0;
+  // Leaving is committed (the program is about to end), or no longer:
+  // showing what is stored already (a paste stored whole while it still
+  // shows in steps) waits meanwhile, so that nothing holds the quit up.
+  virtual void holdShowing(bool /*held*/) {}
   // The content it shows while its text view holds its window's keyboard
   // focus (the content being written in); none otherwise.
   virtual std::optional<ContentRef> editedContent() const = 0;

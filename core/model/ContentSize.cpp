@@ -96,6 +96,22 @@ Weight weigh(std::span<const Block> blocks) {
   return weight;
 }
 
+Weight layoutWeight(const Block& block) {
+  Weight weight = weigh(block);
+  auto marks = std::int64_t(block.marks.size());
+  if (block.cellMarks)
+    for (const auto& row : *block.cellMarks)
+      for (const std::vector<TextMark>& cell : row) marks += std::int64_t(cell.size());
+  weight.characters += marks * kCharactersPerMark;
+  return weight;
+}
+
+Weight layoutWeight(std::span<const Block> blocks) {
+  Weight weight;
+  for (const Block& block : blocks) weight += layoutWeight(block);
+  return weight;
+}
+
 bool splitsWhenLong(const Block& block) {
   return isText(block.kind);
 }
@@ -245,12 +261,12 @@ Weight added(std::span<const Block> shown, std::span<const Block> target) {
   Weight weight;
   for (const Block& block : target) {
     const Block* old = before.value(block.id);
-    const Weight now = weigh(block);
+    const Weight now = layoutWeight(block);
     if (!old) {
       weight += now;
       continue;
     }
-    const Weight was = weigh(*old);
+    const Weight was = layoutWeight(*old);
     weight.characters += std::max<std::int64_t>(0, now.characters - was.characters);
     weight.cells += std::max<std::int64_t>(0, now.cells - was.cells);
   }
@@ -315,9 +331,9 @@ std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Bl
       if (growing) step.push_back(*old);
       continue;
     }
-    Weight cost = weigh(block);
+    Weight cost = layoutWeight(block);
     if (rowsShown > 0) {
-      const Weight was = weigh(*old);
+      const Weight was = layoutWeight(*old);
       cost = {cost.characters - was.characters, 0, cost.cells - was.cells};
     }
     Weight with = taken;

@@ -58,6 +58,13 @@ inline constexpr Weight kShownAtOnce{2'000'000, 10'000, 5'000};
 
 Weight weigh(const Block& block);
 Weight weigh(std::span<const Block> blocks);
+// What laying writing out costs, as a weight: each formatting mark (of the
+// text or a cell) counts as kCharactersPerMark characters more, as Qt
+// shapes every run of one format on its own, so a paragraph of hundreds of
+// marks costs several times its length. added() and stepToward() count it.
+inline constexpr std::int64_t kCharactersPerMark = 10;
+Weight layoutWeight(const Block& block);
+Weight layoutWeight(std::span<const Block> blocks);
 
 // Whether the block is one whose text is split when long.
 bool splitsWhenLong(const Block& block);
@@ -99,13 +106,14 @@ ShownPart shownPart(std::vector<Block> blocks);
 // How much text a list shows that `shown` doesn't: the characters of its
 // blocks `shown` lacks, and those its changed blocks gained.
 qsizetype addedText(std::span<const Block> shown, std::span<const Block> target);
-// The same with the blocks and table cells of `target` that `shown` lacks.
+// The same as a layout weight, with the blocks and table cells of `target`
+// that `shown` lacks.
 Weight added(std::span<const Block> shown, std::span<const Block> target);
 // One step from `shown` toward `target`, for a change that adds more than
 // lays out in one go: every block of `target` that `shown` holds (by id),
 // and of the others, in order, as many as `budget` allows (at least one):
-// characters of text, or blocks and table cells too (each block costs Qt a
-// paragraph to lay out, however short). A new table too large for the
+// characters of text and marks (their layout weight), or blocks and table
+// cells too (each block costs Qt a paragraph to lay out, however short). A new table too large for the
 // budget shows its first rows, and a table shown in part the next rows
 // (at least one more a step). `target` itself once all of it fits.
 std::vector<Block> stepToward(std::span<const Block> shown, const std::vector<Block>& target, Weight budget);

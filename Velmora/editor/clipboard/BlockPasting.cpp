@@ -240,7 +240,7 @@ void EditorClipboard::pasteBlocksInGeneral(std::vector<Block> blocks, bool prefe
   const TypographyContext context = editor.typographyContext();
   const auto count = static_cast<qsizetype>(blocks.size());
   std::shared_ptr<PastedMiddle> middle;
-  if (steppedLabel_ && count > 2 && !contentSize::weigh(blocks).within(kBlocksLaidOutInOneStep))
+  if (steppedLabel_ && count > 2 && !contentSize::layoutWeight(blocks).within(kBlocksLaidOutInOneStep))
     middle = std::make_shared<PastedMiddle>();
   AttributedText inserted;
   if (breakBefore) inserted.append(u"\n", BlockTypography::attributes(current, false));
@@ -357,7 +357,7 @@ bool EditorClipboard::decodeMiddleStep(PastedMiddle& middle) {
   std::size_t until = middle.next;
   while (until < end) {
     contentSize::Weight with = taken;
-    with += contentSize::weigh(middle.pasted[until]);
+    with += contentSize::layoutWeight(middle.pasted[until]);
     if (until > middle.next && !with.within(kBlocksLaidOutInOneStep)) break;
     taken = with;
     ++until;

@@ -37,9 +37,11 @@
 #include "core/model/ContentRef.h"
 #include "core/model/ContentSize.h"
 
+#include <QKeyEvent>
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -167,20 +169,29 @@ public:
   // ---- pastes too large to lay out at once (PasteLanding.cpp) ----
   // A paste that adds more text than this to the writing (or, of blocks,
   // more than kBlocksLaidOutInOneStep) shows in steps, one per turn of the
-  // event loop, so the window goes on repainting: the view
-  // is read-only meanwhile, and the paste persists once, as one undo step,
-  // when its last step shows. Not when the paste is part of another edit
-  // (a text drag), which persists with that edit.
+  // event loop, so the window goes on repainting: the view is read-only
+  // meanwhile, the keys typed into it wait (holdKey()) and are typed, in
+  // order, once the paste has landed, and the paste persists once, as one
+  // undo step, when its last step shows. Not when the paste is part of
+  // another edit (a text drag), which persists with that edit.
   static constexpr qsizetype kLaidOutInOneStep = 100'000;
   // Of a paste of blocks: characters, blocks and table cells.
   static constexpr contentSize::Weight kBlocksLaidOutInOneStep{kLaidOutInOneStep, 200, 400};
   bool landingPaste() const { return landing_.has_value(); }
   // Its last step has shown and the library's step for it is being made.
   bool storingPaste() const { return landing_ && landing_->storing; }
-  // What is left of such a paste shows at once and the paste is stored
-  // whole: the editor is about to show other writing or to close, and the
-  // paste must not go with it.
+  // The paste is stored whole now: the editor is about to show other
+  // writing or to close, or the program to end, and the paste must not go
+  // with it. A paste of blocks is stored without laying out what is left of
+  // it, which goes on showing in steps; other pastes, and any paste while
+  // keys wait, show what is left at once, and then the keys are typed.
   void finishLanding();
+  // The steps left of a paste stored whole wait while held (the program is
+  // about to end), and go on once no longer.
+  void holdShowing(bool held);
+  // Keeps a key typed into the view while a paste lands, or while keys kept
+  // before it still wait: true when it was kept.
+  bool holdKey(const QKeyEvent& key);
 
   // ---- blocks (BlockPasting.cpp) ----
   // False when the paste was refused for its size (the notice says so).
@@ -233,6 +244,9 @@ private:
 
   // One step of a paste that lands in steps: true while more remain.
   using LandingStep = std::function<bool()>;
+  // The blocks a paste of blocks shows once landed, made without laying
+  // anything out.
+  using LandingTarget = std::function<std::vector<Block>()>;
   struct Landing {
     quint64 id = 0;
     QString label;
@@ -244,19 +258,31 @@ private:
     LandingStep step;
     // Where the caret goes once the last step shows.
     std::function<void()> done;
+    LandingTarget target;
     // The last step has shown and the library's step is being made on the
     // worker, filed with these selections.
     std::optional<WritingEditSelections> storing;
+    // Stored whole before its last step showed (`stored` is then what the
+    // library holds with it): the steps left only show it.
+    bool storedWhole = false;
   };
-  void landInSteps(LandingStep step, std::function<void()> done);
+  void landInSteps(LandingStep step, std::function<void()> done, LandingTarget target = {});
+  // Stores the whole paste of blocks under way now; false when it can't
+  // (no target, its step being made, the library's writing changed).
+  bool storeWholeNow(BlockEditorCoordinator& editor);
+  // The last step of a paste stored whole has shown.
+  void endStoredLanding(BlockEditorCoordinator& editor);
   void landNextStep(quint64 landing);
   // The library's step for what a landed paste shows, made on the worker
   // (a step of thousands of blocks takes longer than a turn), and committed
   // once back.
   void storeOnWorker(BlockEditorCoordinator& editor);
   void storeLanded(quint64 landing, std::optional<PreparedWriting> prepared);
-  // The view editable again, as the editor allows.
+  // The view editable again, as the editor allows; the keys kept meanwhile
+  // are typed on the next turn, after the paste is stored.
   void endLanding(BlockEditorCoordinator& editor);
+  // The kept keys typed in order, until none is left or another paste lands.
+  void typeHeldKeys();
   // The pasted blocks between a large paste's first and last ones, which
   // meet no text around the selection: rendered and read back a part per
   // step before the paste shows (what reading the whole pasted text back
@@ -303,6 +329,13 @@ private:
   std::optional<Landing> landing_;
   // The paste under way lands whole now, its library step included.
   bool finishing_ = false;
+  // Keys typed while a paste landed, in order, and whether they are being
+  // typed now.
+  std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
+  bool typingHeldKeys_ = false;
+  // The steps of a paste stored whole wait (holdShowing()); one was put off.
+  bool showingHeld_ = false;
+  bool showingPutOff_ = false;
 };
 
 // Line ends as "\n": CR LF and lone CR.

@@ -5,9 +5,10 @@
 // characters, or of thousands of blocks, would keep the window from
 // repainting for seconds. Each step shows at most kLaidOutInOneStep
 // characters more, or of blocks kBlocksLaidOutInOneStep; between steps the
-// window repaints. Meanwhile the view is read-only, the editor persists nothing and
-// the library's changes wait (BlockEditor), so every step builds on the one
-// before; the last one persists the whole paste as one undo step.
+// window repaints. Meanwhile the view is read-only, the editor persists
+// nothing and the library's changes wait (BlockEditor), so every step builds
+// on the one before; the last one persists the whole paste as one undo step.
+// Keys typed meanwhile are kept and typed, in order, after it.
 #include "Velmora/editor/clipboard/EditorClipboard.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -38,7 +39,7 @@ std::vector<Block> storedWriting(const AppStore& store, const ContentRef& ref) {
 
 } // namespace
 
-void EditorClipboard::landInSteps(LandingStep step, std::function<void()> done) {
+void EditorClipboard::landInSteps(LandingStep step, std::function<void()> done, LandingTarget target) {
   BlockEditorCoordinator& editor = *owner();
   landing_ = Landing{++landings_,
                      steppedLabel_.value_or(ClipboardLabels::kPaste),
@@ -47,7 +48,8 @@ void EditorClipboard::landInSteps(LandingStep step, std::function<void()> done) 
                      storedWriting(editor.store(), editor.ref()),
                      editor.captureWritingSelection(),
                      std::move(step),
-                     std::move(done)};
+                     std::move(done),
+                     std::move(target)};
   editor.landingInSteps = true;
   view_.setReadOnly(true);
   qCInfo(pasteLandingLog, "a paste lands in steps");
@@ -62,9 +64,15 @@ void EditorClipboard::landNextStep(quint64 id) {
   BlockEditorCoordinator* editor = owner();
   if (!editor || editor->ref() != landing_->ref) {
     // The editor went on to other writing: what was shown of the paste went
-    // with it, and nothing of it was stored.
+    // with it, stored only if it was stored whole; nor are the keys typed
+    // into it.
     landing_.reset();
+    heldKeys_.clear();
     if (editor) endLanding(*editor);
+    return;
+  }
+  if (landing_->storedWhole && showingHeld_ && !finishing_) {
+    showingPutOff_ = true;
     return;
   }
   if (!landing_->storing) {
@@ -73,6 +81,10 @@ void EditorClipboard::landNextStep(quint64 id) {
     editor->batching = batching;
     if (more) {
       onNextTurn(&view_, [this, id] { landNextStep(id); });
+      return;
+    }
+    if (landing_->storedWhole) {
+      endStoredLanding(*editor);
       return;
     }
     if (storedWriting(editor->store(), landing_->ref) == landing_->stored) {
@@ -143,17 +155,85 @@ void EditorClipboard::storeLanded(quint64 id, std::optional<PreparedWriting> pre
 }
 
 void EditorClipboard::finishLanding() {
+  // Laying out the rest could take seconds, longer than a quit may: a paste
+  // of blocks is stored as it will show, and goes on showing in steps.
+  if (landing_ && heldKeys_.empty()) {
+    if (landing_->storedWhole) return;
+    BlockEditorCoordinator* editor = owner();
+    if (editor && editor->ref() == landing_->ref && storeWholeNow(*editor)) {
+      qCInfo(pasteLandingLog, "a paste still landing in steps is stored whole at once");
+      return;
+    }
+  }
   if (landing_) qCInfo(pasteLandingLog, "a paste still landing in steps lands whole at once");
   // The steps still waiting for their turns, and a step of the library
   // being made, find the landing gone.
   const bool finishing = std::exchange(finishing_, true);
   for (const quint64 id = landing_ ? landing_->id : 0; landing_ && landing_->id == id;) landNextStep(id);
   finishing_ = finishing;
+  // What was typed meanwhile is stored with it.
+  typeHeldKeys();
+}
+
+bool EditorClipboard::storeWholeNow(BlockEditorCoordinator& editor) {
+  if (!landing_->target || landing_->storing) return false;
+  AppStore& store = editor.store();
+  if (storedWriting(store, landing_->ref) != landing_->stored) return false;
+  // Filed without the selection after it, which only its last step shows.
+  if (!replaceEditedWriting(store, landing_->ref, landing_->previous, landing_->target(), landing_->label, std::nullopt,
+                            WritingEditSelections{landing_->before, std::nullopt}))
+    return false;
+  landing_->storedWhole = true;
+  landing_->stored = storedWriting(store, landing_->ref);
+  return true;
+}
+
+void EditorClipboard::endStoredLanding(BlockEditorCoordinator& editor) {
+  const Landing landed = std::move(*landing_);
+  landing_.reset();
+  AppStore& store = editor.store();
+  const bool unchanged = storedWriting(store, landed.ref) == landed.stored;
+  if (unchanged && landed.done) landed.done();
+  endLanding(editor);
+  // An undo or another device changed the writing meanwhile: it wins.
+  if (!unchanged || editor.lastBlocks() != landed.stored)
+    editor.render(storedWriting(store, landed.ref), true);
+  else
+    editor.noteShownRevision(store.revisions().collection);
+  DocumentEditorText& text = view_.editorText();
+  editor.neighbours().refreshLinks(text, {0, text.length()});
 }
 
 void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
   editor.landingInSteps = false;
   view_.setReadOnly(editor.store().readOnly() || editor.showsPart());
+  if (!heldKeys_.empty() && !finishing_) onNextTurn(&view_, [this] { typeHeldKeys(); });
+}
+
+void EditorClipboard::holdShowing(bool held) {
+  showingHeld_ = held;
+  if (held || !std::exchange(showingPutOff_, false) || !landing_) return;
+  onNextTurn(&view_, [this, id = landing_->id] { landNextStep(id); });
+}
+
+bool EditorClipboard::holdKey(const QKeyEvent& key) {
+  if (typingHeldKeys_ || (!landing_ && heldKeys_.empty())) return false;
+  heldKeys_.emplace_back(key.clone());
+  return true;
+}
+
+void EditorClipboard::typeHeldKeys() {
+  if (typingHeldKeys_ || landing_ || heldKeys_.empty()) return;
+  qCInfo(pasteLandingLog, "%zu keys typed while a paste landed are typed now", heldKeys_.size());
+  typingHeldKeys_ = true;
+  // A key that starts another paste landing in steps leaves the rest to wait
+  // for it.
+  while (!landing_ && !heldKeys_.empty()) {
+    const std::unique_ptr<QKeyEvent> key = std::move(heldKeys_.front());
+    heldKeys_.pop_front();
+    view_.typeHeldKey(*key);
+  }
+  typingHeldKeys_ = false;
 }
 
 void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret, std::shared_ptr<PastedMiddle> middle,
@@ -165,28 +245,45 @@ void EditorClipboard::commitPasted(std::vector<Block> list, qsizetype caret, std
       input().placeCaret(std::min(caret, view_.editorText().length()));
     return;
   }
-  std::optional<std::vector<Block>> target;
-  if (!middle) target = input().committable(std::move(list));
+  // What the steps build toward: the list, once the middle is read back
+  // into it, made ready to commit.
+  struct Toward {
+    std::vector<Block> list;
+    std::shared_ptr<PastedMiddle> middle;
+    std::size_t middleAt = 0;
+    std::optional<std::vector<Block>> target;
+  };
+  auto toward = std::make_shared<Toward>(Toward{std::move(list), middle, middleAt, std::nullopt});
+  if (!middle) toward->target = input().committable(std::move(toward->list));
+  const auto complete = [this, toward] {
+    const auto at = toward->list.begin() + static_cast<std::ptrdiff_t>(std::min(toward->middleAt, toward->list.size()));
+    toward->list.insert(at, std::make_move_iterator(toward->middle->decoded.begin()),
+                        std::make_move_iterator(toward->middle->decoded.end()));
+    toward->target = input().committable(std::move(toward->list));
+  };
   landInSteps(
-      [this, target, middle, middleAt, list = std::move(list)]() mutable {
+      [this, toward, complete] {
         // First the middle is read back, a part per step; then the list it
         // completes shows a step at a time.
-        if (!target) {
-          if (decodeMiddleStep(*middle)) return true;
-          const auto at = list.begin() + static_cast<std::ptrdiff_t>(std::min(middleAt, list.size()));
-          list.insert(at, std::make_move_iterator(middle->decoded.begin()),
-                      std::make_move_iterator(middle->decoded.end()));
-          target = input().committable(std::move(list));
+        if (!toward->target) {
+          if (!decodeMiddleStep(*toward->middle)) complete();
           return true;
         }
         BlockEditorCoordinator& shown = *owner();
-        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), *target, kBlocksLaidOutInOneStep);
-        const bool last = step.size() == target->size();
+        std::vector<Block> step = contentSize::stepToward(shown.lastBlocks(), *toward->target, kBlocksLaidOutInOneStep);
+        const bool last = step.size() == toward->target->size();
         return shown.render(std::move(step), true, {}, true) && !last;
       },
       [this, caret, middle] {
         const qsizetype past = middle ? middle->length : 0;
         input().placeCaret(std::min(caret + past, view_.editorText().length()));
+      },
+      [toward, complete] {
+        if (!toward->target) {
+          while (decodeMiddleStep(*toward->middle)) {}
+          complete();
+        }
+        return *toward->target;
       });
 }
 

@@ -58,6 +58,50 @@ std::vector<EditorProjection::PlannedPatch> joinedWhereAdjacent(std::vector<Edit
   return joined;
 }
 
+// Gives the text at `at` the attributes of `rendering`, setting only the
+// stretches whose attributes differ: the characters just replaced already
+// carry theirs. Setting every run again walks a paragraph's pieces once per
+// run, which for a pasted paragraph of thousands of formatted runs took
+// seconds.
+void setDifferingRuns(EditorText& text, qsizetype at, const AttributedText& rendering) {
+  struct Shown {
+    TextRange range;
+    EditorAttributes attributes;
+  };
+  std::vector<Shown> shown;
+  text.forEachRun({at, rendering.length()}, [&](const EditorAttributes& attributes, TextRange run) {
+    shown.push_back({{run.location - at, run.length}, attributes});
+    return true;
+  });
+  struct Differing {
+    TextRange range;
+    const EditorAttributes* attributes;
+  };
+  std::vector<Differing> differing;
+  std::size_t next = 0;
+  for (const AttributedText::Run& run : rendering.runs()) {
+    const EditorAttributes& attributes = run.attributes;
+    const qsizetype end = run.start + run.length;
+    for (qsizetype from = run.start; from < end;) {
+      while (next < shown.size() && shown[next].range.end() <= from) ++next;
+      // Where the text tells nothing (never, as it was just patched): set.
+      const bool known = next < shown.size() && shown[next].range.location <= from;
+      const qsizetype to = known                 ? std::min(end, shown[next].range.end())
+                           : next < shown.size() ? std::min(end, shown[next].range.location)
+                                                 : end;
+      if (!known || !(shown[next].attributes == attributes)) {
+        if (!differing.empty() && differing.back().range.end() == from && differing.back().attributes == &attributes)
+          differing.back().range.length += to - from;
+        else
+          differing.push_back({{from, to - from}, &attributes});
+      }
+      from = to;
+    }
+  }
+  for (const Differing& change : differing)
+    text.setAttributes({at + change.range.location, change.range.length}, *change.attributes);
+}
+
 } // namespace
 
 std::optional<std::vector<TextRange>> EditorProjection::ranges(const EditorText& text, std::span<const Block> blocks) {
@@ -235,10 +279,7 @@ bool EditorProjection::update(EditorText& text, std::span<const Block> from, std
       else
         text.replace(replaced, part);
     }
-    replacement.forEachRun({0, replacement.length()}, [&](const EditorAttributes& attributes, TextRange run) {
-      text.setAttributes({patch.range.location + run.location, run.length}, attributes);
-      return true;
-    });
+    setDifferingRuns(text, patch.range.location, replacement);
   }
   // An empty last line has only these.
   if (!patches.empty()) {

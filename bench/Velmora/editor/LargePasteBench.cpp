@@ -7,12 +7,15 @@
 // Cases: 1.9 MB of Markdown in sections (about a thousand blocks, pasted)
 // and in list items (too many blocks, refused); a 1.9 MB line without a
 // space; 100,000 levels of nested HTML; 50,000 tables never closed; 11,550
-// letters into a paragraph of 6,574. `BM_ManyBlocksPaste`: 4,000 and 8,000
+// letters into a paragraph of 6,574; a megabyte of HTML that leaves its
+// formatting open (a mark every word or two, hundreds a paragraph). `BM_ManyBlocksPaste`: 4,000 and 8,000
 // short blocks of HTML paragraphs, Markdown paragraphs and list items, and
 // 1,500 tab-separated rows; `command_ms` is the paste command's own turn
 // (where an offer of up to 100 KB is read).
 #include "bench/support/BenchEditorPage.h"
 #include "bench/support/BenchMain.h"
+
+#include "tests/support/ReopeningHtml.h"
 
 #include "Velmora/editor/clipboard/EditorClipboard.h"
 #include "Velmora/store/AppStore.h"
@@ -67,6 +70,7 @@ const PasteCase& pasteCase(int index) {
        {}},
       {QStringLiteral("text/html"), [] { return QByteArray("<table>").repeated(50'000) + "<td>cell"; }, {}},
       {QStringLiteral("text/plain"), [] { return QByteArray(11'550, 'y'); }, QString(6574, u'x')},
+      {QStringLiteral("text/html"), [] { return velmora::testing::reopeningHtml(1'000'000); }, {}},
   };
   return cases[index];
 }
@@ -97,6 +101,8 @@ struct PasteTurns {
   double command = 0;
   double landed = 0;
   std::size_t blocks = 0;
+  std::size_t characters = 0;
+  std::size_t marks = 0;
 };
 
 // Pastes offered (of type) after the existing text of a new thought's one
@@ -127,7 +133,14 @@ PasteTurns measurePaste(benchmark::State& state, const QString& existing, const 
     state.PauseTiming();
     worst.stall = std::max(worst.stall, double(longest) / 1e6);
     worst.landed = std::max(worst.landed, double(landed) / 1e6);
-    worst.blocks = content(page.store->archive().collection, thought).size();
+    const std::vector<Block> landedBlocks = content(page.store->archive().collection, thought);
+    worst.blocks = landedBlocks.size();
+    worst.characters = 0;
+    worst.marks = 0;
+    for (const Block& block : landedBlocks) {
+      worst.characters += std::size_t(block.text.size());
+      worst.marks += block.marks.size();
+    }
     state.ResumeTiming();
   }
   return worst;
@@ -139,10 +152,12 @@ void BM_LargePaste(benchmark::State& state) {
   state.counters["stall_ms"] = turns.stall;
   state.counters["landed_ms"] = turns.landed;
   state.counters["blocks"] = static_cast<double>(turns.blocks);
+  state.counters["characters"] = static_cast<double>(turns.characters);
+  state.counters["marks"] = static_cast<double>(turns.marks);
 }
 BENCHMARK(BM_LargePaste)
     ->ArgName("case")
-    ->DenseRange(0, 5)
+    ->DenseRange(0, 6)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

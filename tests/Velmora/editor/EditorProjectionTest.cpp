@@ -194,6 +194,83 @@ TEST_P(Projection, PatchingGivesExactlyTheRenderingOfTheNewList) {
   }
 }
 
+// Another text, counting the attribute changes made to it.
+class CountingChanges final : public EditorText {
+public:
+  explicit CountingChanges(EditorText& text) : text_(text) {}
+  int changes = 0;
+
+  qsizetype length() const override { return text_.length(); }
+  QString text(TextRange range) const override { return text_.text(range); }
+  EditorAttributes attributes(qsizetype at, TextRange* run = nullptr) const override {
+    return text_.attributes(at, run);
+  }
+  void forEachRun(TextRange range, const RunVisitor& visit) const override { text_.forEachRun(range, visit); }
+  void forEachRun(EditorKey key, TextRange range, const ValueVisitor& visit) const override {
+    text_.forEachRun(key, range, visit);
+  }
+  TextRange paragraphRange(qsizetype at) const override { return text_.paragraphRange(at); }
+  EditorAttributes trailingAttributes() const override { return text_.trailingAttributes(); }
+  void setTrailingAttributes(const EditorAttributes& attributes) override { text_.setTrailingAttributes(attributes); }
+  void replace(TextRange range, const AttributedText& replacement) override { text_.replace(range, replacement); }
+  void replaceEndingWith(TextRange range, const AttributedText& replacement,
+                         const EditorAttributes& trailing) override {
+    text_.replaceEndingWith(range, replacement, trailing);
+  }
+  void setAttributes(TextRange range, const EditorAttributes& attributes) override {
+    ++changes;
+    text_.setAttributes(range, attributes);
+  }
+  void addAttributes(TextRange range, const EditorAttributes& attributes) override {
+    ++changes;
+    text_.addAttributes(range, attributes);
+  }
+  void removeAttribute(TextRange range, EditorKey key) override {
+    ++changes;
+    text_.removeAttribute(range, key);
+  }
+  void setContent(const AttributedText& content) override { text_.setContent(content); }
+  void beginEditing() override { text_.beginEditing(); }
+  void endEditing() override { text_.endEditing(); }
+  void removeTemporaryColors(TextRange range) override { text_.removeTemporaryColors(range); }
+
+private:
+  EditorText& text_;
+};
+
+// Paragraphs of hundreds of formatted runs (a pasted page) are written with
+// their attributes and not set again run by run: each change walks its
+// paragraph, so a paste of many such paragraphs held the window for seconds.
+// A word typed into one changes the attributes of no run either.
+TEST_P(Projection, RunsTheTextAlreadyHoldsAreNotSetAgain) {
+  const std::vector<Block> from = paragraphs({"a", "b"});
+  Block formatted = block("n", BlockKind::paragraph);
+  for (int word = 0; word < 400; ++word) {
+    TextMark mark;
+    mark.start = formatted.text.size();
+    mark.length = 4;
+    mark.bold = word % 2 == 0;
+    mark.italic = word % 3 == 0;
+    formatted.text += QStringLiteral("word ");
+    if (mark.bold || mark.italic) formatted.marks.push_back(mark);
+  }
+  const std::vector<Block> to{from[0], formatted, from[1]};
+  TextHolder text(GetParam(), BlockTypography::render(from, testContext()));
+  CountingChanges counting(*text);
+  ASSERT_TRUE(EditorProjection::update(counting, from, to, testContext()));
+  EXPECT_EQ(snapshot(*text), snapshot(BlockTypography::render(to, testContext())));
+  EXPECT_LE(counting.changes, 2);
+
+  std::vector<Block> typed = to;
+  typed[1].text.insert(1000, QStringLiteral("new "));
+  for (TextMark& mark : typed[1].marks)
+    if (mark.start >= 1000) mark.start += 4;
+  counting.changes = 0;
+  ASSERT_TRUE(EditorProjection::update(counting, to, typed, testContext()));
+  EXPECT_EQ(snapshot(*text), snapshot(BlockTypography::render(typed, testContext())));
+  EXPECT_LE(counting.changes, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editor, Projection, ::testing::Values(Holder::memory, Holder::document), holderName);
 
 } // namespace

@@ -33,6 +33,13 @@ void expectWithinTheLimit(const std::vector<Block>& blocks) {
     EXPECT_LE(block.text.size(), kLongestParagraph) << "block " << block.id.toStdString();
 }
 
+// What a person types while a paste lands: "abc", Return, "def".
+void typeAbcReturnDef(LiveEditor& live) {
+  keyClicks(live.view(), QStringLiteral("abc"));
+  keyClick(live.view(), Qt::Key_Return);
+  keyClicks(live.view(), QStringLiteral("def"));
+}
+
 // The limit holds for the paragraph that results, whatever carried the
 // text in: plain text, a Markdown paragraph or an HTML paragraph merged into
 // the caret's paragraph, lines of code in a code block.
@@ -201,7 +208,8 @@ TEST(LargePaste, ALargePasteIsReadOffTheGuiThreadAndLandsAsOneStep) {
 // 1.9 MB line without a space, read on a worker, typed in a part at a time)
 // shows in steps with the window's events between them: the view is
 // read-only and nothing is stored until the last step, which stores the
-// whole paste as one undo step with the caret after it.
+// whole paste as one undo step with the caret after it. "abc", Return and
+// "def" typed meanwhile wait, and land after it in order.
 TEST(LargePaste, ATextTooLongToLayOutAtOnceShowsInStepsAndIsStoredOnce) {
   const QString line(1'900'000, u'n');
   LiveEditor live({paragraph("A", QStringLiteral("start"))});
@@ -218,21 +226,26 @@ TEST(LargePaste, ATextTooLongToLayOutAtOnceShowsInStepsAndIsStoredOnce) {
   while (live.view()->clipboard().landingPaste()) {
     EXPECT_TRUE(live.view()->isReadOnly());
     EXPECT_EQ(live.stored(), before);
-    // Typing and undo wait: the paste is one step, taken whole.
-    keyClicks(live.view(), QStringLiteral("k"));
-    keyClick(live.view(), Qt::Key_Z, {}, Qt::ControlModifier);
+    if (turns == 1) typeAbcReturnDef(live);
     QCoreApplication::processEvents();
     ASSERT_LT(++turns, 10'000);
   }
   EXPECT_GT(turns, 2) << "shown in steps";
   EXPECT_FALSE(live.view()->isReadOnly());
+  const auto typedAfter = [&] {
+    const std::vector<Block> stored = live.stored();
+    return stored.size() >= 2 && stored.back().text == u"def" && stored[stored.size() - 2].text.endsWith(u"abc");
+  };
+  ASSERT_TRUE(waitUntil(typedAfter)) << textsOf(live.stored()).back().toStdString();
   const std::vector<Block> stored = live.stored();
-  expectWithinTheLimit(stored);
-  EXPECT_EQ(joined(stored), QStringLiteral("start!") + line) << "nothing typed or undone meanwhile";
-  EXPECT_EQ(live.steps(), 2u);
-  EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
+  // Typing goes on past the limit in the paragraph the keys land in.
+  expectWithinTheLimit({stored.begin(), stored.end() - 2});
+  EXPECT_EQ(joined(stored), QStringLiteral("start!") + line + QStringLiteral("abcdef"));
   EXPECT_EQ(live.coordinator().selectedRange(), (TextRange{live.view()->editorText().length(), 0}));
-  live.store->transactions().undo();
+  // The paste is one step, after the first typing and before the keys.
+  ASSERT_GE(live.steps(), 3u);
+  EXPECT_EQ(live.history()->undo[1].label, ClipboardLabels::kPaste);
+  for (std::size_t undone = live.steps(); undone > 1; --undone) live.store->transactions().undo();
   waitUntil([&] { return live.stored() == before; });
   EXPECT_EQ(live.stored(), before);
 }
@@ -243,12 +256,15 @@ std::vector<Block> withoutIDs(std::vector<Block> blocks) {
   return blocks;
 }
 
-// Thousands of short blocks land in steps, the window's events between
-// them, and are stored as the same paste made in one step would be: the
-// same blocks, the caret after them, one undo step taking all of it back.
-// Keys typed meanwhile wait with the view read-only; an editor committed
-// (before the window closes or goes to other writing) or closed meanwhile
-// stores the whole paste at once.
+// Thousands of short blocks, and a table of 1,500 rows, land in steps, the
+// window's events between them, and are stored as the same paste made in
+// one step would be: the same blocks, the caret after them, one undo step
+// taking all of it back. Keys typed meanwhile ("abc", Return, "def") wait
+// with the view read-only, and land after the paste as they would after
+// the one-step paste; an editor committed (before the window closes or goes
+// to other writing) or closed meanwhile stores the whole paste at once, the
+// rest of it still showing in steps, or, when keys wait, lands it whole at
+// once and stores the keys after it.
 TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
   QByteArray html;
   for (int i = 0; i < 1000; ++i) html += "<p>line " + QByteArray::number(i) + "</p>";
@@ -263,41 +279,56 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
              "\n\n```\ncode " + n + "\nline two\n```\n\n| a | b |\n| - | - |\n| " + n + " | *x* |\n\n---\n\n1. one " +
              n + "\n2. two\n\n";
   }
-  enum class Meanwhile { typing, committed, committedWhileStored, closed };
+  QByteArray rows;
+  for (int row = 0; row < 1500; ++row) rows += "cell " + QByteArray::number(row) + "\tmore\tlast\n";
+  enum class Meanwhile { typing, committed, committedWhileStored, closed, typingThenCommitted };
+  const std::vector<Block> original{paragraph("A", QStringLiteral("head tail")), paragraph("B", QStringLiteral("end"))};
+  const std::vector<Block> empty{paragraph("A", QString())};
   const struct {
     const char* name;
     QString type;
     QByteArray content;
+    const std::vector<Block>& into;
     qsizetype caret;
     Meanwhile meanwhile;
   } cases[] = {
-      {"HTML paragraphs after a paragraph's text, typing meanwhile", "text/html", html, 9, Meanwhile::typing},
-      {"Markdown items into the middle of a paragraph, typing meanwhile", "text/markdown", markdown, 4,
+      {"HTML paragraphs after a paragraph's text, typing meanwhile", "text/html", html, original, 9, Meanwhile::typing},
+      {"Markdown items into the middle of a paragraph, typing meanwhile", "text/markdown", markdown, original, 4,
        Meanwhile::typing},
-      {"HTML paragraphs, the editor committed meanwhile", "text/html", html, 9, Meanwhile::committed},
-      {"Markdown items, the editor closed meanwhile", "text/markdown", markdown, 4, Meanwhile::closed},
-      {"HTML paragraphs, the editor committed while the library's step is made", "text/html", html, 9,
+      {"HTML paragraphs, the editor committed meanwhile", "text/html", html, original, 9, Meanwhile::committed},
+      {"Markdown items, the editor closed meanwhile", "text/markdown", markdown, original, 4, Meanwhile::closed},
+      {"HTML paragraphs, the editor committed while the library's step is made", "text/html", html, original, 9,
        Meanwhile::committedWhileStored},
-      {"Markdown of every kind after a paragraph's text, typing meanwhile", "text/markdown", mixed, 9,
+      {"Markdown of every kind after a paragraph's text, typing meanwhile", "text/markdown", mixed, original, 9,
        Meanwhile::typing},
-      {"Markdown of every kind at a paragraph's start, the editor committed meanwhile", "text/markdown", mixed, 0,
-       Meanwhile::committed},
+      {"Markdown of every kind at a paragraph's start, the editor committed meanwhile", "text/markdown", mixed,
+       original, 0, Meanwhile::committed},
+      {"1,500 tab-separated rows into an empty paragraph, typing meanwhile", "text/plain", rows, empty, 0,
+       Meanwhile::typing},
+      {"Markdown items, typing and then the editor committed meanwhile", "text/markdown", markdown, original, 4,
+       Meanwhile::typingThenCommitted},
   };
-  const std::vector<Block> original{paragraph("A", QStringLiteral("head tail")), paragraph("B", QStringLiteral("end"))};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // The same paste in one step: inside another edit, it never steps.
-    LiveEditor once(original);
+    const bool typing = c.meanwhile == Meanwhile::typing || c.meanwhile == Meanwhile::typingThenCommitted;
+    // The same paste in one step (inside another edit, it never steps), and
+    // the same keys typed after it.
+    LiveEditor once(c.into);
     once.open();
     once.caretAt(c.caret);
     offer({{c.type, c.content}});
     once.view()->input().labelledBatch(ClipboardLabels::kPaste, [&] { once.view()->clipboard().paste(); });
     once.settle();
+    if (typing) {
+      typeAbcReturnDef(once);
+      once.settle();
+    }
     const std::vector<Block> pasted = once.stored();
-    ASSERT_GT(pasted.size(), 1000u);
+    const contentSize::Weight weight = contentSize::weigh(pasted);
+    ASSERT_GT(weight.blocks + weight.cells, 1000);
     const TextRange caret = once.coordinator().selectedRange();
 
-    LiveEditor live(original);
+    LiveEditor live(c.into);
     live.open();
     live.caretAt(c.caret);
     live.view()->perform(EditorCommand::paste);
@@ -305,23 +336,29 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
     ASSERT_TRUE(live.view()->clipboard().landingPaste()) << "shown in steps";
     int turns = 0;
     bool storedWhileMade = false;
+    bool committed = false;
     while (live.view()->clipboard().landingPaste()) {
       EXPECT_TRUE(live.view()->isReadOnly());
-      EXPECT_EQ(live.stored(), original) << "nothing stored before the last step";
-      if (c.meanwhile == Meanwhile::typing) {
-        keyClicks(live.view(), QStringLiteral("k"));
-        keyClick(live.view(), Qt::Key_Z, {}, Qt::ControlModifier);
-      } else if (c.meanwhile == Meanwhile::committedWhileStored) {
+      if (committed)
+        EXPECT_EQ(withoutIDs(live.stored()), withoutIDs(pasted)) << "stored whole, still showing in steps";
+      else
+        EXPECT_EQ(live.stored(), c.into) << "nothing stored before the last step";
+      if (typing && turns == 1) typeAbcReturnDef(live);
+      if (c.meanwhile == Meanwhile::committedWhileStored) {
         if (live.view()->clipboard().storingPaste()) {
           storedWhileMade = true;
           live.store->commitOpenEditors();
           EXPECT_FALSE(live.view()->clipboard().landingPaste()) << "stored at once";
           break;
         }
-      } else if (turns == 2) {
-        if (c.meanwhile == Meanwhile::committed) {
+      } else if (turns == 2 && c.meanwhile != Meanwhile::typing) {
+        if (c.meanwhile != Meanwhile::closed) {
+          // Stored whole at once without laying out the rest, unless keys
+          // wait: then it lands whole at once and they are typed after it.
           live.store->commitOpenEditors();
-          EXPECT_FALSE(live.view()->clipboard().landingPaste()) << "landed whole at once";
+          committed = true;
+          EXPECT_EQ(withoutIDs(live.stored()), withoutIDs(pasted));
+          EXPECT_EQ(live.view()->clipboard().landingPaste(), !typing);
         } else {
           live.editor.reset();
           break;
@@ -338,22 +375,25 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
     }
     EXPECT_GE(turns, 2) << "steps shown before the paste was stored";
     EXPECT_EQ(storedWhileMade, c.meanwhile == Meanwhile::committedWhileStored);
-    const std::vector<Block> stored = content(live.store->archive().collection, live.thought);
-    EXPECT_EQ(withoutIDs(stored), withoutIDs(pasted));
+    const auto stored = [&] { return content(live.store->archive().collection, live.thought); };
+    // The keys wait for the next turn after the paste is stored.
+    if (typing) waitUntil([&] { return withoutIDs(stored()) == withoutIDs(pasted); });
+    EXPECT_EQ(withoutIDs(stored()), withoutIDs(pasted));
     const auto positionOfA = [](const std::vector<Block>& blocks) {
       return std::ranges::find(blocks, QStringLiteral("A"), &Block::id) - blocks.begin();
     };
-    EXPECT_EQ(positionOfA(stored), positionOfA(pasted)) << "the paragraph pasted into keeps its id";
-    EXPECT_EQ(live.steps(), 1u);
-    EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
+    EXPECT_EQ(positionOfA(stored()), positionOfA(pasted)) << "the paragraph pasted into keeps its id";
+    EXPECT_EQ(live.steps(), once.steps());
+    ASSERT_GE(live.steps(), 1u);
+    EXPECT_EQ(live.history()->undo.front().label, ClipboardLabels::kPaste) << "the paste first, the keys after it";
     if (live.editor) {
       EXPECT_FALSE(live.view()->isReadOnly());
       EXPECT_EQ(live.coordinator().selectedRange(), caret);
     }
-    live.store->transactions().undo();
-    const auto undone = [&] { return content(live.store->archive().collection, live.thought) == original; };
+    for (std::size_t undone = live.steps(); undone > 0; --undone) live.store->transactions().undo();
+    const auto undone = [&] { return stored() == c.into; };
     waitUntil(undone);
-    EXPECT_TRUE(undone()) << "one undo takes the whole paste back";
+    EXPECT_TRUE(undone()) << "the keys' steps and one more take the whole paste back";
   }
 }
 

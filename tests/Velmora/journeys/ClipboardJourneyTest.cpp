@@ -6,10 +6,14 @@
 // pastes that reach the editor's limits (a paragraph that a paste would take
 // past its limit, 1.9 MB of Markdown, a 1.9 MB line without a space, HTML too
 // deep to read, HTML too large to read, thousands of short blocks landing
-// in steps, a spreadsheet's 1,500 rows walked and typed into as one table);
-// rows of a long table copied across where its parts meet and pasted back.
+// in steps, a spreadsheet's 1,500 rows walked and typed into as one table,
+// keys typed while those rows land, a megabyte of reopened formatting
+// landing when SIGTERM comes); rows of a long table copied across where its
+// parts meet and pasted back.
 // The saved library holds each.
 #include "JourneyFixture.h"
+
+#include "tests/support/ReopeningHtml.h"
 
 #include "core/interchange/ClipboardBlocks.h"
 #include "core/model/ContentSize.h"
@@ -459,13 +463,58 @@ TEST_F(ClipboardJourney, ThousandsOfBlocksLandInStepsAndAQuitMeanwhileKeepsThem)
   ASSERT_TRUE(offerClipboard(QStringLiteral("text/markdown"), markdown) && key(QStringLiteral("ctrl+v")));
   ASSERT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"))) << where() << describe();
   quitWithKeys();
-  if (!said().contains(QStringLiteral("a paste still landing in steps lands whole at once")))
+  if (!said().contains(QStringLiteral("a paste still landing in steps is stored whole at once")))
     skipStep(QStringLiteral("the paste had landed before Ctrl+Q came"));
   const std::optional<Archive> saved = savedLibrary();
   ASSERT_TRUE(saved);
   const std::vector<Block> blocks = content(saved->collection, ContentRef::thought(*thought));
   EXPECT_EQ(blocks.size(), 8000u);
   EXPECT_TRUE(!blocks.empty() && blocks.back().text == u"line 7999 of the night");
+}
+
+// A megabyte of HTML that reopens its formatting at every later piece of
+// text lands in steps; SIGTERM while it lands ends the program within two
+// seconds, with the paste, every paragraph and its marks, and the line typed
+// before it saved.
+TEST_F(ClipboardJourney, ASigtermWhileAMegabyteOfReopenedFormattingLandsEndsInTimeWithItSaved) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram(QStringLiteral("velmora.editor.info=true"));
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; \"Shore log\", Return; a megabyte of reopened formatting, Ctrl+V")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  const auto writing = [&](const Archive& saved) { return content(saved.collection, ContentRef::thought(*thought)); };
+  ASSERT_TRUE(type(QStringLiteral("Shore log")) && key(QStringLiteral("Return")));
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    const std::vector<Block> blocks = writing(saved);
+    return !blocks.empty() && blocks.front().text == u"Shore log";
+  })) << where()
+      << describe();
+  const QByteArray html = reopeningHtml(1'000'000);
+  const qsizetype paragraphs = html.count("<p>");
+  listenFromNow();
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/html"), html) && key(QStringLiteral("ctrl+v"))) << where();
+  ASSERT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"))) << where() << describe();
+
+  bool endedInTime = false;
+  endBy(QStringLiteral("SIGTERM while it lands: the program ends within two seconds"), [&] {
+    program->terminate();
+    endedInTime = program->waitForEnd(slowed(2000));
+  });
+  EXPECT_TRUE(endedInTime) << "the program still ran two seconds after SIGTERM: " << describe();
+  if (!said().contains(QStringLiteral("a paste still landing in steps is stored whole at once")))
+    skipStep(QStringLiteral("the paste had landed before SIGTERM came"));
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  const std::vector<Block> blocks = writing(*saved);
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_EQ(blocks.front().text, u"Shore log");
+  const auto pasted = std::ranges::count_if(blocks, [](const Block& block) {
+    return block.text.startsWith(u"bold 0 both 0 italic 0 plain 0") && block.text.endsWith(u"plain 199") &&
+           !block.marks.empty();
+  });
+  EXPECT_EQ(pasted, paragraphs) << "of " << blocks.size() << " blocks saved";
 }
 
 // A spreadsheet's rows as its program puts them on the clipboard: a line a
@@ -872,6 +921,38 @@ TEST_F(LongTableCopyJourney, ACopyAcrossALongTablesPartsPastesNoEmptyTable) {
   const std::vector<Block> kept = tables(writing(*saved));
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept.front().cells, rows) << "the table copied from holds only the letter typed";
+}
+
+// "abc", Return and "def" typed while 1,500 pasted rows still land in steps
+// wait for them: they come after the table, in order, and are saved.
+TEST_F(ClipboardJourney, KeysTypedWhileALongTableLandsComeAfterItInOrder) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram(QStringLiteral("velmora.editor.info=true"));
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 1,500 tab-separated rows, Ctrl+V; \"abc\", Return, \"def\" at once")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  const TableRows rows = spreadsheetRows();
+  listenFromNow();
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(rows)) && key(QStringLiteral("ctrl+v")))
+      << where();
+  ASSERT_TRUE(waitForLog(QStringLiteral("a paste lands in steps"))) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("abc")) && key(QStringLiteral("Return")) && type(QStringLiteral("def"))) << where();
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    const std::vector<Block> blocks = content(saved.collection, ContentRef::thought(*thought));
+    return blocks.size() == 3 && blocks[0].kind == BlockKind::table && blocks[0].cells == rows &&
+           blocks[1].text == u"abc" && blocks[2].text == u"def";
+  })) << where()
+      << describe();
+  if (!said().contains(QStringLiteral("keys typed while a paste landed are typed now")))
+    skipStep(QStringLiteral("the table had landed before the keys came"));
+
+  quitWithKeys();
+  const std::optional<Archive> saved = savedLibrary();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(textsOf(content(saved->collection, ContentRef::thought(*thought))),
+            (std::vector<QString>{QString(), QStringLiteral("abc"), QStringLiteral("def")}));
 }
 
 // A row's options button near the window's foot opens the row's menu, over

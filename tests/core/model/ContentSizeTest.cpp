@@ -130,6 +130,30 @@ TEST(ContentSize, PastedBlocksKeepTheLimitInTheParagraphsTheyJoin) {
   EXPECT_EQ(contentSize::splittingLongParagraphs(pasted, {2000, 1000}).size(), 2u);
 }
 
+// Marks cost a step as characters do: of paragraphs of a hundred characters
+// and ten marks each, a step takes half as many as of plain ones.
+TEST(ContentSize, AStepCountsMarksAsCharacters) {
+  const std::vector<Block> shown{Block::make("A", BlockKind::paragraph, "a")};
+  std::vector<Block> plain = shown;
+  std::vector<Block> marked = shown;
+  for (int i = 0; i < 10; ++i) {
+    Block block = Block::make(QString::number(i), BlockKind::paragraph, QString(100, u'n'));
+    plain.push_back(block);
+    for (int m = 0; m < 10; ++m) {
+      TextMark mark;
+      mark.start = m * 10;
+      mark.length = 5;
+      mark.bold = true;
+      block.marks.push_back(mark);
+    }
+    marked.push_back(std::move(block));
+  }
+  EXPECT_EQ(contentSize::layoutWeight(marked[1]).characters, 100 + 10 * contentSize::kCharactersPerMark);
+  EXPECT_EQ(contentSize::added(shown, marked).characters, 10 * (100 + 10 * contentSize::kCharactersPerMark));
+  EXPECT_EQ(contentSize::stepToward(shown, plain, 1000).size(), 1u + 10u);
+  EXPECT_EQ(contentSize::stepToward(shown, marked, 1000).size(), 1u + 5u);
+}
+
 // A change that adds much text shows in steps: the blocks already shown
 // stay, the new ones join in order as far as the budget goes (one at least).
 TEST(ContentSize, ALargeChangeShowsInStepsOfNewText) {
