@@ -439,10 +439,11 @@ TEST_F(DesktopJourney, AClickBehindAnOpenQuestionLeavesItTheKeyboard) {
   ASSERT_TRUE(title) << where() << describe();
   listenFromNow();
   ASSERT_TRUE(click(*title));
-  ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at QLineEdit .* in Rename thought"))) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at velmora::NameField .* in Rename thought")))
+      << where() << describe();
   // The double-click's second click, once the dialog shows over the title.
   ASSERT_TRUE(clickAt(*title));
-  EXPECT_TRUE(questionKeepsTheKeyboard(QStringLiteral("^QLineEdit .* in Rename thought$")))
+  EXPECT_TRUE(questionKeepsTheKeyboard(QStringLiteral("^velmora::NameField .* in Rename thought$")))
       << where() << ": keyboard at " << keyboardAt().toStdString();
   listenFromNow();
   ASSERT_TRUE(key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Rope")) && key(QStringLiteral("Return")));
@@ -478,7 +479,7 @@ TEST_F(DesktopJourney, AfterAWorkspaceRenameTheKeysAreOnTheCanvas) {
         QStringLiteral("\"Rename workspace…\" from the title's menu, a name typed, %1, then Space").arg(rename.end)));
     ASSERT_TRUE(openTheTitleMenu()) << where() << describe();
     ASSERT_TRUE(chooseInMenu(QStringLiteral("Rename workspace…"))) << where() << describe();
-    ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at QLineEdit \"workspace-title-field\" .*")))
+    ASSERT_TRUE(waitForLog(QStringLiteral("keyboard at velmora::NameField \"workspace-title-field\" .*")))
         << where() << ": keyboard at " << keyboardAt().toStdString();
     ASSERT_TRUE(key(QStringLiteral("ctrl+a")) && type(QStringLiteral("Shore")) && key(rename.end));
     ASSERT_TRUE(waitForLog(onTheCanvas)) << where() << ": keyboard at " << keyboardAt().toStdString();
