@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -43,12 +46,19 @@ bool mediaPlaybackAvailable() {
 } // namespace
 
 WritingMediaViewer::WritingMediaViewer(const QUrl& url, const Block& block, std::function<void()> onClose)
-    : QWidget(nullptr, Qt::Window), onClose_(std::move(onClose)) {
+    // Titled, closable and resizable, with no minimise button.
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowMaximizeButtonHint),
+      onClose_(std::move(onClose)) {
   setAttribute(Qt::WA_DeleteOnClose);
   const bool audio = block.kind == BlockKind::audio;
   setWindowTitle(block.media ? block.media->name : label(block.kind));
   setMinimumSize(audio ? QSize(400, 150) : QSize(400, 280));
   resize(audio ? QSize(760, 150) : QSize(760, 540));
+  centreOnScreen();
+  // The desktop's Close (Ctrl+W) closes a window of its own, as the title bar's button does.
+  auto* closing = new QShortcut(QKeySequence::Close, this);
+  connect(closing, &QShortcut::activated, this, &QWidget::close);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   switch (block.kind) {
@@ -57,6 +67,15 @@ WritingMediaViewer::WritingMediaViewer(const QUrl& url, const Block& block, std:
   case BlockKind::pdf: buildPdf(url); break;
   default: buildImage(url); break;
   }
+}
+
+// Placed before it is shown, so the window manager takes the position as the
+// program's own rather than placing the window where it likes.
+void WritingMediaViewer::centreOnScreen() {
+  const QWidget* active = QApplication::activeWindow();
+  QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()).topLeft());
 }
 
 // Joins the decode (one bounded image, or a PDF's reading, stopped at once)

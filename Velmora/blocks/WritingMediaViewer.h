@@ -50,6 +50,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void centreOnScreen();
   void buildImage(const QUrl& url);
   void buildPdf(const QUrl& url);
   void buildPlayer(const QUrl& url, bool video);

@@ -10,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 
 #include <array>
 #include <utility>
@@ -133,9 +134,14 @@ bool TableSpanSelection::extendByKey(const QKeyEvent& event) {
   const QTextCursor before = moved;
   moved.movePosition(*movement);
   const bool vertical = *movement == QTextCursor::Down || *movement == QTextCursor::Up;
-  // Across a row's end a selection stops at a joint, as at a short table's
-  // row end; up and down it goes on into the next part, in its column.
-  if (!vertical && isJointBetweenParts(moved.block())) return kept;
+  // Sideways onto a joint, as at a row's end in a short table: a selection
+  // of one cell goes on into the next part's neighbouring cell when the
+  // table has one column; otherwise it stays where it is. Up and down it
+  // goes on into the next part, in its column.
+  if (!vertical && isJointBetweenParts(moved.block())) {
+    const QTextTable* part = tablePartHolding(before.block());
+    if (kept || !part || part->columns() > 1) return true;
+  }
   if (const std::optional<int> past = positionAcrossJoint(before, moved, vertical)) moved.setPosition(*past);
   const qsizetype to = view_.editorText().textPosition(moved.position());
   if (!kept && !crossesParts(from, to)) return false;
@@ -181,13 +187,8 @@ void TableSpanSelection::takeWholeTablesCrossed() {
   const qsizetype headAt = text.textPosition(cursor.position());
   const qsizetype start = std::min(anchorAt, headAt);
   const qsizetype end = std::max(anchorAt, headAt);
-  const auto cellTable = [&](qsizetype at) -> std::optional<QString> {
-    if (at < 0 || at >= text.length()) return std::nullopt;
-    const std::optional<TableCellPosition> cell = input_.tablesAndCode().tableCell(at);
-    return cell ? std::optional<QString>(cell->id) : std::nullopt;
-  };
-  const std::optional<QString> first = cellTable(start);
-  const std::optional<QString> last = cellTable(end - 1);
+  const std::optional<QString> first = tableAt(start);
+  const std::optional<QString> last = tableAt(end - 1);
   // Both ends outside tables, or in one table: nothing to widen.
   if (first == last) return;
   qsizetype from = start;

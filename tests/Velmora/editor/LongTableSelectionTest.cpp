@@ -16,6 +16,9 @@
 #include <QMouseEvent>
 #include <QTextCursor>
 
+#include <array>
+#include <random>
+
 namespace velmora::testing {
 namespace {
 
@@ -185,6 +188,106 @@ TEST_P(LongTableSelection, AGestureAcrossAJointSelectsAsInAShortTable) {
       }
       const std::vector<Block> stored = longTable.live.stored();
       EXPECT_EQ(std::ranges::find(stored, BlockKind::table, &Block::kind)->cells.size(), std::size_t(rows))
+          << "the long table keeps its rows";
+    }
+  }
+}
+
+// Random gestures and edits around a joint, the same on a long table and on
+// a short one holding the rows around it: after every step both select the
+// same text, copy the same clipboard and keep the same rows; undo and redo
+// come in between. The gestures stay within the short table's rows.
+TEST_P(LongTableSelection, ARandomWalkAroundAJointMatchesAShortTable) {
+  const auto [rows, columns] = GetParam();
+  const int at = kCellsPerTextTable / columns - 2;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    TableEditor longTable(0, rows, columns);
+    TableEditor shortTable(at - 4, 12, columns);
+    const auto both = [&](const std::function<void(TableEditor&)>& gesture) {
+      gesture(longTable);
+      gesture(shortTable);
+      longTable.live.settle();
+      shortTable.live.settle();
+    };
+    // A copy of nothing leaves the clipboard as it was: emptied first.
+    const auto copied = [](TableEditor& editor) {
+      QGuiApplication::clipboard()->clear();
+      editor.live.view()->perform(EditorCommand::copy);
+      const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+      return data ? std::pair(data->text(), data->html()) : std::pair(QString(), QString());
+    };
+    std::string steps;
+    for (int step = 0; step < 24; ++step) {
+      // A caret in a cell two rows inside the short table's ends, then a
+      // selection made from it by keys or a Shift+click.
+      const int row = pick(at - 2, at + 5);
+      const int column = pick(0, columns - 1);
+      const bool atEnd = pick(0, 1) == 1;
+      both([&](TableEditor& editor) {
+        const TextRange cell = editor.cell(row, column);
+        editor.live.caretAt(atEnd ? cell.end() : cell.location);
+      });
+      steps += "caret in r" + std::to_string(row) + "c" + std::to_string(column) + (atEnd ? " at its end" : "");
+      switch (pick(0, 2)) {
+      case 0: {
+        // Sideways once: a second step sideways, once a selection spans
+        // cells, moves a cell at a time in a short table and a character
+        // here (docs/departures.md).
+        const Qt::Key key = std::array{Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right}[std::size_t(pick(0, 3))];
+        const int times = key == Qt::Key_Up || key == Qt::Key_Down ? pick(1, 2) : 1;
+        both([&](TableEditor& editor) {
+          for (int i = 0; i < times; ++i) keyClick(editor.live.view(), key, {}, Qt::ShiftModifier);
+        });
+        steps += ", Shift+key " + std::to_string(int(key)) + " x" + std::to_string(times);
+        break;
+      }
+      case 1: {
+        const int toRow = pick(at - 2, at + 5);
+        const int toColumn = pick(0, columns - 1);
+        both([&](TableEditor& editor) {
+          const QPoint target = editor.pointOf(toRow, toColumn);
+          sendMouseButton(editor.live.view()->viewport(), QEvent::MouseButtonPress, target, Qt::LeftButton,
+                          Qt::ShiftModifier);
+          sendMouseButton(editor.live.view()->viewport(), QEvent::MouseButtonRelease, target, Qt::NoButton,
+                          Qt::ShiftModifier);
+        });
+        steps += ", Shift+click r" + std::to_string(toRow) + "c" + std::to_string(toColumn);
+        break;
+      }
+      default: break;
+      }
+      SCOPED_TRACE(steps);
+      ASSERT_EQ(longTable.selectedText(), shortTable.selectedText());
+      ASSERT_EQ(copied(longTable), copied(shortTable));
+      switch (pick(0, 4)) {
+      case 0:
+        both([](TableEditor& editor) { keyClick(editor.live.view(), Qt::Key_Backspace); });
+        steps += ", Backspace";
+        break;
+      case 1:
+        both([](TableEditor& editor) { keyClicks(editor.live.view(), "Z"); });
+        steps += ", Z";
+        break;
+      case 2:
+        both([](TableEditor& editor) { editor.live.view()->perform(EditorCommand::cut); });
+        steps += ", Cut";
+        break;
+      case 3:
+        both([](TableEditor& editor) { editor.live.store->transactions().undo(); });
+        steps += ", undo";
+        break;
+      default:
+        both([](TableEditor& editor) { editor.live.store->transactions().redo(); });
+        steps += ", redo";
+        break;
+      }
+      steps += "; ";
+      ASSERT_EQ(longTable.rowsNamed(at - 4, at + 7), shortTable.rowsNamed(at - 4, at + 7)) << steps;
+      const std::vector<Block> stored = longTable.live.stored();
+      ASSERT_EQ(std::ranges::find(stored, BlockKind::table, &Block::kind)->cells.size(), std::size_t(rows))
           << "the long table keeps its rows";
     }
   }
