@@ -53,6 +53,7 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   input_ = std::make_unique<EditorInput>(*this);
   drops_ = std::make_unique<BlockDrops>(*this);
   clipboard_ = std::make_unique<EditorClipboard>(*this);
+  backlog_ = std::make_unique<KeyBacklog>(*this, [this](QKeyEvent& key) { handleKey(&key); });
   menus_ = std::make_unique<EditorMenus>(*this);
   spelling_ = std::make_unique<SpellUnderlines>(*this, [] { return systemSpellChecker(QLocale::system().name()); });
   // Every selection change passes the input's reset rules.
@@ -324,6 +325,9 @@ bool BlockTextView::event(QEvent* event) {
       event->accept();
       return true;
     }
+    // A window command (Ctrl+N, Ctrl+Q, undo …) acts after the keys typed
+    // before it.
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) backlog_->typeAll();
     // The history keys belong to the library's undo, never to the document's.
     if (isHistoryKey(*key)) {
       event->ignore();
@@ -338,6 +342,16 @@ bool BlockTextView::event(QEvent* event) {
 }
 
 void BlockTextView::keyPressEvent(QKeyEvent* event) {
+  // Keys typed ahead of a slow window wait their turn (KeyBacklog); keys
+  // sent by the program itself are handled as they come.
+  if (event->spontaneous() && backlog_->hold(*event)) {
+    event->accept();
+    return;
+  }
+  handleKey(event);
+}
+
+void BlockTextView::handleKey(QKeyEvent* event) {
   // A paste landing in steps: a key for the writing waits for it
   // (EditorClipboard); the window's commands (Ctrl+Q, Ctrl+N, …) go on.
   const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -385,6 +399,7 @@ void BlockTextView::platformInputMethodEvent(QInputMethodEvent& event) {
 }
 
 void BlockTextView::mousePressEvent(QMouseEvent* event) {
+  backlog_->typeAll();
   if (input_->mousePress(*event)) return;
   if (event->button() == Qt::LeftButton && event->modifiers() == Qt::ShiftModifier &&
       input_->tableSpans().extendByPointer(event->position().toPoint())) {
@@ -422,11 +437,14 @@ void BlockTextView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void BlockTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  backlog_->typeAll();
   QTextEdit::mouseDoubleClickEvent(event);
   input_->afterMousePress();
 }
 
 void BlockTextView::focusOutEvent(QFocusEvent* event) {
+  // Typed while the writing had the keyboard: they are the writing's.
+  backlog_->typeAll();
   QTextEdit::focusOutEvent(event);
   input_->focusLost();
 }

@@ -27,6 +27,7 @@
 #include "Velmora/editor/document/DocumentEditorText.h"
 #include "Velmora/editor/document/EditorAppearance.h"
 #include "Velmora/editor/document/PageGeometry.h"
+#include "Velmora/editor/input/KeyBacklog.h"
 #include "Velmora/store/EditorCommandTarget.h"
 #include "Velmora/store/EditorFocus.h"
 
@@ -70,7 +71,7 @@ public:
   EditorClipboard& clipboard() { return *clipboard_; }
   EditorMenus& menus() { return *menus_; }
   // A key kept while a paste landed, typed now as it was then.
-  void typeHeldKey(QKeyEvent& key) { keyPressEvent(&key); }
+  void typeHeldKey(QKeyEvent& key) { handleKey(&key); }
   // The selection in editor text positions. Qt's cursor turns a selection
   // that crosses table cells into whole cells (its anchor and position move
   // to cell edges), so a range set across cells is kept beside the cursor
@@ -256,6 +257,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void handleKey(QKeyEvent* event);
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   // A double click selects a word; its release ends a pointer selection too.
@@ -310,6 +312,7 @@ private:
   std::unique_ptr<EditorInput> input_;
   std::unique_ptr<BlockDrops> drops_;
   std::unique_ptr<EditorClipboard> clipboard_;
+  std::unique_ptr<KeyBacklog> backlog_;
   std::unique_ptr<EditorMenus> menus_;
   BlockEditorCoordinator* owner_ = nullptr;
   std::weak_ptr<FocusableEditor> focusHandle_;

@@ -14,15 +14,7 @@ namespace velmora::testing {
 namespace {
 
 // With a window manager, as a person's desktop has one.
-class DesktopContrast : public Journey {
-protected:
-  void SetUp() override {
-    Journey::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (!XDisplay::hasWindowManager()) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.startWindowManager()) << "the window manager did not start";
-  }
-};
+using DesktopContrast = WindowManagerJourney;
 
 TEST_F(DesktopContrast, TheKeyboardStaysAtTheCaretWhenTheContrastChanges) {
   PrivateBus bus;

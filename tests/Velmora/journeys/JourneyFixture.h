@@ -578,4 +578,16 @@ private:
   int offers_ = 0;
 };
 
+// A journey on a desktop with a window manager (openbox) running, as a
+// person's desktop has one.
+class WindowManagerJourney : public Journey {
+protected:
+  void SetUp() override {
+    Journey::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!XDisplay::hasWindowManager()) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
+    ASSERT_TRUE(display.startWindowManager()) << "the window manager did not start";
+  }
+};
+
 } // namespace velmora::testing

@@ -15,15 +15,8 @@ namespace {
 // The window's log when the writing has the keyboard.
 const QString kInTheWriting = QStringLiteral("keyboard at (velmora::)?BlockTextView .*");
 
-class DesktopJourney : public Journey {
+class DesktopJourney : public WindowManagerJourney {
 protected:
-  void SetUp() override {
-    Journey::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (!XDisplay::hasWindowManager()) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.startWindowManager()) << "the window manager did not start";
-  }
-
   // The page title the toolbar last drew, and where on the screen.
   struct DrawnTitle {
     QString text;

@@ -9,15 +9,8 @@
 namespace velmora::testing {
 namespace {
 
-class MediaViewerJourney : public Journey {
+class MediaViewerJourney : public WindowManagerJourney {
 protected:
-  void SetUp() override {
-    Journey::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (!XDisplay::hasWindowManager()) GTEST_SKIP() << "openbox is not installed (scripts/setup.sh installs it)";
-    ASSERT_TRUE(display.startWindowManager()) << "the window manager did not start";
-  }
-
   // The frame the window manager put around the window titled `title`, on
   // the screen (its decoration included), once it shows.
   std::optional<QRect> frameOf(const QString& title) {

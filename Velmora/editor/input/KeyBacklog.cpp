@@ -1,0 +1,97 @@
+#include "Velmora/editor/input/KeyBacklog.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+namespace velmora {
+
+namespace {
+
+Q_LOGGING_CATEGORY(keyBacklogLog, "velmora.editor", QtWarningMsg)
+
+qint64 monotonicMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Keys that write (letters, Return, Backspace, Delete) wait; any other key
+// may be meant for the window (Escape, a command) and goes on at once,
+// after the keys waiting before it.
+bool writes(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (key.key()) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_Backspace:
+  case Qt::Key_Delete: return true;
+  default: return !key.text().isEmpty() && key.text().front().isPrint();
+  }
+}
+
+} // namespace
+
+KeyBacklog::KeyBacklog(QObject& owner, Typing type, Clock clock)
+    : owner_(owner), type_(std::move(type)), clock_(clock ? std::move(clock) : Clock(&monotonicMilliseconds)) {
+  // A timer, not a posted call: it runs once the window system's queued
+  // events and the posted ones (a save's next step, a paint) had their turn.
+  nextTurn_.setSingleShot(true);
+  nextTurn_.setInterval(0);
+  QObject::connect(&nextTurn_, &QTimer::timeout, &owner_, [this] { typeTurn(); });
+}
+
+void KeyBacklog::noteTurnPending() {
+  if (turnPending_) return;
+  turnPending_ = true;
+  burstStart_ = clock_();
+  // Posted: it runs when the loop goes round, after the keys queued with
+  // this one.
+  QMetaObject::invokeMethod(
+      &owner_, [this] { turnPending_ = false; }, Qt::QueuedConnection);
+}
+
+bool KeyBacklog::hold(const QKeyEvent& key) {
+  if (typing_) return false;
+  if (!writes(key)) {
+    typeAll();
+    return false;
+  }
+  const bool behind = turnPending_ && clock_() - burstStart_ >= kTurn.count();
+  if (waiting_.empty() && !behind) {
+    noteTurnPending();
+    return false;
+  }
+  if (waiting_.empty()) qCInfo(keyBacklogLog, "keys wait for the window to go round");
+  waiting_.emplace_back(key.clone());
+  if (!nextTurn_.isActive()) nextTurn_.start();
+  return true;
+}
+
+void KeyBacklog::typeTurn() {
+  if (typing_ || waiting_.empty()) return;
+  typing_ = true;
+  const qint64 start = clock_();
+  // At least one a turn, however slow.
+  do {
+    const std::unique_ptr<QKeyEvent> key = std::move(waiting_.front());
+    waiting_.pop_front();
+    type_(*key);
+  } while (!waiting_.empty() && clock_() - start < kTurn.count());
+  typing_ = false;
+  if (!waiting_.empty()) nextTurn_.start();
+}
+
+void KeyBacklog::typeAll() {
+  if (typing_ || waiting_.empty()) return;
+  nextTurn_.stop();
+  typing_ = true;
+  while (!waiting_.empty()) {
+    const std::unique_ptr<QKeyEvent> key = std::move(waiting_.front());
+    waiting_.pop_front();
+    type_(*key);
+  }
+  typing_ = false;
+}
+
+} // namespace velmora

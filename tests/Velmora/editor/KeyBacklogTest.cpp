@@ -1,0 +1,79 @@
+// Keys typed ahead of a slow window: once they held the thread for a turn,
+// later keys wait and are typed a turn's worth at a time, so what was posted
+// meanwhile (a save's next step, a paint) runs before the typist stops, and
+// every key lands once, in the order it came.
+#include "Velmora/editor/input/KeyBacklog.h"
+
+#include "tests/support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+
+namespace velmora::testing {
+namespace {
+
+struct Typist {
+  QObject owner;
+  qint64 now = 0;
+  // What a key costs the window, on the test's clock.
+  qint64 cost = 30;
+  QString typed;
+  KeyBacklog backlog{owner,
+                     [this](QKeyEvent& key) {
+                       typed += key.key() == Qt::Key_Escape ? QStringLiteral("<esc>") : key.text();
+                       now += cost;
+                     },
+                     [this] { return now; }};
+
+  // As Qt hands over a key the window system queued: the backlog first.
+  void arrive(const QKeyEvent& key) {
+    if (backlog.hold(key)) return;
+    typed += key.key() == Qt::Key_Escape ? QStringLiteral("<esc>") : key.text();
+    now += cost;
+  }
+  void arrive(const QString& letters) {
+    for (const QChar letter : letters) arrive(QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, letter));
+  }
+};
+
+TEST(KeyBacklog, KeysTypedAheadLetWhatWasPostedRunAndLandInOrder) {
+  Typist typist;
+  std::optional<QString> typedWhenPostedRan;
+  // Posted before the keys came (a save's next step, a paint).
+  QMetaObject::invokeMethod(
+      &typist.owner, [&] { typedWhenPostedRan = typist.typed; }, Qt::QueuedConnection);
+  const QString letters = QStringLiteral("abcdefghijklmnopqrst");
+  typist.arrive(letters);
+  // Two keys fill a turn of 50 ms; the rest wait.
+  EXPECT_EQ(typist.typed, QStringLiteral("ab"));
+  EXPECT_EQ(typist.backlog.waiting(), std::size_t(letters.size() - 2));
+  ASSERT_TRUE(spinUntil([&] { return typist.backlog.waiting() == 0; }));
+  EXPECT_EQ(typist.typed, letters);
+  ASSERT_TRUE(typedWhenPostedRan);
+  EXPECT_LT(typedWhenPostedRan->size(), letters.size()) << "what was posted waited for every key";
+
+  // Once the loop went round, keys are typed at once again.
+  typist.arrive(QStringLiteral("u"));
+  EXPECT_EQ(typist.typed, letters + u'u');
+}
+
+TEST(KeyBacklog, AKeyForTheWindowOrLeavingTheWritingTypesTheWaitingKeysFirst) {
+  Typist typist;
+  typist.arrive(QStringLiteral("abcdef"));
+  ASSERT_GT(typist.backlog.waiting(), 0u);
+  // Escape may be the window's: it goes on at once, after the letters.
+  typist.arrive(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  EXPECT_EQ(typist.typed, QStringLiteral("abcdef<esc>"));
+  EXPECT_EQ(typist.backlog.waiting(), 0u);
+
+  typist.arrive(QStringLiteral("ghij"));
+  typist.backlog.typeAll();
+  EXPECT_EQ(typist.typed, QStringLiteral("abcdef<esc>ghij"));
+  // Nothing is typed twice when the loop goes round afterwards.
+  deliverQueued();
+  EXPECT_EQ(typist.typed, QStringLiteral("abcdef<esc>ghij"));
+}
+
+} // namespace
+} // namespace velmora::testing
