@@ -1,5 +1,7 @@
 #include "Velmora/editor/BlockTextView.h"
 
+#include "Velmora/editor/input/CommandChord.h"
+
 #include "Velmora/editor/chips/DateMentionRefresh.h"
 
 #include "Velmora/editor/BlockEditorCoordinator.h"
@@ -327,7 +329,7 @@ bool BlockTextView::event(QEvent* event) {
     }
     // A window command (Ctrl+N, Ctrl+Q, undo …) acts after the keys typed
     // before it.
-    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) backlog_->typeAll();
+    if (isCommandChord(*key)) backlog_->typeAll();
     // The history keys belong to the library's undo, never to the document's.
     if (isHistoryKey(*key)) {
       event->ignore();
@@ -354,8 +356,7 @@ void BlockTextView::keyPressEvent(QKeyEvent* event) {
 void BlockTextView::handleKey(QKeyEvent* event) {
   // A paste landing in steps: a key for the writing waits for it
   // (EditorClipboard); the window's commands (Ctrl+Q, Ctrl+N, …) go on.
-  const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if ((!command || input_->takesShortcut(*event)) && clipboard_->holdKey(*event)) {
+  if ((!isCommandChord(*event) || input_->takesShortcut(*event)) && clipboard_->holdKey(*event)) {
     event->accept();
     return;
   }

@@ -257,7 +257,6 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void handleKey(QKeyEvent* event);
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   // A double click selects a word; its release ends a pointer selection too.
@@ -300,6 +299,8 @@ private:
   // Qt's own selection fill is shown only while input-method text is marked.
   void showPlatformSelection(bool shown);
   void refitMediaObjects();
+  // A key past the backlog (KeyBacklog): the paste's hold, then the editor's keys.
+  void handleKey(QKeyEvent* event);
 
   struct FrameCache {
     double width = 0;

@@ -1,5 +1,7 @@
 #include "Velmora/editor/input/KeyBacklog.h"
 
+#include "Velmora/editor/input/CommandChord.h"
+
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -20,7 +22,7 @@ qint64 monotonicMilliseconds() {
 // may be meant for the window (Escape, a command) and goes on at once,
 // after the keys waiting before it.
 bool writes(const QKeyEvent& key) {
-  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (isCommandChord(key)) return false;
   switch (key.key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter:
@@ -73,11 +75,8 @@ void KeyBacklog::typeTurn() {
   typing_ = true;
   const qint64 start = clock_();
   // At least one a turn, however slow.
-  do {
-    const std::unique_ptr<QKeyEvent> key = std::move(waiting_.front());
-    waiting_.pop_front();
-    type_(*key);
-  } while (!waiting_.empty() && clock_() - start < kTurn.count());
+  do typeNext();
+  while (!waiting_.empty() && clock_() - start < kTurn.count());
   typing_ = false;
   if (!waiting_.empty()) nextTurn_.start();
 }
@@ -86,12 +85,14 @@ void KeyBacklog::typeAll() {
   if (typing_ || waiting_.empty()) return;
   nextTurn_.stop();
   typing_ = true;
-  while (!waiting_.empty()) {
-    const std::unique_ptr<QKeyEvent> key = std::move(waiting_.front());
-    waiting_.pop_front();
-    type_(*key);
-  }
+  while (!waiting_.empty()) typeNext();
   typing_ = false;
+}
+
+void KeyBacklog::typeNext() {
+  const std::unique_ptr<QKeyEvent> key = std::move(waiting_.front());
+  waiting_.pop_front();
+  type_(*key);
 }
 
 } // namespace velmora

@@ -39,6 +39,7 @@ public:
 
 private:
   void typeTurn();
+  void typeNext();
   void noteTurnPending();
 
   QObject& owner_;
