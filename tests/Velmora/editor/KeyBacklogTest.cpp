@@ -10,6 +10,8 @@
 
 #include <QKeyEvent>
 
+#include <random>
+
 namespace velmora::testing {
 namespace {
 
@@ -73,6 +75,42 @@ TEST(KeyBacklog, AKeyForTheWindowOrLeavingTheWritingTypesTheWaitingKeysFirst) {
   // Nothing is typed twice when the loop goes round afterwards.
   deliverQueued();
   EXPECT_EQ(typist.typed, QStringLiteral("abcdef<esc>ghij"));
+}
+
+// Random bursts of letters and Escapes at random costs, the loop going round
+// or a click typing what waits between them: after every step what was typed
+// is a beginning of what was sent, and once the loop has gone round, all of it.
+TEST(KeyBacklog, RandomBurstsLandWholeAndInOrder) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    Typist typist;
+    QString sent;
+    for (int step = 0; step < 40; ++step) {
+      typist.cost = pick(0, 80);
+      const int burst = pick(1, 12);
+      for (int i = 0; i < burst; ++i) {
+        if (pick(0, 9) == 0) {
+          typist.arrive(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+          sent += QStringLiteral("<esc>");
+        } else {
+          const QString letter(QChar(u'a' + pick(0, 25)));
+          typist.arrive(letter);
+          sent += letter;
+        }
+      }
+      ASSERT_TRUE(sent.startsWith(typist.typed)) << "typed " << qPrintable(typist.typed);
+      switch (pick(0, 2)) {
+      case 0: QCoreApplication::processEvents(); break;
+      case 1: typist.backlog.typeAll(); break;
+      default: break;
+      }
+      ASSERT_TRUE(sent.startsWith(typist.typed)) << "typed " << qPrintable(typist.typed);
+    }
+    ASSERT_TRUE(spinUntil([&] { return typist.backlog.waiting() == 0; }));
+    EXPECT_EQ(typist.typed, sent);
+  }
 }
 
 } // namespace
