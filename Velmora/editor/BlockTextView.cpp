@@ -55,7 +55,9 @@ BlockTextView::BlockTextView(const EditorAppearance& appearance, QWidget* parent
   input_ = std::make_unique<EditorInput>(*this);
   drops_ = std::make_unique<BlockDrops>(*this);
   clipboard_ = std::make_unique<EditorClipboard>(*this);
-  backlog_ = std::make_unique<KeyBacklog>(*this, [this](QKeyEvent& key) { handleKey(&key); });
+  backlog_ = std::make_unique<KeyBacklog>(
+      *this, [this](QKeyEvent& key) { handleKey(&key); }, KeyBacklog::Clock{},
+      [this] { return input_->takesJoinedLetters(); });
   menus_ = std::make_unique<EditorMenus>(*this);
   spelling_ = std::make_unique<SpellUnderlines>(*this, [] { return systemSpellChecker(QLocale::system().name()); });
   // Every selection change passes the input's reset rules.

@@ -82,6 +82,9 @@ public:
   // ---- key routing (KeyRouting.cpp) ----
   // A shortcut override: true when a row of the shortcut table takes it.
   bool takesShortcut(const QKeyEvent& event) const;
+  // Whether letters typed ahead may come as one key holding them all: no
+  // picker, pop-up or mention reads them one by one, nothing is composed.
+  bool takesJoinedLetters() const;
   // One key press; true when the editor handled it (else it propagates).
   enum class KeyResult { handled, platform, ignored };
   KeyResult keyPress(QKeyEvent& event);

@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -32,10 +34,23 @@ bool writes(const QKeyEvent& key) {
   }
 }
 
+// A letter or digit typed plainly begins a joined key; spaces may follow
+// inside it (never first: a space after "#" or "-" makes a heading or a
+// list). None of them is substituted or opens a picker.
+bool joinsOthers(const QKeyEvent& key, bool first) {
+  if (key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+  if (key.text().size() != 1) return false;
+  const QChar letter = key.text().front();
+  return letter.isLetterOrNumber() || (!first && letter == u' ');
+}
+
 } // namespace
 
-KeyBacklog::KeyBacklog(QObject& owner, Typing type, Clock clock)
-    : owner_(owner), type_(std::move(type)), clock_(clock ? std::move(clock) : Clock(&monotonicMilliseconds)) {
+KeyBacklog::KeyBacklog(QObject& owner, Typing type, Clock clock, Joining joins)
+    : owner_(owner),
+      type_(std::move(type)),
+      clock_(clock ? std::move(clock) : Clock(&monotonicMilliseconds)),
+      joins_(std::move(joins)) {
   // A timer, not a posted call: it runs once the window system's queued
   // events and the posted ones (a save's next step, a paint) had their turn.
   nextTurn_.setSingleShot(true);
@@ -90,8 +105,17 @@ void KeyBacklog::typeAll() {
 }
 
 void KeyBacklog::typeNext() {
-  const std::unique_ptr<QKeyEvent> key = std::move(waiting_.front());
+  std::unique_ptr<QKeyEvent> key = std::move(waiting_.front());
   waiting_.pop_front();
+  if (!waiting_.empty() && joinsOthers(*key, true) && joinsOthers(*waiting_.front(), false) && joins_ && joins_()) {
+    QString letters = key->text();
+    while (!waiting_.empty() && joinsOthers(*waiting_.front(), false)) {
+      letters += waiting_.front()->text();
+      waiting_.pop_front();
+    }
+    key = std::make_unique<QKeyEvent>(QEvent::KeyPress, key->key(), key->modifiers(), letters, false,
+                                      quint16(std::min<qsizetype>(letters.size(), 0xffff)));
+  }
   type_(*key);
 }
 

@@ -158,6 +158,13 @@ bool EditorInput::takesShortcut(const QKeyEvent& event) const {
   return editorShortcut(event.key(), event.modifiers(), !selection().isEmpty()).has_value();
 }
 
+bool EditorInput::takesJoinedLetters() const {
+  const BlockEditorCoordinator* editor = owner();
+  if (!editor || !editable() || hasMarkedText() || view_.structuralSelectionIDs()) return false;
+  const EditorNeighbours& neighbours = editor->neighbours();
+  return !neighbours.popoverShown() && !neighbours.mentionQueryRange();
+}
+
 bool EditorInput::runShortcut(EditorShortcut shortcut) {
   BlockEditorCoordinator* editor = owner();
   switch (shortcut) {
@@ -362,17 +369,20 @@ EditorInput::KeyResult EditorInput::keyPress(QKeyEvent& event) {
   const QString typed = event.text();
   if (!typed.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && typed.front().isPrint()) {
     if (!editable()) return KeyResult::handled;
-    if (substitutions_ && typed.size() == 1 && editor) {
+    if (substitutions_ && editor) {
+      // Letters typed ahead of the window come joined (KeyBacklog); only
+      // the first of them can follow a dash or a quote.
       const TextRange at = selection();
       const TextRange paragraph = view_.editorText().paragraphRange(at.location);
       const QString before = view_.editorText().text({paragraph.location, at.location - paragraph.location});
       const TypedTextInput::Substitution substituted = TypedTextInput::substitution(before, typed.front());
+      const QString text = substituted.text + typed.mid(1);
       if (substituted.replacing > 0 && at.isEmpty()) {
         // The dash joins the characters before it: one replacement.
-        insertText(substituted.text, TextRange{at.location - substituted.replacing, substituted.replacing + 0});
+        insertText(text, TextRange{at.location - substituted.replacing, substituted.replacing + 0});
         return KeyResult::handled;
       }
-      insertText(substituted.text);
+      insertText(text);
       return KeyResult::handled;
     }
     insertText(typed);
