@@ -4,6 +4,7 @@
 #include "Velmora/blocks/TableWidths.h"
 #include "Velmora/controls/look/ControlSurface.h"
 #include "Velmora/controls/look/EditorControlButton.h"
+#include "Velmora/controls/look/MenuKeyEquivalents.h"
 #include "Velmora/controls/look/WindowPointer.h"
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
@@ -461,6 +462,8 @@ void TableControls::showMenu(TableMenuAxis axis, int row, int column) {
       }));
     });
   }
+  // Ctrl+Return chooses "Continue below table" while the menu is open.
+  chooseItemsByTheirShortcuts(*menu);
   const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height() + 3));
   qCInfo(tableControlsLog, "table %s menu of row %d, column %d opens at %d,%d on the screen", qUtf8Printable(anchorKey),
          row + 1, column + 1, at.x(), at.y());

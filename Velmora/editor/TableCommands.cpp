@@ -4,6 +4,7 @@
 #include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/model/ContentSize.h"
 #include "core/model/SimpleTables.h"
 #include "core/model/TaskMetadata.h"
 #include "core/model/WritingStructure.h"
@@ -25,12 +26,25 @@ std::optional<std::size_t> tableIndex(const std::vector<Block>& blocks, const QS
   return static_cast<std::size_t>(found - blocks.begin());
 }
 
+// Past what the editor shows at once, and heavier than before (a table
+// already past it, opened whole elsewhere, may still lose rows).
+bool outgrowsTheEditor(const std::vector<Block>& before, const std::vector<Block>& after) {
+  const contentSize::Weight weight = contentSize::weigh(after);
+  if (weight.within(contentSize::kShownAtOnce)) return false;
+  const contentSize::Weight was = contentSize::weigh(before);
+  return weight.characters > was.characters || weight.blocks > was.blocks || weight.cells > was.cells;
+}
+
 // The changed list shown and persisted as one step; false when it did not
 // show. The caret goes where `place` puts it before the step's selection
 // after is taken.
 template <class Place>
 bool showAndPersist(BlockEditorCoordinator& editor, std::vector<Block> changed, const QString& label, Place&& place) {
   AppStore& store = editor.store();
+  if (outgrowsTheEditor(editor.lastBlocks(), changed)) {
+    store.updateInterface([](InterfaceState& ui) { ui.notice = kTooLargeNotice; });
+    return false;
+  }
   const std::optional<WritingSelection> before = editor.captureWritingSelection();
   if (!editor.collapsedBlocks().isEmpty())
     changed =
@@ -49,6 +63,27 @@ std::optional<QString> tableAtCaret(const BlockEditorCoordinator& editor) {
   const std::optional<QString> id = editor.currentID();
   if (!id || !tableIndex(editor.lastBlocks(), *id)) return std::nullopt;
   return id;
+}
+
+// The text of the cell (row, column) of table `id`, without its paragraph
+// break.
+std::optional<TextRange> cellText(const BlockEditorCoordinator& editor, const QString& id, int row, int column) {
+  const std::optional<TextRange> range = editor.range(id);
+  if (!range || !editor.textView()) return std::nullopt;
+  const EditorText& text = editor.textView()->editorText();
+  std::optional<qsizetype> cell;
+  text.forEachRun(*range, [&](const EditorAttributes& attributes, TextRange run) {
+    if (read::integer(attributes, EditorKey::tableRow) == row &&
+        read::integer(attributes, EditorKey::tableColumn) == column) {
+      cell = run.location;
+      return false;
+    }
+    return true;
+  });
+  if (!cell) return std::nullopt;
+  TextRange paragraph = text.paragraphRange(*cell);
+  if (paragraph.length > 0 && text.text({paragraph.end() - 1, 1}) == u"\n") --paragraph.length;
+  return paragraph;
 }
 
 } // namespace
@@ -180,32 +215,24 @@ bool pasteCells(BlockEditorCoordinator& editor, const std::vector<std::vector<QS
       row[c0 + c] = cellMarks.value_or(std::vector<TextMark>());
     }
   }
+  // The caret stays where it was in the cell the paste began in, however
+  // much of the table's text was written again (all of it when columns were
+  // added), as the selection a render keeps; no cell is selected.
+  const qsizetype offset = location - text.paragraphRange(location).location;
+  const auto row = static_cast<int>(r0);
+  const auto column = static_cast<int>(c0);
   // A refused render is no paste.
-  return showAndPersist(editor, std::move(changed), kPasteCellsLabel, [] {});
+  return showAndPersist(editor, std::move(changed), kPasteCellsLabel, [&] {
+    if (const std::optional<TextRange> cell = cellText(editor, *id, row, column))
+      editor.setSelectedRange({cell->location + std::clamp<qsizetype>(offset, 0, cell->length), 0});
+  });
 }
 
 void selectTableCell(BlockEditorCoordinator& editor, const QString& id, int row, int column) {
   BlockTextView* view = editor.textView();
   if (!view) return;
   editor.store().updateInterface([](InterfaceState& ui) { ui.editorFocusIntent = EditorFocusIntent::editing; });
-  if (const std::optional<TextRange> range = editor.range(id)) {
-    const EditorText& text = view->editorText();
-    std::optional<qsizetype> cell;
-    text.forEachRun(*range, [&](const EditorAttributes& attributes, TextRange run) {
-      if (read::integer(attributes, EditorKey::tableRow) == row &&
-          read::integer(attributes, EditorKey::tableColumn) == column) {
-        cell = run.location;
-        return false;
-      }
-      return true;
-    });
-    if (cell) {
-      // The cell's text, without its paragraph break.
-      TextRange paragraph = text.paragraphRange(*cell);
-      if (paragraph.length > 0 && text.text({paragraph.end() - 1, 1}) == u"\n") --paragraph.length;
-      editor.setSelectedRange(paragraph);
-    }
-  }
+  if (const std::optional<TextRange> cell = cellText(editor, id, row, column)) editor.setSelectedRange(*cell);
   view->setFocus(Qt::OtherFocusReason);
 }
 

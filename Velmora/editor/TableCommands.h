@@ -8,7 +8,8 @@
 // what the library stores).
 //
 // Pasting a grid of cells writes it from the cell that holds the caret,
-// growing the table as needed; it answers whether it did. GUI thread only.
+// growing the table as needed; it answers whether it did. No command takes
+// the thought past what the editor shows at once. GUI thread only.
 
 #include "core/model/Block.h"
 #include "core/model/TextMark.h"
@@ -40,6 +41,12 @@ inline const QString kMoveRowLabel = QStringLiteral("Move table row");
 inline const QString kMoveColumnLabel = QStringLiteral("Move table column");
 inline const QString kResizeColumnLabel = QStringLiteral("Resize table column");
 inline const QString kPasteCellsLabel = QStringLiteral("Paste table cells");
+// A change that would take the thought past what the editor shows at once
+// (ContentSize.h) is refused with this notice: shown again, the thought
+// would open in part and read-only.
+inline const QString kTooLargeNotice = QStringLiteral(
+    "This table can\u2019t grow here: a thought shows at most 2,000,000 characters, 10,000 blocks and 5,000 table "
+    "cells at once.");
 
 // The common path: applies `change` to the table block `id` and records it
 // under `label`; then the caret goes into `caret` (row and column limited to

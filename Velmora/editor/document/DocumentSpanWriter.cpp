@@ -60,15 +60,16 @@ std::vector<Paragraph> paragraphsOf(const AttributedText& content) {
 }
 
 // Whether two cell paragraphs belong to one text table: one table object,
-// or equal ones of the same table block. A patch keeps the cells it did not
-// change, whose attributes equal the fresh rendering's but hold the earlier
-// rendering's table object; they stay in the table with the new cells.
+// or cells of the same table block. A patch keeps the cells it did not
+// change, which hold the earlier rendering's table object (whose measured
+// widths may differ from the fresh one's); they stay in the table with the
+// new cells.
 bool sameTable(const Paragraph& a, const Paragraph& b) {
   if (!a.cell || !b.cell) return false;
   const auto& one = a.cell->table;
   const auto& other = b.cell->table;
   if (one == other) return true;
-  if (!one || !other || !(*one == *other)) return false;
+  if (!one || !other) return false;
   const QVariant* first = a.keys.find(EditorKey::blockID);
   const QVariant* second = b.keys.find(EditorKey::blockID);
   return first && second && *first == *second;
@@ -342,28 +343,39 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     // of at most kCellsPerTextTable cells.
     std::size_t j = i;
     while (j < paragraphs.size() && sameTable(paragraphs[j], paragraph)) ++j;
-    const auto& table = paragraph.cell->table;
+    // The widest grid among them: cells kept from an earlier rendering may
+    // hold a table object of fewer columns.
+    std::shared_ptr<const EditorTextTable> table = paragraph.cell->table;
+    for (std::size_t k = i; k < j; ++k)
+      if (const auto& other = paragraphs[k].cell->table; other && (!table || other->columns > table->columns))
+        table = other;
     const int columns = table ? std::max(table->columns, 1) : 1;
     // Cells in row order from the first one's row, each once (a cell may
-    // hold several paragraphs in a row), fill a grid of `columns`; anything
-    // else is shown one cell per row.
+    // hold several paragraphs in a row), fill a grid of `columns`. Cells
+    // whose places are still being written (a patch renumbering the rows
+    // below an inserted one sets them cell by cell) fill it in their order
+    // when they come to whole rows; anything else is shown one cell per row.
     const int firstRow = paragraph.cell->row;
     int distinct = 0;
-    bool grid = true;
+    bool claimed = true;
+    std::vector<int> ordinals(j - i);
     std::pair<int, int> previous{-1, -1};
     for (std::size_t k = i; k < j; ++k) {
       const std::pair<int, int> claim{paragraphs[k].cell->row, paragraphs[k].cell->column};
-      if (claim == previous) continue;
-      if (claim != std::pair<int, int>{firstRow + distinct / columns, distinct % columns}) grid = false;
-      previous = claim;
-      ++distinct;
+      if (claim != previous) {
+        if (claim != std::pair<int, int>{firstRow + distinct / columns, distinct % columns}) claimed = false;
+        previous = claim;
+        ++distinct;
+      }
+      ordinals[k - i] = distinct - 1;
     }
-    if (distinct % columns != 0) grid = false;
+    const bool grid = distinct % columns == 0;
     const int rows = grid ? distinct / columns : static_cast<int>(j - i);
     const int shownColumns = grid ? columns : 1;
     const auto placeOf = [&](std::size_t k) {
-      return grid ? std::pair<int, int>{paragraphs[k].cell->row - firstRow, paragraphs[k].cell->column}
-                  : std::pair<int, int>{static_cast<int>(k - i), 0};
+      if (!grid) return std::pair<int, int>{static_cast<int>(k - i), 0};
+      if (claimed) return std::pair<int, int>{paragraphs[k].cell->row - firstRow, paragraphs[k].cell->column};
+      return std::pair<int, int>{ordinals[k - i] / columns, ordinals[k - i] % columns};
     };
     const QString id = tableIDOf(paragraph);
     joinsUpper = joinsUpper || (i == 0 && upper && blockIDOf(*upper) == id);

@@ -5,6 +5,7 @@
 #include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/editor/find/ContentsOutlines.h"
 #include "core/foundation/Graphemes.h"
+#include "core/model/SimpleTables.h"
 
 #include <algorithm>
 
@@ -209,7 +210,9 @@ EditorProjection::plan(std::span<const Block> from, std::span<const Block> to, s
       patches.push_back({oldRange,
                          {n, n + 1},
                          before.kind == BlockKind::code && after.kind != BlockKind::code,
-                         isEmbedded(after.kind)});
+                         isEmbedded(after.kind),
+                         before.kind == BlockKind::table && after.kind == BlockKind::table &&
+                             tableColumnCount(before) != tableColumnCount(after)});
     oldCursor = o + 1;
     newCursor = n + 1;
   }
@@ -270,7 +273,10 @@ bool EditorProjection::update(EditorText& text, std::span<const Block> from, std
     if (patch.removesCode) text.removeTemporaryColors(patch.range);
     EditingGroup group(text);
     if (current != replacement.string()) {
-      const auto [prefix, suffix] = commonEnds(current, replacement.string());
+      // Every cell of a table whose columns changed takes a new place; the
+      // text the two share at their ends would keep cells in the old grid.
+      const auto [prefix, suffix] =
+          patch.regrids ? std::pair<qsizetype, qsizetype>{0, 0} : commonEnds(current, replacement.string());
       const TextRange replaced{patch.range.location + prefix, current.size() - prefix - suffix};
       const AttributedText part = replacement.mid({prefix, replacement.length() - prefix - suffix});
       // The last patch writes the last line's attributes with its text.

@@ -33,6 +33,8 @@ struct PlannedPatch {
   BlockRange blocks;
   bool removesCode = false;   // a code block goes: its temporary colours must go first
   bool rebuildsMedia = false; // an embedded block is written: its views need rebuilding
+  // A table whose column count changed is written whole: its cells all move.
+  bool regrids = false;
 
   friend bool operator==(const PlannedPatch&, const PlannedPatch&) = default;
 };

@@ -267,6 +267,29 @@ TEST(TableControls, MenusEnableWhatTheCellAllowsAndRunTheirChoiceAfterClosing) {
   }
 }
 
+// The table menu shows Ctrl+Return beside "Continue below table": pressed
+// while the menu is open (no item highlighted), it closes the menu and
+// takes the caret to the paragraph after the table, as choosing the item.
+TEST(TableControls, CtrlReturnInTheOpenTableMenuContinuesBelowTheTable) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    BlockControlsPage page(writingWithATable());
+    caretInCell(page, 1, 1);
+    bool shown = true;
+    controlsOf(page).setMenuRunner([&](QMenu& menu, QPoint at) {
+      menu.popup(at);
+      QKeyEvent event(QEvent::KeyPress, key,
+                      Qt::ControlModifier | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier));
+      QApplication::sendEvent(&menu, &event);
+      shown = menu.isVisible();
+    });
+    controlsOf(page).button("table")->click();
+    EXPECT_FALSE(shown) << "the menu stayed open";
+    page.live().settle();
+    EXPECT_EQ(page.coordinator().currentID(), "Z");
+    EXPECT_EQ(page.live().stored()[1].cells.size(), 3u) << "the table changed";
+  }
+}
+
 // Where the table's cells stand: the document's paragraphs and the
 // controls' cells, top to bottom.
 struct TablePlaces {

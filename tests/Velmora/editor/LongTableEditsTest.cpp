@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextTable>
+
 #include <QMouseEvent>
 #include <QTextCursor>
 
@@ -105,6 +107,16 @@ void expectAgreement(LiveEditor& live, const Grid& grid, const std::string& step
     ASSERT_EQ(decoded[i], stored[i]) << step << ": block " << i;
   }
 
+  // Every part a grid of the table's columns, the parts together its rows.
+  const int columns = tableColumnCount(stored[1]);
+  int partRows = 0;
+  for (QTextFrame* frame : live.view()->document()->rootFrame()->childFrames())
+    if (const auto* part = qobject_cast<QTextTable*>(frame)) {
+      ASSERT_EQ(part->columns(), columns) << step << ": the part from row " << partRows;
+      partRows += part->rows();
+    }
+  ASSERT_EQ(partRows, static_cast<int>(grid.size())) << step;
+
   const DocumentEditorText fresh(live.view()->document());
   ASSERT_EQ(fresh.length(), text.length()) << step;
   for (qsizetype at = 0; at < text.length(); at = text.paragraphRange(at).end())
@@ -164,7 +176,7 @@ TEST_P(LongTableEdits, AgreeWithAPlainGridAfterEveryStep) {
 
   for (int step = 0; step < shape.steps; ++step) {
     std::string done;
-    switch (pick(0, 11)) {
+    switch (pick(0, 12)) {
     case 0:
     case 1: {
       const Caret caret = placeCaret();
@@ -271,6 +283,31 @@ TEST_P(LongTableEdits, AgreeWithAPlainGridAfterEveryStep) {
         });
       }
       done = "column command";
+      break;
+    }
+    case 10: {
+      // A grid of cells pasted at a cell, growing the table where it reaches
+      // past it (a column added writes every part again).
+      const Caret caret = placeCaret();
+      const int height = pick(1, 2);
+      const int width = pick(1, 3);
+      std::vector<std::vector<QString>> pasted(static_cast<std::size_t>(height),
+                                               std::vector<QString>(static_cast<std::size_t>(width)));
+      for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c)
+          pasted[std::size_t(r)][std::size_t(c)] = QStringLiteral("p%1.%2.%3").arg(step).arg(r).arg(c);
+      const int grownRows = std::max(rows(), caret.row + height);
+      const int grownColumns = std::max(columns(), caret.column + width);
+      if (grownRows * grownColumns > 5000) break;
+      ASSERT_TRUE(TableCommands::pasteCells(editor, pasted)) << step;
+      oracle.edit([&](Grid& grid) {
+        grid.resize(std::size_t(grownRows));
+        for (auto& row : grid) row.resize(std::size_t(grownColumns));
+        for (int r = 0; r < height; ++r)
+          for (int c = 0; c < width; ++c)
+            grid[std::size_t(caret.row + r)][std::size_t(caret.column + c)] = pasted[std::size_t(r)][std::size_t(c)];
+      });
+      done = "cells pasted";
       break;
     }
     default: {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextTable>
+
 namespace velmora::testing {
 namespace {
 
@@ -155,6 +157,105 @@ TEST(TableCommands, PastingAGridGrowsTheTableFromTheCaretsCell) {
   ASSERT_EQ(live.steps(), 1u);
   EXPECT_EQ(live.newestStep().label, kPasteCellsLabel);
   EXPECT_EQ(live.stored(), live.coordinator().lastBlocks());
+}
+
+// Where the caret stands after a paste, in a short table and in one of
+// several parts (whose every part is written again when columns are added):
+// in the cell the paste began in, where it was; the next letter lands there.
+TEST(TableCommands, AfterAPasteTheCaretStaysInTheCellItBeganIn) {
+  struct Case {
+    const char* name;
+    int rows;
+    int row;
+    std::vector<std::vector<QString>> grid;
+  };
+  const std::vector<Case> cases{
+      {"short, same columns", 3, 1, {{"x"}, {"y"}}},
+      {"short, a column added", 3, 1, {{"x", "y", "z"}}},
+      {"long, same columns", 150, 140, {{"x"}, {"y"}}},
+      {"long, a column added", 150, 140, {{"x", "y", "z"}}},
+      {"long, at a joint, a column added", 150, 65, {{"x", "y"}, {"z", "w"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<QString>> cells;
+    for (int row = 0; row < c.rows; ++row)
+      cells.push_back(
+          {QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row), QStringLiteral("r%1c2").arg(row)});
+    LiveEditor live({paragraph("P", "intro"), table("T", cells), paragraph("Z", "")});
+    live.open();
+    selectTableCell(live.coordinator(), "T", c.row, 2);
+    // The caret two characters into the cell.
+    live.caretAt(live.coordinator().selectedRange().location + 2);
+    ASSERT_TRUE(pasteCells(live.coordinator(), c.grid));
+    // Every part of the table is a grid of the table's columns, as a table
+    // shown afresh.
+    const int columns = tableColumnCount(tableIn(live));
+    int parts = 0;
+    for (QTextFrame* frame : live.view()->document()->rootFrame()->childFrames())
+      if (const auto* part = qobject_cast<QTextTable*>(frame)) {
+        ++parts;
+        EXPECT_EQ(part->columns(), columns) << "part " << parts;
+      }
+    const int rowsPerPart = kCellsPerTextTable / columns;
+    EXPECT_EQ(parts, (c.rows + rowsPerPart - 1) / rowsPerPart);
+    EXPECT_EQ(caretCell(live), (std::pair<std::int64_t, std::int64_t>{c.row, 2}));
+    EXPECT_TRUE(live.coordinator().selectedRange().isEmpty()) << "no cell is selected after a paste";
+    keyClicks(live.view(), "K");
+    live.settle();
+    const std::vector<Block> stored = live.stored();
+    const Block& typed = *std::ranges::find(stored, BlockKind::table, &Block::kind);
+    // Two characters in, in a cell now of one: after it.
+    EXPECT_EQ(typed.cells[c.row][2], c.grid[0][0] + "K");
+  }
+}
+
+// A table at the 5,000 cells a thought shows at once: a command that would
+// add cells is refused with a notice (shown again, the thought would open
+// in part and read-only); one that doesn't add any goes on.
+TEST(TableCommands, NoCommandTakesTheThoughtPastWhatTheEditorShows) {
+  std::vector<std::vector<QString>> cells(2500, std::vector<QString>{"a", "b"});
+  LiveEditor live({paragraph("P", "intro"), table("T", cells), paragraph("Z", "")});
+  live.open();
+  selectTableCell(live.coordinator(), "T", 2499, 1);
+  BlockEditorCoordinator& editor = live.coordinator();
+  const std::vector<std::pair<const char*, std::function<bool()>>> refused{
+      {"add row",
+       [&] {
+         return changeTable(editor, "T", kAddRowLabel, std::nullopt, [](Block& b) { velmora::insertTableRow(b, 0); });
+       }},
+      {"add column",
+       [&] {
+         addTableColumn(editor);
+         return false;
+       }},
+      {"insert row",
+       [&] {
+         insertTableRow(editor, "T", 5, TableCell{5, 0});
+         return false;
+       }},
+      {"paste past the last row",
+       [&] {
+         return pasteCells(editor, {{"x"}, {"y"}});
+       }},
+  };
+  for (const auto& [name, run] : refused) {
+    SCOPED_TRACE(name);
+    live.store->updateInterface([](InterfaceState& ui) { ui.notice.reset(); });
+    selectTableCell(editor, "T", 2499, 1);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(live.steps(), 0u);
+    EXPECT_EQ(live.store->interface().notice, kTooLargeNotice);
+    EXPECT_EQ(tableIn(live).cells.size(), 2500u);
+    EXPECT_EQ(tableColumnCount(tableIn(live)), 2);
+  }
+  // Within the table, and taking cells away, still go.
+  selectTableCell(editor, "T", 2499, 1);
+  EXPECT_TRUE(pasteCells(editor, {{"x"}}));
+  deleteTableRow(editor, "T", 0, TableCell{0, 0});
+  EXPECT_EQ(tableIn(live).cells.size(), 2499u);
+  EXPECT_EQ(live.steps(), 2u);
+  EXPECT_FALSE(live.view()->isReadOnly());
 }
 
 TEST(TableCommands, PastedColumnsGetWidthsOfTheirKind) {

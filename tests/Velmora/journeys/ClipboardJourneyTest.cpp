@@ -963,6 +963,66 @@ TEST_F(ClipboardJourney, KeysTypedWhileALongTableLandsComeAfterItInOrder) {
 // the table and not the sidebar beside it, and its choice lands in the
 // saved table: the row goes in below the one pointed at, and the table's
 // columns stay side by side.
+// A table of the 5,000 cells a thought shows at once: Tab past its last cell
+// would add a row, which is refused with a notice; the keyboard stays in the
+// cell, and the thought, shown again, is whole and takes what is typed.
+TEST_F(ClipboardJourney, ATableAtWhatAThoughtShowsGrowsNoFurtherAndStaysEditable) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
+  launchProgram(QStringLiteral("velmora.window.info=true"));
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+  const std::optional<QString> first = shownThought();
+  ASSERT_TRUE(first) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N; 2,500 tab-separated rows of two cells, Ctrl+V")));
+  const std::optional<QString> thought = newThought();
+  ASSERT_TRUE(thought) << where() << describe();
+  TableRows expected;
+  for (int row = 0; row < 2500; ++row)
+    expected.push_back({QStringLiteral("a%1").arg(row), QStringLiteral("b%1").arg(row)});
+  const auto tableIs = [&](const TableRows& rows) {
+    return [&, rows](const Archive& saved) {
+      const Block* table = onlyTable(content(saved.collection, ContentRef::thought(*thought)));
+      return table && table->cells == rows;
+    };
+  };
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(expected)) && key(QStringLiteral("ctrl+v")))
+      << where();
+  ASSERT_TRUE(waitForSaved(tableIs(expected))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+End, Left into the last cell, Tab: refused with the notice; Q")));
+  listenFromNow();
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+End"), QStringLiteral("Left"), QStringLiteral("Tab")})) << where();
+  ASSERT_TRUE(
+      waitForLog(QStringLiteral("notice shows \"This table can\u2019t grow here: .*5,000 table cells at once.\"")))
+      << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("Q"))) << where();
+  TableRows typed = expected;
+  typed.back().back() += u'Q';
+  ASSERT_TRUE(waitForSaved(tableIs(typed))) << where() << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("another thought, then this one again: shown whole, it takes what is typed")));
+  listenFromNow();
+  ASSERT_TRUE(clickSidebarRow(QStringLiteral("thought-") + *first)) << where() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*first))) << where() << describe();
+  listenFromNow();
+  ASSERT_TRUE(clickSidebarRow(QStringLiteral("thought-") + *thought)) << where() << describe();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*thought))) << where() << describe();
+  EXPECT_FALSE(said().contains(QStringLiteral("too long to show whole"))) << where();
+  // A click in the table's first rows gives the writing the keyboard.
+  const std::optional<QPoint> origin = windowOrigin();
+  ASSERT_TRUE(origin) << where();
+  ASSERT_TRUE(click(*origin + QPoint(600, 300))) << where();
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+End")}) && type(QStringLiteral("after"))) << where();
+  ASSERT_TRUE(waitForSaved([&](const Archive& saved) {
+    const std::vector<Block> blocks = content(saved.collection, ContentRef::thought(*thought));
+    const Block* table = onlyTable(blocks);
+    return table && table->cells == typed &&
+           std::ranges::any_of(blocks, [](const Block& block) { return block.text == u"after"; });
+  })) << where()
+      << describe();
+}
+
 TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
   launchProgram(QStringLiteral("velmora.blocks.info=true"));
