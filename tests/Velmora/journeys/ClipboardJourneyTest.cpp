@@ -46,6 +46,17 @@ protected:
     return waitForSaved([&](const Archive& saved) { return holds(focusedBlocks(saved)); });
   }
 
+  // Another thought from the sidebar, then `thought` again.
+  bool showAgainFromTheSidebar(const QString& other, const QString& thought) {
+    for (const QString& shown : {other, thought}) {
+      listenFromNow();
+      if (!clickSidebarRow(QStringLiteral("thought-") + shown) ||
+          !waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(shown)))
+        return false;
+    }
+    return true;
+  }
+
   // Ctrl+N, and the new thought shows; its id.
   std::optional<QString> newThought() {
     const std::optional<QString> before = shownThought();
@@ -1001,12 +1012,7 @@ TEST_F(ClipboardJourney, ATableAtWhatAThoughtShowsGrowsNoFurtherAndStaysEditable
   ASSERT_TRUE(waitForSaved(tableIs(typed))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("another thought, then this one again: shown whole, it takes what is typed")));
-  listenFromNow();
-  ASSERT_TRUE(clickSidebarRow(QStringLiteral("thought-") + *first)) << where() << describe();
-  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*first))) << where() << describe();
-  listenFromNow();
-  ASSERT_TRUE(clickSidebarRow(QStringLiteral("thought-") + *thought)) << where() << describe();
-  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*thought))) << where() << describe();
+  ASSERT_TRUE(showAgainFromTheSidebar(*first, *thought)) << where() << describe();
   EXPECT_FALSE(said().contains(QStringLiteral("too long to show whole"))) << where();
   // A click in the table's first rows gives the writing the keyboard.
   const std::optional<QPoint> origin = windowOrigin();
@@ -1053,12 +1059,7 @@ TEST_F(ClipboardJourney, ARowsMenuNearTheWindowsFootInsertsARowBelowIt) {
   // Opened again from the sidebar, the thought is laid out from the start
   // and shown where it was read.
   ASSERT_TRUE(step(QStringLiteral("another thought, then the table's again, from the sidebar")));
-  listenFromNow();
-  ASSERT_TRUE(clickSidebarRow(QStringLiteral("thought-") + *first)) << where() << describe();
-  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*first))) << where() << describe();
-  listenFromNow();
-  ASSERT_TRUE(clickSidebarRow(QStringLiteral("thought-") + *thought)) << where() << describe();
-  ASSERT_TRUE(waitUntilShows(QStringLiteral("Thought t:%1 .*").arg(*thought))) << where() << describe();
+  ASSERT_TRUE(showAgainFromTheSidebar(*first, *thought)) << where() << describe();
   ASSERT_TRUE(waitForLog(QStringLiteral("editor put the reader back at \\d+"))) << where() << describe();
 
   // The table's last rows stand at the window's foot:
