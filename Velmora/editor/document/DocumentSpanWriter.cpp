@@ -314,10 +314,31 @@ void DocumentEditorText::Impl::writeSpan(int from, int to, const AttributedText&
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
   }
+  // A table that comes first, right after a paragraph the span leaves as it
+  // was, follows that paragraph as in a fresh rendering: the empty block the
+  // cursor stands in goes, rather than staying as a filler (an unseen line
+  // the caret would stop on above the table).
+  bool startsAfterParagraph = false;
+  if (!paragraphs.empty() && paragraphs.front().cell && !upper && from > 0 && cursor.block().length() == 1) {
+    const QTextBlock before = cursor.block().previous();
+    if (before.isValid() && !inTable(before) && !DocumentFormats::isFiller(before.blockFormat()) &&
+        doc->frameAt(before.position()) == doc->rootFrame()) {
+      // The paragraph keeps its own formats (its line end is the one the
+      // empty block had).
+      const QTextBlockFormat blockFormat = before.blockFormat();
+      const QTextCharFormat lineFormat = before.charFormat();
+      cursor.movePosition(QTextCursor::PreviousCharacter);
+      cursor.deleteChar();
+      cursor.setBlockFormat(blockFormat);
+      cursor.setBlockCharFormat(lineFormat);
+      from = cursor.position();
+      startsAfterParagraph = true;
+    }
+  }
   // The cursor now stands in an empty block: the first paragraph goes there.
   // Each part written, and whether it goes on from the one before.
   std::vector<std::pair<QTextTable*, bool>> written;
-  bool fresh = true;
+  bool fresh = !startsAfterParagraph;
   bool endsWithTable = false;
   bool joinsUpper = false;
   bool joinsLower = false;

@@ -5,6 +5,8 @@
 
 #include "Velmora/editor/document/EditorProjection.h"
 
+#include "Velmora/editor/document/DocumentFormats.h"
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -175,6 +177,22 @@ TEST_P(Projection, EmptyLastLineLinesUpOnlyForTextBlocks) {
   EXPECT_FALSE(EditorProjection::ranges(*text, std::vector<Block>{from[0], block("e", BlockKind::table)}));
 }
 
+// A document's blocks in order: each one's text, or "[filler]", and the
+// row and column of the table cell holding it.
+std::vector<std::string> documentShape(const QTextDocument& document) {
+  std::vector<std::string> shape;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    std::string line = DocumentFormats::isFiller(block.blockFormat()) ? "[filler]" : block.text().toStdString();
+    if (QTextTable* table = QTextCursor(block).currentTable()) {
+      const QTextTableCell cell = table->cellAt(block.position());
+      line += " @" + std::to_string(cell.row()) + "," + std::to_string(cell.column()) + "/" +
+              std::to_string(table->columns());
+    }
+    shape.push_back(std::move(line));
+  }
+  return shape;
+}
+
 TEST_P(Projection, PatchingGivesExactlyTheRenderingOfTheNewList) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     ListMaker maker(seed);
@@ -191,6 +209,12 @@ TEST_P(Projection, PatchingGivesExactlyTheRenderingOfTheNewList) {
     ASSERT_EQ(BlockTypography::decode(*again, again->trailingAttributes(), std::ref(ids)),
               BlockTypography::decode(*fresh, fresh->trailingAttributes(), std::ref(freshIDs)))
         << "seed " << seed;
+    // And the document holds the blocks and tables a fresh one does: no
+    // block of height 0 or 1 that a fresh rendering wouldn't have, where
+    // the caret would stop unseen.
+    if (again.document()) {
+      ASSERT_EQ(documentShape(*again.document()), documentShape(*fresh.document())) << "seed " << seed;
+    }
   }
 }
 

@@ -974,6 +974,37 @@ TEST_F(ClipboardJourney, KeysTypedWhileALongTableLandsComeAfterItInOrder) {
 // the table and not the sidebar beside it, and its choice lands in the
 // saved table: the row goes in below the one pointed at, and the table's
 // columns stay side by side.
+// A table pasted under a paragraph stands right under it, as when the
+// thought is shown afresh: Down from the paragraph enters the first row, and
+// a letter typed there lands in the cell (no unseen line between them).
+TEST_F(ClipboardJourney, DownFromTheParagraphAboveAPastedTableEntersItsFirstRow) {
+  ASSERT_TRUE(step(QStringLiteral("the program opens a new library; Intro, Return, 150 tab-separated rows, Ctrl+V")));
+  launchProgram();
+  ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
+  ASSERT_TRUE(type(QStringLiteral("Intro")) && key(QStringLiteral("Return"))) << where();
+  TableRows expected;
+  for (int row = 0; row < 150; ++row)
+    expected.push_back({QStringLiteral("r%1c0").arg(row), QStringLiteral("r%1c1").arg(row)});
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), tabSeparated(expected)) && key(QStringLiteral("ctrl+v")))
+      << where();
+  ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& blocks) {
+    const Block* table = onlyTable(blocks);
+    return table && table->cells == expected;
+  })) << where()
+      << describe();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, End, Down, Q: the letter is in the first row")));
+  ASSERT_TRUE(keys({QStringLiteral("ctrl+Home"), QStringLiteral("End"), QStringLiteral("Down")}) &&
+              type(QStringLiteral("Q")))
+      << where();
+  ASSERT_TRUE(waitForBlocks([&](const std::vector<Block>& blocks) {
+    const Block* table = onlyTable(blocks);
+    return table && !blocks.empty() && blocks.front().text == u"Intro" && blocks[1].kind == BlockKind::table &&
+           table->cells.front().front().contains(u'Q');
+  })) << where()
+      << describe();
+}
+
 // A table of the 5,000 cells a thought shows at once: Tab past its last cell
 // would add a row, which is refused with a notice; the keyboard stays in the
 // cell, and the thought, shown again, is whole and takes what is typed.
@@ -1155,8 +1186,8 @@ TEST_F(ClipboardJourney, ALongTableKeepsEveryCellThroughUndoAndASelectionFromAbo
   };
   ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
 
-  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, Down 8 times, End: row 6's first cell; \"R\", Ctrl+Z, \"S\"")));
-  ASSERT_TRUE(key(QStringLiteral("ctrl+Home")) && keys(QStringList(8, QStringLiteral("Down"))) &&
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, Down 7 times, End: row 6's first cell; \"R\", Ctrl+Z, \"S\"")));
+  ASSERT_TRUE(key(QStringLiteral("ctrl+Home")) && keys(QStringList(7, QStringLiteral("Down"))) &&
               key(QStringLiteral("End")));
   expected[6][0] += u'R';
   ASSERT_TRUE(type(QStringLiteral("R")) && waitForWriting(holdsExpected))
