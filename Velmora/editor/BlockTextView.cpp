@@ -181,8 +181,8 @@ void BlockTextView::scheduleLayout() {
   });
 }
 
-void BlockTextView::applyGeometry() {
-  const double width = viewport()->width();
+void BlockTextView::applyGeometry(std::optional<double> viewportWidth) {
+  const double width = viewportWidth.value_or(viewport()->width());
   if (width <= 0) return;
   const double tables = updateTableLayout(velmora::pageGeometry(options_, width).writingWidth);
   const PageGeometry geometry = velmora::pageGeometry(options_, width, tables);
@@ -311,6 +311,13 @@ void BlockTextView::showEvent(QShowEvent* event) {
 }
 
 void BlockTextView::resizeEvent(QResizeEvent* event) {
+  // The first width the writing is laid out at: its margins and its tables'
+  // column widths are set for it first, so that Qt lays a long table out
+  // once rather than at the new width and again with them. The writing is guessed
+  // taller than the window (a table long enough to matter is), its scroller
+  // shown; a wrong guess is put right after, as any resize is.
+  if (document()->textWidth() <= 0)
+    applyGeometry(event->size().width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width());
   QTextEdit::resizeEvent(event);
   if (topBar_) topBar_->setGeometry(0, 0, viewport()->width(), topBar_->height());
   applyGeometry();

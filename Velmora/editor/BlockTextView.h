@@ -278,7 +278,8 @@ protected:
   bool focusNextPrevChild(bool next) override;
 
 private:
-  void applyGeometry();
+  // At the viewport's width, or at the width it is about to have.
+  void applyGeometry(std::optional<double> viewportWidth = std::nullopt);
   // The caret drawn where it stands now, its blinking started again.
   void showCaretNow();
   // The page's layout again after this event-loop turn (once however often

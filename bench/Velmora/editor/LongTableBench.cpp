@@ -2,7 +2,8 @@
 // a real store over a library file:
 // - a row inserted above its first row, and one deleted there (every later
 //   row moves), command to persisted step, on the GUI thread;
-// - a column inserted at its left;
+// - a column deleted at its left (one inserted would take the thought past
+//   the 5,000 cells it shows at once, and is refused);
 // - the thought holding it opened: the editor made and shown, until it
 //   settles.
 #include "bench/support/BenchEditorPage.h"
@@ -40,7 +41,7 @@ Collection libraryWithALongTable(ContentRef& thought) {
   return library;
 }
 
-enum class Command { insertRow, deleteRow, insertColumn };
+enum class Command { insertRow, deleteRow, deleteColumn };
 
 void BM_CommandInALongTable(benchmark::State& state) {
   const auto command = static_cast<Command>(state.range(0));
@@ -53,7 +54,7 @@ void BM_CommandInALongTable(benchmark::State& state) {
     switch (command) {
     case Command::insertRow: TableCommands::insertTableRow(page.coordinator(), "T", 0, TableCell{0, 0}); break;
     case Command::deleteRow: TableCommands::deleteTableRow(page.coordinator(), "T", 0, TableCell{0, 0}); break;
-    case Command::insertColumn: TableCommands::insertTableColumn(page.coordinator(), "T", 0, TableCell{0, 0}); break;
+    case Command::deleteColumn: TableCommands::deleteTableColumn(page.coordinator(), "T", 0, TableCell{0, 0}); break;
     }
     BenchEditorPage::settle();
     state.SetIterationTime(std::chrono::duration<double>(Steady::now() - start).count());
@@ -61,7 +62,7 @@ void BM_CommandInALongTable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CommandInALongTable)
-    ->ArgName("insertRow_deleteRow_insertColumn")
+    ->ArgName("insertRow_deleteRow_deleteColumn")
     ->DenseRange(0, 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
