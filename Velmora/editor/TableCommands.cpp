@@ -221,11 +221,13 @@ bool pasteCells(BlockEditorCoordinator& editor, const std::vector<std::vector<QS
   const qsizetype offset = location - text.paragraphRange(location).location;
   const auto row = static_cast<int>(r0);
   const auto column = static_cast<int>(c0);
-  // A refused render is no paste.
-  return showAndPersist(editor, std::move(changed), kPasteCellsLabel, [&] {
+  // The paste is answered here even when it is not shown (refused as too
+  // large, or the render declined): no other way of pasting takes it over.
+  showAndPersist(editor, std::move(changed), kPasteCellsLabel, [&] {
     if (const std::optional<TextRange> cell = cellText(editor, *id, row, column))
       editor.setSelectedRange({cell->location + std::clamp<qsizetype>(offset, 0, cell->length), 0});
   });
+  return true;
 }
 
 void selectTableCell(BlockEditorCoordinator& editor, const QString& id, int row, int column) {

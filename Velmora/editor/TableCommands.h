@@ -8,8 +8,9 @@
 // what the library stores).
 //
 // Pasting a grid of cells writes it from the cell that holds the caret,
-// growing the table as needed; it answers whether it did. No command takes
-// the thought past what the editor shows at once. GUI thread only.
+// growing the table as needed; it answers whether it took the paste. No
+// command takes the thought past what the editor shows at once. GUI thread
+// only.
 
 #include "core/model/Block.h"
 #include "core/model/TextMark.h"
@@ -74,8 +75,9 @@ void resizeTableColumns(BlockEditorCoordinator& editor, const QString& id, std::
 
 using CellMarks = std::vector<std::vector<std::vector<TextMark>>>;
 // Writes the grid from the cell holding the caret; false, changing nothing,
-// when the editor may not change blocks, the grid is empty, the caret is not
-// in a table cell, or nothing could be shown.
+// when the editor may not change blocks, the grid is empty or the caret is
+// not in a table cell. Otherwise true, even when the change is not shown (too
+// large for the thought, or the render declined): the paste is answered.
 bool pasteCells(BlockEditorCoordinator& editor, const std::vector<std::vector<QString>>& grid,
                 const std::optional<CellMarks>& marks = std::nullopt);
 

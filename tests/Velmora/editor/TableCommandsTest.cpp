@@ -234,9 +234,10 @@ TEST(TableCommands, NoCommandTakesTheThoughtPastWhatTheEditorShows) {
          insertTableRow(editor, "T", 5, TableCell{5, 0});
          return false;
        }},
+      // Answered (no other way of pasting takes it over), and refused.
       {"paste past the last row",
        [&] {
-         return pasteCells(editor, {{"x"}, {"y"}});
+         return !pasteCells(editor, {{"x"}, {"y"}});
        }},
   };
   for (const auto& [name, run] : refused) {

@@ -1023,7 +1023,8 @@ TEST_F(ClipboardJourney, ATableAtWhatAThoughtShowsGrowsNoFurtherAndStaysEditable
     expected.push_back({QStringLiteral("a%1").arg(row), QStringLiteral("b%1").arg(row)});
   const auto tableIs = [&](const TableRows& rows) {
     return [&, rows](const Archive& saved) {
-      const Block* table = onlyTable(content(saved.collection, ContentRef::thought(*thought)));
+      const std::vector<Block> blocks = content(saved.collection, ContentRef::thought(*thought));
+      const Block* table = onlyTable(blocks);
       return table && table->cells == rows;
     };
   };
@@ -1040,6 +1041,17 @@ TEST_F(ClipboardJourney, ATableAtWhatAThoughtShowsGrowsNoFurtherAndStaysEditable
   ASSERT_TRUE(type(QStringLiteral("Q"))) << where();
   TableRows typed = expected;
   typed.back().back() += u'Q';
+  ASSERT_TRUE(waitForSaved(tableIs(typed))) << where() << describe();
+
+  // Two rows of cells pasted there would grow the table too: refused the
+  // same way (the notice stands), and not pasted as text into the cell
+  // instead: the cell holds only what is typed next.
+  ASSERT_TRUE(step(QStringLiteral("two tab-separated rows, Ctrl+V in the last cell: refused; W")));
+  listenFromNow();
+  ASSERT_TRUE(offerClipboard(QStringLiteral("text/plain"), "x1\ty1\nx2\ty2\n") && key(QStringLiteral("ctrl+v")))
+      << where();
+  ASSERT_TRUE(type(QStringLiteral("W"))) << where();
+  typed.back().back() += u'W';
   ASSERT_TRUE(waitForSaved(tableIs(typed))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("another thought, then this one again: shown whole, it takes what is typed")));
