@@ -227,7 +227,9 @@ TEST(LargePaste, ATextTooLongToLayOutAtOnceShowsInStepsAndIsStoredOnce) {
     EXPECT_TRUE(live.view()->isReadOnly());
     EXPECT_EQ(live.stored(), before);
     if (turns == 1) typeAbcReturnDef(live);
-    QCoreApplication::processEvents();
+    // A turn waits for something to happen (a step, or the worker's answer):
+    // on a busy machine the worker may take thousands of idle turns.
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ASSERT_LT(++turns, 10'000);
   }
   EXPECT_GT(turns, 2) << "shown in steps";
@@ -365,7 +367,7 @@ TEST(LargePaste, ThousandsOfShortBlocksLandInStepsAsTheOneStepPasteWould) {
         }
       }
       const std::size_t shownBefore = live.coordinator().lastBlocks().size();
-      QCoreApplication::processEvents();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
       if (live.editor && live.view()->clipboard().landingPaste()) {
         EXPECT_LE(live.coordinator().lastBlocks().size(),
                   shownBefore + std::size_t(EditorClipboard::kBlocksLaidOutInOneStep.blocks))
