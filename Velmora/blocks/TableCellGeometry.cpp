@@ -3,6 +3,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/document/DocumentFormats.h"
 #include "Velmora/editor/document/EditorValueReading.h"
+#include "Velmora/editor/document/TableParts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -59,12 +60,13 @@ const std::vector<TableCellGeometry::Cell>& TableCellGeometry::cells(const Block
   const int end = text.documentPosition(range->end());
   for (QTextBlock block = document.findBlock(start); block.isValid() && block.position() < end; block = block.next()) {
     const EditorAttributes keys = DocumentFormats::paragraphAttributes(block.blockFormat());
-    const std::optional<std::int64_t> row = read::integer(keys, EditorKey::tableRow);
+    std::optional<std::int64_t> row = read::integer(keys, EditorKey::tableRow);
     const std::optional<std::int64_t> column = read::integer(keys, EditorKey::tableColumn);
     if (read::string(keys, EditorKey::blockID) != tableID || !row || !column) continue;
     QTextCursor at(block);
     const QTextTable* table = at.currentTable();
     if (!table) continue;
+    if (const QTextTable* part = tablePartHolding(block)) *row += rowOffsetOf(*part);
     const QTextTableCell cell = table->cellAt(block.position());
     if (!cell.isValid()) continue;
     QRectF content = layout->blockBoundingRect(block);

@@ -48,6 +48,30 @@ std::optional<EditorTableCell> cellOf(const EditorAttributes& paragraph) {
   return style->value<EditorParagraphStyle>().cell;
 }
 
+EditorAttributes withRowMoved(const EditorAttributes& paragraph, int delta) {
+  EditorAttributes moved = paragraph;
+  if (const QVariant* row = paragraph.find(EditorKey::tableRow))
+    moved.set(EditorKey::tableRow, static_cast<qint64>(row->toLongLong() + delta));
+  const QVariant* style = paragraph.find(EditorKey::paragraphStyle);
+  if (style && style->metaType() == QMetaType::fromType<EditorParagraphStyle>()) {
+    EditorParagraphStyle paragraphStyle = style->value<EditorParagraphStyle>();
+    if (paragraphStyle.cell) {
+      paragraphStyle.cell->row += delta;
+      moved.set(EditorKey::paragraphStyle, QVariant::fromValue(paragraphStyle));
+    }
+  }
+  return moved;
+}
+
+std::optional<int> rowMoveBetween(const EditorAttributes& old, const EditorAttributes& changed) {
+  const std::optional<EditorTableCell> before = cellOf(old);
+  const std::optional<EditorTableCell> after = cellOf(changed);
+  if (!before || !after || after->row == before->row) return std::nullopt;
+  const int delta = after->row - before->row;
+  if (!(withRowMoved(old, delta) == changed)) return std::nullopt;
+  return delta;
+}
+
 // ---- Impl: positions
 
 DocumentEditorText::Impl::Impl(DocumentEditorText* owner, QTextDocument* document, const EditorAppearance& appearance)
@@ -248,6 +272,7 @@ void DocumentEditorText::Impl::clearCaches() {
   characterCache.clear();
   paragraphCache.clear();
   mergedCache.clear();
+  movedCache.clear();
   mapDirty = true;
   staleFillers.reset();
 }
@@ -267,13 +292,33 @@ DocumentEditorText::Impl::characterAttributes(int index, const std::function<QTe
   return *slot;
 }
 
-const EditorAttributes& DocumentEditorText::Impl::paragraphAttributes(const QTextBlock& block) const {
+const EditorAttributes& DocumentEditorText::Impl::storedParagraphAttributes(const QTextBlock& block) const {
   const int index = block.blockFormatIndex();
   if (static_cast<std::size_t>(index) >= paragraphCache.size())
     paragraphCache.resize(static_cast<std::size_t>(index) + 1);
   std::optional<EditorAttributes>& slot = paragraphCache[static_cast<std::size_t>(index)];
   if (!slot) slot = DocumentFormats::paragraphAttributes(block.blockFormat());
   return *slot;
+}
+
+int DocumentEditorText::Impl::rowOffsetOfBlock(const QTextBlock& block) const {
+  if (!storedParagraphAttributes(block).contains(EditorKey::tableRow)) return 0;
+  const QTextTable* part = tablePartHolding(block);
+  return part ? rowOffsetOf(*part) : 0;
+}
+
+const EditorAttributes& DocumentEditorText::Impl::movedAttributes(MovedKey key,
+                                                                  const std::function<EditorAttributes()>& make) const {
+  auto it = movedCache.find(key);
+  if (it == movedCache.end()) it = movedCache.insert(key, make());
+  return it.value();
+}
+
+const EditorAttributes& DocumentEditorText::Impl::paragraphAttributes(const QTextBlock& block) const {
+  const EditorAttributes& stored = storedParagraphAttributes(block);
+  const int offset = rowOffsetOfBlock(block);
+  if (offset == 0) return stored;
+  return movedAttributes({block.blockFormatIndex(), 0, offset, 0}, [&] { return withRowMoved(stored, offset); });
 }
 
 const EditorAttributes& DocumentEditorText::Impl::lineCharacterAttributes(const QTextBlock& block) const {
@@ -288,6 +333,12 @@ const EditorAttributes& DocumentEditorText::Impl::textAttributes(const QTextBloc
                                                                  const QTextFragment& fragment) const {
   const EditorAttributes paragraph = paragraphAttributes(block);
   const EditorAttributes characters = fragmentAttributes(fragment);
+  if (const int offset = rowOffsetOfBlock(block))
+    return movedAttributes({block.blockFormatIndex(), fragment.charFormatIndex(), offset, 1}, [&] {
+      EditorAttributes merged = paragraph;
+      merged.add(characters);
+      return merged;
+    });
   const quint64 key = (quint64(quint32(block.blockFormatIndex())) << 32) | quint32(fragment.charFormatIndex());
   auto it = mergedCache.find(key);
   if (it == mergedCache.end()) {
@@ -301,6 +352,12 @@ const EditorAttributes& DocumentEditorText::Impl::textAttributes(const QTextBloc
 const EditorAttributes& DocumentEditorText::Impl::lineAttributes(const QTextBlock& block) const {
   const EditorAttributes paragraph = paragraphAttributes(block);
   const EditorAttributes characters = lineCharacterAttributes(block);
+  if (const int offset = rowOffsetOfBlock(block))
+    return movedAttributes({block.blockFormatIndex(), block.charFormatIndex(), offset, 2}, [&] {
+      EditorAttributes merged = paragraph;
+      merged.add(characters);
+      return merged;
+    });
   const quint64 key =
       (quint64(1) << 63) | (quint64(quint32(block.blockFormatIndex())) << 32) | quint32(block.charFormatIndex());
   auto it = mergedCache.find(key);
@@ -623,6 +680,13 @@ void DocumentEditorText::replaceSettingLastLine(TextRange range, const Attribute
 
 void DocumentEditorText::setAttributes(TextRange range, const EditorAttributes& attributes) {
   d_->change(range, {AttributeChange::Kind::set, attributes, EditorKey::blockID});
+}
+
+void DocumentEditorText::setAttributesOfEach(const std::vector<AttributeSetting>& settings) {
+  std::vector<bool> done(settings.size(), false);
+  d_->moveWholeParts(settings, done);
+  for (std::size_t i = 0; i < settings.size(); ++i)
+    if (!done[i]) setAttributes(settings[i].range, *settings[i].attributes);
 }
 
 void DocumentEditorText::addAttributes(TextRange range, const EditorAttributes& attributes) {

@@ -60,6 +60,10 @@ public:
   void setAttributes(TextRange range, const EditorAttributes& attributes) override;
   void addAttributes(TextRange range, const EditorAttributes& attributes) override;
   void removeAttribute(TextRange range, EditorKey key) override;
+  // A part of a long table whose every paragraph only moves by the same
+  // number of rows (rows inserted or deleted above it) moves whole, its
+  // formats kept: set cell by cell, Qt would lay every later part out again.
+  void setAttributesOfEach(const std::vector<AttributeSetting>& settings) override;
   void setContent(const AttributedText& content) override;
   void beginEditing() override;
   void endEditing() override;

@@ -33,6 +33,11 @@ struct AttributeChange {
 
 // The table cell a paragraph's style lays out, if any.
 std::optional<EditorTableCell> cellOf(const EditorAttributes& paragraph);
+// A cell paragraph's attributes with its row moved by `delta`.
+EditorAttributes withRowMoved(const EditorAttributes& paragraph, int delta);
+// How many rows `changed` moves the cell paragraph `old` by, when that is
+// all that differs between them (and not zero).
+std::optional<int> rowMoveBetween(const EditorAttributes& old, const EditorAttributes& changed);
 
 struct DocumentEditorText::Impl {
   Impl(DocumentEditorText* self, QTextDocument* document, const EditorAppearance& appearance);
@@ -112,9 +117,28 @@ struct DocumentEditorText::Impl {
   mutable std::vector<std::optional<EditorAttributes>> characterCache;
   mutable std::vector<std::optional<EditorAttributes>> paragraphCache;
   mutable QHash<quint64, EditorAttributes> mergedCache;
+  // The same for cells of parts moved by a row offset (rowOffsetOf): by
+  // format index and offset.
+  struct MovedKey {
+    int block = 0;
+    int characters = 0;
+    int offset = 0;
+    int kind = 0; // 0 the paragraph alone, 1 with a fragment, 2 with its line end
+    friend bool operator==(const MovedKey&, const MovedKey&) = default;
+    friend size_t qHash(const MovedKey& key, size_t seed = 0) {
+      return qHashMulti(seed, key.block, key.characters, key.offset, key.kind);
+    }
+  };
+  mutable QHash<MovedKey, EditorAttributes> movedCache;
   const EditorAttributes& characterAttributes(int index, const std::function<QTextFormat()>& format) const;
   const EditorAttributes& fragmentAttributes(const QTextFragment& fragment) const;
+  // The paragraph keys as the block's format holds them: a cell's row is
+  // its part's row offset short of where it stands.
+  const EditorAttributes& storedParagraphAttributes(const QTextBlock& block) const;
+  // The rows the part holding `block` has moved by (0 outside a moved part).
+  int rowOffsetOfBlock(const QTextBlock& block) const;
   const EditorAttributes& paragraphAttributes(const QTextBlock& block) const;
+  const EditorAttributes& movedAttributes(MovedKey key, const std::function<EditorAttributes()>& make) const;
   const EditorAttributes& lineCharacterAttributes(const QTextBlock& block) const;
   const EditorAttributes& textAttributes(const QTextBlock& block, const QTextFragment& fragment) const;
   const EditorAttributes& lineAttributes(const QTextBlock& block) const;
@@ -126,6 +150,9 @@ struct DocumentEditorText::Impl {
   // was remembered of its paragraphs.
   void markChanged() { ++generation; }
   void change(TextRange range, const AttributeChange& change);
+  // The parts whose every paragraph `settings` only move by one number of
+  // rows are moved whole; those settings are marked done.
+  void moveWholeParts(const std::vector<EditorText::AttributeSetting>& settings, std::vector<bool>& done);
   // Cells whose table changes shape inside an editing group, between two
   // document positions that follow the edits; written again when it ends.
   std::optional<std::pair<QTextCursor, QTextCursor>> regrouping;

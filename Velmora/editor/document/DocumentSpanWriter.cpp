@@ -8,6 +8,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <map>
 
 namespace velmora {
 
@@ -117,7 +118,9 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
     const EditorAttributes newParagraph = change.applied(oldParagraph, true);
     if (!(newParagraph == oldParagraph)) {
       if (differentCells(oldParagraph, newParagraph)) regroupsCells = true;
-      planned.blockFormat = formats.blockFormat(newParagraph);
+      // In a moved part the format names the row the offset moves it to.
+      const int offset = cellOf(newParagraph) ? rowOffsetOfBlock(block) : 0;
+      planned.blockFormat = formats.blockFormat(offset ? withRowMoved(newParagraph, -offset) : newParagraph);
     }
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
@@ -172,6 +175,77 @@ void DocumentEditorText::Impl::change(TextRange range, const AttributeChange& ch
   }
   cursor.endEditBlock();
   markChanged();
+}
+
+void DocumentEditorText::Impl::moveWholeParts(const std::vector<EditorText::AttributeSetting>& settings,
+                                              std::vector<bool>& done) {
+  ensureMap();
+  struct Moving {
+    int delta = 0;
+    bool whole = true;
+    std::vector<std::size_t> settings;
+    std::vector<int> blocks; // positions of the paragraphs moved
+  };
+  std::map<QTextTable*, Moving> parts;
+  std::vector<std::size_t> others;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const TextRange range = settings[i].range;
+    if (range.length <= 0) continue;
+    const Walk walk = walkFrom(range.location);
+    const bool withinParagraph = range.end() <= walk.start + walk.textLength() + (walk.atLast() ? 0 : 1);
+    const EditorAttributes& old = paragraphAttributes(walk.block);
+    const EditorAttributes& wanted = *settings[i].attributes;
+    std::optional<int> delta;
+    if (withinParagraph && old.contains(EditorKey::tableRow)) delta = rowMoveBetween(old, wanted.paragraphPart());
+    QTextTable* part = delta ? tablePartHolding(walk.block) : nullptr;
+    // Its characters and line end keep their own attributes.
+    if (part) {
+      const EditorAttributes characters = wanted.characterPart();
+      for (auto it = walk.block.begin(); !it.atEnd() && part; ++it) {
+        const QTextFragment fragment = it.fragment();
+        const qsizetype a = walk.start + fragment.position() - walk.position;
+        if (a + fragment.length() > range.location && a < range.end() && !(fragmentAttributes(fragment) == characters))
+          part = nullptr;
+      }
+      if (part && range.end() > walk.start + walk.textLength() &&
+          !(lineCharacterAttributes(walk.block) == characters))
+        part = nullptr;
+    }
+    if (!part) {
+      others.push_back(i);
+      continue;
+    }
+    auto [moving, made] = parts.try_emplace(part);
+    if (made) moving->second.delta = *delta;
+    if (moving->second.delta != *delta) moving->second.whole = false;
+    moving->second.settings.push_back(i);
+    if (moving->second.blocks.empty() || moving->second.blocks.back() != walk.block.position())
+      moving->second.blocks.push_back(walk.block.position());
+  }
+  if (parts.empty()) return;
+  // A part another setting reaches into is not moved whole.
+  for (const std::size_t i : others) {
+    const TextRange range = settings[i].range;
+    for (Walk walk = walkFrom(range.location); walk.block.isValid() && walk.start < range.end(); walk.advance())
+      if (QTextTable* part = tablePartHolding(walk.block))
+        if (auto found = parts.find(part); found != parts.end()) found->second.whole = false;
+  }
+  bool moved = false;
+  for (auto& [part, moving] : parts) {
+    if (!moving.whole) continue;
+    // Every paragraph of the part, and nothing else in it, moves.
+    std::vector<int> paragraphs;
+    for (QTextBlock block = doc->findBlock(part->firstPosition());
+         block.isValid() && block.position() <= part->lastPosition(); block = block.next())
+      paragraphs.push_back(block.position());
+    std::sort(moving.blocks.begin(), moving.blocks.end());
+    moving.blocks.erase(std::unique(moving.blocks.begin(), moving.blocks.end()), moving.blocks.end());
+    if (paragraphs != moving.blocks) continue;
+    setRowOffset(*part, rowOffsetOf(*part) + moving.delta);
+    for (const std::size_t i : moving.settings) done[i] = true;
+    moved = true;
+  }
+  if (moved) markChanged();
 }
 
 void DocumentEditorText::Impl::regroupWhenTheGroupEnds(int from, int to) {

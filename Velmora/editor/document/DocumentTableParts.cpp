@@ -55,6 +55,18 @@ bool paintsIntoItsSpaceBelow(const QTextBlock& block) {
 
 } // namespace
 
+namespace {
+constexpr char kRowOffsetName[] = "velmoraRowOffset";
+} // namespace
+
+int rowOffsetOf(const QTextTable& table) {
+  return table.property(kRowOffsetName).toInt();
+}
+
+void setRowOffset(QTextTable& table, int offset) {
+  table.setProperty(kRowOffsetName, offset == 0 ? QVariant() : QVariant(offset));
+}
+
 QTextTable* partBelow(const QTextTable& table) {
   const QTextBlock filler = fillerAfter(table);
   if (!filler.isValid() || !filler.next().isValid()) return nullptr;

@@ -99,8 +99,11 @@ void setDifferingRuns(EditorText& text, qsizetype at, const AttributedText& rend
       from = to;
     }
   }
+  std::vector<EditorText::AttributeSetting> settings;
+  settings.reserve(differing.size());
   for (const Differing& change : differing)
-    text.setAttributes({at + change.range.location, change.range.length}, *change.attributes);
+    settings.push_back({{at + change.range.location, change.range.length}, change.attributes});
+  text.setAttributesOfEach(settings);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 namespace velmora {
 
+void EditorText::setAttributesOfEach(const std::vector<AttributeSetting>& settings) {
+  for (const AttributeSetting& setting : settings) setAttributes(setting.range, *setting.attributes);
+}
+
 void EditorText::forEachRun(EditorKey key, TextRange range, const ValueVisitor& visit) const {
   QVariant pending;
   TextRange pendingRange{range.location, 0};

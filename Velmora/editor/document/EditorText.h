@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace velmora {
 
@@ -62,6 +63,13 @@ public:
   virtual void setAttributes(TextRange range, const EditorAttributes& attributes) = 0;
   virtual void addAttributes(TextRange range, const EditorAttributes& attributes) = 0;
   virtual void removeAttribute(TextRange range, EditorKey key) = 0;
+  // setAttributes for each of several ranges, none overlapping, given as the
+  // text stands before any of them; a text may carry them out together.
+  struct AttributeSetting {
+    TextRange range;
+    const EditorAttributes* attributes;
+  };
+  virtual void setAttributesOfEach(const std::vector<AttributeSetting>& settings);
   // Everything replaced by `content`, trailing attributes included.
   virtual void setContent(const AttributedText& content) = 0;
 

@@ -22,6 +22,15 @@ inline constexpr int kCellsPerTextTable = 200;
 // right above it; null when there is none.
 QTextTable* partBelow(const QTextTable& table);
 QTextTable* partAbove(const QTextTable& table);
+// How many rows a part's cells stand below the rows their paragraph formats
+// name. A row inserted or deleted above a part moves every cell in it:
+// rather than each cell's format changed (and the part laid out again by
+// Qt), the part keeps its formats and moves by this much. Parts are written
+// with none; it lives on the text table object, outside the document's
+// formats, so changing it lays nothing out.
+int rowOffsetOf(const QTextTable& table);
+void setRowOffset(QTextTable& table, int offset);
+
 // Whether `block` is the joint between two parts.
 bool isJointBetweenParts(const QTextBlock& block);
 // The text table (of the document's own frame) that holds `block`: the part

@@ -49,6 +49,11 @@ void BM_CommandInALongTable(benchmark::State& state) {
   Collection library = libraryWithALongTable(thought);
   BenchEditorPage page;
   page.open(std::move(library), thought);
+  // The first command after opening renders the table at the page's width
+  // (opened unshown, its columns were measured narrower): not timed.
+  TableCommands::insertTableRow(page.coordinator(), "T", 0, TableCell{0, 0});
+  BenchEditorPage::settle();
+  page.undo();
   for (auto _ : state) {
     const auto start = Steady::now();
     switch (command) {

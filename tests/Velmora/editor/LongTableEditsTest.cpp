@@ -12,6 +12,7 @@
 #include "Velmora/editor/TableCommands.h"
 #include "Velmora/editor/document/BlockTypography.h"
 #include "Velmora/editor/document/DocumentEditorText.h"
+#include "Velmora/editor/document/EditorValueReading.h"
 #include "Velmora/editor/document/MemoryEditorText.h"
 #include "Velmora/editor/document/TableParts.h"
 #include "Velmora/store/Transactions.h"
@@ -24,6 +25,7 @@
 #include <QTextTable>
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextCursor>
 
 #include <random>
@@ -107,12 +109,22 @@ void expectAgreement(LiveEditor& live, const Grid& grid, const std::string& step
     ASSERT_EQ(decoded[i], stored[i]) << step << ": block " << i;
   }
 
-  // Every part a grid of the table's columns, the parts together its rows.
+  // Every part a grid of the table's columns, the parts together its rows,
+  // and each cell shown where its paragraphs say it stands.
   const int columns = tableColumnCount(stored[1]);
   int partRows = 0;
   for (QTextFrame* frame : live.view()->document()->rootFrame()->childFrames())
-    if (const auto* part = qobject_cast<QTextTable*>(frame)) {
+    if (auto* part = qobject_cast<QTextTable*>(frame)) {
       ASSERT_EQ(part->columns(), columns) << step << ": the part from row " << partRows;
+      for (int row = 0; row < part->rows(); ++row)
+        for (int column = 0; column < columns; ++column) {
+          const QTextTableCell cell = part->cellAt(row, column);
+          const EditorAttributes at = text.attributes(text.textPosition(cell.firstPosition()));
+          ASSERT_EQ(EditorValueReading::integer(at, EditorKey::tableRow), partRows + row)
+              << step << ": the cell shown in row " << partRows + row << ", column " << column;
+          ASSERT_EQ(EditorValueReading::integer(at, EditorKey::tableColumn), column)
+              << step << ": the cell shown in row " << partRows + row << ", column " << column;
+        }
       partRows += part->rows();
     }
   ASSERT_EQ(partRows, static_cast<int>(grid.size())) << step;
@@ -346,6 +358,65 @@ TEST_P(LongTableEdits, AgreeWithAPlainGridAfterEveryStep) {
 void caretAtEndOf(LiveEditor& live, int row, int column) {
   TableCommands::selectTableCell(live.coordinator(), "T", row, column);
   live.caretAt(live.coordinator().selectedRange().end());
+}
+
+// The text tables of a long table's parts, top to bottom.
+std::vector<QPointer<QTextTable>> partsOf(LiveEditor& live) {
+  std::vector<QPointer<QTextTable>> parts;
+  for (QTextFrame* frame : live.view()->document()->rootFrame()->childFrames())
+    if (auto* part = qobject_cast<QTextTable*>(frame)) parts.emplace_back(part);
+  return parts;
+}
+
+// A row inserted or deleted above the first row moves every later row: the
+// parts below the first keep their text tables (Qt lays nothing of them out
+// again), and every cell still reads and shows where it stands. Typing in a
+// moved part and rows added inside one keep it so.
+TEST(LongTableEdits, RowsMovedAboveAPartLeaveItAsItWas) {
+  Grid expected = lettered(1500, 3);
+  LiveEditor live({paragraph("P", "intro"), table("T", expected), paragraph("Z", "end")});
+  live.open();
+  BlockEditorCoordinator& editor = live.coordinator();
+  // The first command renders the table at the editor's width.
+  TableCommands::insertTableRow(editor, "T", 1499, TableCell{1499, 0});
+  live.settle();
+  live.store->transactions().undo();
+  live.settle();
+  expectAgreement(live, expected, "opened");
+
+  const std::vector<QPointer<QTextTable>> before = partsOf(live);
+  ASSERT_GT(before.size(), 20u);
+  const auto laterPartsKept = [&] {
+    return std::all_of(before.begin() + 1, before.end(), [](const QPointer<QTextTable>& part) { return !part.isNull(); });
+  };
+  TableCommands::insertTableRow(editor, "T", 0, TableCell{0, 0});
+  live.settle();
+  expected.insert(expected.begin(), {QString(), QString(), QString()});
+  expectAgreement(live, expected, "a row inserted above the first");
+  EXPECT_TRUE(laterPartsKept());
+
+  caretAtEndOf(live, 700, 1);
+  keyClicks(live.view(), "Q");
+  expected[700][1] += u'Q';
+  live.library.clock.advance(5);
+  expectAgreement(live, expected, "typed in a moved part");
+  TableCommands::insertTableRow(editor, "T", 900, TableCell{900, 0});
+  live.settle();
+  expected.insert(expected.begin() + 900, {QString(), QString(), QString()});
+  expectAgreement(live, expected, "a row inserted inside a moved part");
+
+  TableCommands::deleteTableRow(editor, "T", 0, TableCell{0, 0});
+  live.settle();
+  expected.erase(expected.begin());
+  expectAgreement(live, expected, "the first row deleted");
+  for (int undone = 0; undone < 3; ++undone) live.store->transactions().undo();
+  live.settle();
+  expected = lettered(1500, 3);
+  expected.insert(expected.begin(), {QString(), QString(), QString()});
+  expectAgreement(live, expected, "three undone");
+  live.store->transactions().undo();
+  live.settle();
+  expectAgreement(live, lettered(1500, 3), "all undone");
 }
 
 // A letter typed and undone in a long table, then another typed; a paste
