@@ -1168,12 +1168,13 @@ TableRows placedRows(int rows) {
 }
 
 // A long table typed into, undone and typed into again, and a paste into a
-// cell undone, keeps every other cell as it was; a selection from the line
-// above into the table, typed over, takes the whole table as it would a
-// short one. The saved library holds each step, and after the quit.
+// cell undone, keeps every other cell as it was; so does a row inserted near
+// its top through a row's menu (every later row moves), and its undoing. A selection from the line above into the table, typed
+// over, takes the whole table as it would a short one. The saved library
+// holds each step, and after the quit.
 TEST_F(ClipboardJourney, ALongTableKeepsEveryCellThroughUndoAndASelectionFromAbove) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
-  launchProgram();
+  launchProgram(QStringLiteral("velmora.blocks.info=true"));
   ASSERT_TRUE(waitForLog(QStringLiteral("editor took the keyboard for editing"))) << where() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+N, \"Intro\", Return; 1,500 rows of three cells, Ctrl+V")));
@@ -1221,6 +1222,55 @@ TEST_F(ClipboardJourney, ALongTableKeepsEveryCellThroughUndoAndASelectionFromAbo
       << where() << savedDifferences() << describe();
   expected[6][0] += u'T';
   ASSERT_TRUE(type(QStringLiteral("T")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
+
+  // The pointer goes down the first column from the table's top until the
+  // controls of a row (the log counts rows from 1) show; its options button
+  // opens the row's menu.
+  const QRegularExpression rowOptions(QStringLiteral(
+      "table controls of \\S+: add row at \\d+,\\d+, .*, row (\\d+) options at (\\d+),(\\d+) in the window"));
+  const auto openRowMenu = [&](int wanted /* from 1 */) -> bool {
+    const std::optional<QPoint> origin = windowOrigin();
+    if (!origin) return false;
+    listenFromNow();
+    QRegularExpressionMatch found;
+    const auto shown = [&] {
+      for (auto it = rowOptions.globalMatch(said()); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1).toInt() == wanted) found = match;
+      }
+      return found.hasMatch();
+    };
+    for (int y = 60; y < 400 && !shown(); y += 8) {
+      if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(origin->x() + 420),
+                    QString::number(origin->y() + y)}))
+        return false;
+      waitForLog(rowOptions.pattern(), slowed(150));
+    }
+    if (!shown()) return false;
+    stillScreen(journeyPatience());
+    listenFromNow();
+    return click(*origin + QPoint(found.captured(2).toInt(), found.captured(3).toInt())) &&
+           waitForLog(
+               QStringLiteral("table row menu of row %1, column \\d+ opens at -?\\d+,-?\\d+ on the screen").arg(wanted))
+               .has_value() &&
+           (stillScreen(journeyPatience()), true);
+  };
+  ASSERT_TRUE(key(QStringLiteral("ctrl+Home")));
+  ASSERT_TRUE(step(QStringLiteral("the third row's menu: Down, Return (\"Insert row above\"); \"N\" in the new row")));
+  ASSERT_TRUE(openRowMenu(3)) << where() << describe();
+  ASSERT_TRUE(keys({QStringLiteral("Down"), QStringLiteral("Return")})) << where();
+  expected.insert(expected.begin() + 2, {QString(), QString(), QString()});
+  ASSERT_TRUE(waitForWriting(holdsExpected)) << where() << savedDifferences() << describe();
+  expected[2][0] = QStringLiteral("N");
+  ASSERT_TRUE(type(QStringLiteral("N")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+Z twice: the letter, then the row")));
+  expected[2][0].clear();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")) && waitForWriting(holdsExpected))
+      << where() << savedDifferences() << describe();
+  expected.erase(expected.begin() + 2);
+  ASSERT_TRUE(key(QStringLiteral("ctrl+z")) && waitForWriting(holdsExpected))
       << where() << savedDifferences() << describe();
 
   ASSERT_TRUE(step(QStringLiteral("Ctrl+Home, End, Shift+Down 4 times: from \"Intro\" into row 3; \"Z\" takes the "
