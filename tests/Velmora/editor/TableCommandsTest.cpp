@@ -386,8 +386,9 @@ TEST(TableCommands, TheArrowKeysWalkALongTableAcrossItsJoints) {
   keyClick(live.view(), Qt::Key_Down);
   keyClicks(live.view(), "q");
   live.settle();
-  const Block& stored = live.stored()[1];
-  ASSERT_EQ(live.stored().size(), 3u) << "no paragraph came between the parts";
+  const std::vector<Block> blocks = live.stored();
+  ASSERT_EQ(blocks.size(), 3u) << "no paragraph came between the parts";
+  const Block& stored = blocks[1];
   ASSERT_EQ(stored.cells.size(), 150u);
   EXPECT_EQ(stored.cells[std::size_t(perPart)][1], QStringLiteral("s%1q").arg(perPart));
 }
