@@ -207,8 +207,7 @@ void DocumentEditorText::Impl::moveWholeParts(const std::vector<EditorText::Attr
         if (a + fragment.length() > range.location && a < range.end() && !(fragmentAttributes(fragment) == characters))
           part = nullptr;
       }
-      if (part && range.end() > walk.start + walk.textLength() &&
-          !(lineCharacterAttributes(walk.block) == characters))
+      if (part && range.end() > walk.start + walk.textLength() && !(lineCharacterAttributes(walk.block) == characters))
         part = nullptr;
     }
     if (!part) {

@@ -22,8 +22,7 @@ QTextTable* outermostTable(const QTextBlock& block) {
   // As QTextCursor::currentTable() finds it, without making a cursor: the
   // cells' attributes ask this of every paragraph they read.
   QTextTable* table = nullptr;
-  for (QTextFrame* frame = block.document()->frameAt(block.position()); frame && !table;
-       frame = frame->parentFrame())
+  for (QTextFrame* frame = block.document()->frameAt(block.position()); frame && !table; frame = frame->parentFrame())
     table = qobject_cast<QTextTable*>(frame);
   while (table && table->parentFrame() != block.document()->rootFrame())
     table = qobject_cast<QTextTable*>(table->parentFrame());

@@ -387,7 +387,8 @@ TEST(LongTableEdits, RowsMovedAboveAPartLeaveItAsItWas) {
   const std::vector<QPointer<QTextTable>> before = partsOf(live);
   ASSERT_GT(before.size(), 20u);
   const auto laterPartsKept = [&] {
-    return std::all_of(before.begin() + 1, before.end(), [](const QPointer<QTextTable>& part) { return !part.isNull(); });
+    return std::all_of(before.begin() + 1, before.end(),
+                       [](const QPointer<QTextTable>& part) { return !part.isNull(); });
   };
   TableCommands::insertTableRow(editor, "T", 0, TableCell{0, 0});
   live.settle();

@@ -1169,9 +1169,10 @@ TableRows placedRows(int rows) {
 
 // A long table typed into, undone and typed into again, and a paste into a
 // cell undone, keeps every other cell as it was; so does a row inserted near
-// its top through a row's menu (every later row moves), and its undoing. A selection from the line above into the table, typed
-// over, takes the whole table as it would a short one. The saved library
-// holds each step, and after the quit.
+// its top through a row's menu (every later row moves), and its undoing. A
+// selection from the line above into the table, typed over, takes the whole
+// table as it would a short one. The saved library holds each step, and
+// after the quit.
 TEST_F(ClipboardJourney, ALongTableKeepsEveryCellThroughUndoAndASelectionFromAbove) {
   ASSERT_TRUE(step(QStringLiteral("the program opens a new library")));
   launchProgram(QStringLiteral("velmora.blocks.info=true"));
