@@ -315,8 +315,11 @@ const EditorAttributes& DocumentEditorText::Impl::movedAttributes(MovedKey key,
 }
 
 const EditorAttributes& DocumentEditorText::Impl::paragraphAttributes(const QTextBlock& block) const {
+  return paragraphAttributes(block, rowOffsetOfBlock(block));
+}
+
+const EditorAttributes& DocumentEditorText::Impl::paragraphAttributes(const QTextBlock& block, int offset) const {
   const EditorAttributes& stored = storedParagraphAttributes(block);
-  const int offset = rowOffsetOfBlock(block);
   if (offset == 0) return stored;
   return movedAttributes({block.blockFormatIndex(), 0, offset, 0}, [&] { return withRowMoved(stored, offset); });
 }
@@ -331,9 +334,10 @@ const EditorAttributes& DocumentEditorText::Impl::fragmentAttributes(const QText
 
 const EditorAttributes& DocumentEditorText::Impl::textAttributes(const QTextBlock& block,
                                                                  const QTextFragment& fragment) const {
-  const EditorAttributes paragraph = paragraphAttributes(block);
+  const int offset = rowOffsetOfBlock(block);
+  const EditorAttributes paragraph = paragraphAttributes(block, offset);
   const EditorAttributes characters = fragmentAttributes(fragment);
-  if (const int offset = rowOffsetOfBlock(block))
+  if (offset != 0)
     return movedAttributes({block.blockFormatIndex(), fragment.charFormatIndex(), offset, 1}, [&] {
       EditorAttributes merged = paragraph;
       merged.add(characters);
@@ -350,9 +354,10 @@ const EditorAttributes& DocumentEditorText::Impl::textAttributes(const QTextBloc
 }
 
 const EditorAttributes& DocumentEditorText::Impl::lineAttributes(const QTextBlock& block) const {
-  const EditorAttributes paragraph = paragraphAttributes(block);
+  const int offset = rowOffsetOfBlock(block);
+  const EditorAttributes paragraph = paragraphAttributes(block, offset);
   const EditorAttributes characters = lineCharacterAttributes(block);
-  if (const int offset = rowOffsetOfBlock(block))
+  if (offset != 0)
     return movedAttributes({block.blockFormatIndex(), block.charFormatIndex(), offset, 2}, [&] {
       EditorAttributes merged = paragraph;
       merged.add(characters);

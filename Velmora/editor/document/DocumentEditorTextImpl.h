@@ -138,6 +138,8 @@ struct DocumentEditorText::Impl {
   // The rows the part holding `block` has moved by (0 outside a moved part).
   int rowOffsetOfBlock(const QTextBlock& block) const;
   const EditorAttributes& paragraphAttributes(const QTextBlock& block) const;
+  // The same, the block's row offset already known.
+  const EditorAttributes& paragraphAttributes(const QTextBlock& block, int offset) const;
   const EditorAttributes& movedAttributes(MovedKey key, const std::function<EditorAttributes()>& make) const;
   const EditorAttributes& lineCharacterAttributes(const QTextBlock& block) const;
   const EditorAttributes& textAttributes(const QTextBlock& block, const QTextFragment& fragment) const;
