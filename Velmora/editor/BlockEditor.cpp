@@ -198,7 +198,9 @@ std::vector<Block> BlockEditor::blocksToShow(bool referenceChanged) {
 }
 
 void BlockEditor::applyReadOnly() {
-  if (textView_) textView_->setReadOnly(store_.readOnly() || partOf_.has_value() || coordinator_->landingInSteps);
+  if (textView_)
+    textView_->setReadOnly(store_.readOnly() || partOf_.has_value() || coordinator_->landingInSteps ||
+                           textView_->clipboard().readingPaste());
 }
 
 QString BlockEditor::partlyShownNotice(const contentSize::ShownPart& part) {
@@ -235,6 +237,8 @@ void BlockEditor::update(const ContentRef& ref, const BlockEditorOptions& option
 
   const bool referenceChanged = ref != coordinator_->ref();
   if (referenceChanged) {
+    // A paste under way lands in the writing it was made in first.
+    view.clipboard().finishLanding();
     // The next find starts afresh; the place left is noted first.
     view.dropDocumentFind();
     coordinator_->reading().captureReadingPosition(true);

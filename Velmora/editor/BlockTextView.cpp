@@ -363,9 +363,10 @@ void BlockTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void BlockTextView::handleKey(QKeyEvent* event) {
-  // A paste landing in steps: a key for the writing waits for it
-  // (EditorClipboard); the window's commands (Ctrl+Q, Ctrl+N, …) go on.
-  if ((!isCommandChord(*event) || input_->takesShortcut(*event)) && clipboard_->holdKey(*event)) {
+  // A paste being read or landing: every key waits for it, in order
+  // (EditorClipboard); the window's commands wait through
+  // waitBehindPaste(), but for those that act at once (quitting).
+  if (clipboard_->holdKey(*event)) {
     event->accept();
     return;
   }
@@ -788,6 +789,12 @@ bool BlockTextView::viewportEvent(QEvent* event) {
   const bool handled = QTextEdit::viewportEvent(event);
   dropping_ = before;
   return handled;
+}
+
+bool BlockTextView::waitBehindPaste(std::function<void()> command) {
+  // The keys typed before the command wait ahead of it.
+  backlog_->typeAll();
+  return clipboard_->holdCommand(std::move(command));
 }
 
 void BlockTextView::perform(EditorCommand command) {

@@ -206,6 +206,7 @@ public:
   // ---- the menu's commands ----
   bool canPerform(EditorCommand command) const override;
   void perform(EditorCommand command) override;
+  bool waitBehindPaste(std::function<void()> command) override;
   std::optional<ContentRef> commandContent() const override;
   bool shownInMainWindow() const override { return isVisible(); }
   bool editable() const override { return !isReadOnly(); }

@@ -277,11 +277,26 @@ bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
+  // The key press of a chord whose command waits behind a paste.
+  if (event->type() == QEvent::KeyPress && swallowedPress_) {
+    const QKeyCombination pressed = static_cast<QKeyEvent*>(event)->keyCombination();
+    if (std::exchange(swallowedPress_, std::nullopt) == pressed) return true;
+  }
   // Sent to the focus widget before the shortcuts are matched: the items
   // are brought up to date so that the match sees current enabling.
   if (event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);
-  const auto* key = static_cast<QKeyEvent*>(event);
+  auto* key = static_cast<QKeyEvent*>(event);
   if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+  // An editor still taking in a paste: the item's command waits its turn
+  // there, enabled or not now, since it is validated when it runs. Qt then
+  // sends the chord's key press, which is dropped.
+  if (watched == QApplication::focusWidget())
+    if (const std::optional<MenuCommand> command = commandOf(QKeySequence(key->keyCombination()));
+        command && waitsBehindPaste(*command)) {
+      swallowedPress_ = key->keyCombination();
+      key->accept();
+      return true;
+    }
   if (watched != QApplication::focusWidget()) {
     // A library change's validation still waiting runs now, whoever the
     // key is sent to.
@@ -320,7 +335,36 @@ void MainMenu::showAbout(QWidget* window) {
   about_->open();
 }
 
+std::optional<MenuCommand> MainMenu::commandOf(const QKeySequence& pressed) const {
+  for (const auto& [command, entry] : actions_)
+    if (entry.action->shortcut() == pressed) return command;
+  return std::nullopt;
+}
+
+bool MainMenu::waitsBehindPaste(MenuCommand command) {
+  // Quitting acts at once: it stores the paste and what came after it.
+  if (command == C::quit) return false;
+  auto* editor = dynamic_cast<EditorCommandTarget*>(QApplication::focusWidget());
+  if (!editor) return false;
+  QPointer<MainMenu> self(this);
+  return editor->waitBehindPaste([self, command] {
+    if (self) self->runInItsTurn(command);
+  });
+}
+
+void MainMenu::runInItsTurn(MenuCommand command) {
+  validate();
+  const auto entry = actions_.find(command);
+  if (entry != actions_.end() && entry->second.action->isEnabled()) perform(command);
+}
+
 void MainMenu::trigger(MenuCommand command) {
+  // Chosen with the mouse while the editor takes in a paste: it waits too.
+  if (waitsBehindPaste(command)) return;
+  perform(command);
+}
+
+void MainMenu::perform(MenuCommand command) {
   const auto entry = actions_.find(command);
   if (entry == actions_.end()) return;
   QMainWindow* window = host_.window();

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <QMenuBar>
@@ -72,7 +73,16 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // An item chosen, by its shortcut or the mouse; perform() runs it.
   void trigger(MenuCommand command);
+  void perform(MenuCommand command);
+  // The item whose shortcut `pressed` is, enabled or not.
+  std::optional<MenuCommand> commandOf(const QKeySequence& pressed) const;
+  // Hands `command` to the editor with the keyboard when a paste is under
+  // way there (EditorCommandTarget::waitBehindPaste()): true when it waits.
+  bool waitsBehindPaste(MenuCommand command);
+  // A command that waited, validated and run as if chosen now.
+  void runInItsTurn(MenuCommand command);
   bool enabledFor(MenuTarget target, MenuCommand command, const MenuState& state) const;
   // The menu titled `title` and the item of `item`, made the first time.
   QMenu* madeMenu(QMenuBar& bar, const QString& title);
@@ -95,6 +105,9 @@ private:
   QPointer<AppStore> observed_;
   // Coalesces the validations the store's changes ask for.
   QTimer libraryValidation_;
+  // The chord whose key press comes next and is dropped: its command
+  // already waits behind a paste.
+  std::optional<QKeyCombination> swallowedPress_;
 };
 
 // Runs an item that goes to the widget with the keyboard; false when that

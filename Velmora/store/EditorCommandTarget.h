@@ -13,6 +13,7 @@
 
 #include "core/model/ContentRef.h"
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -66,6 +67,13 @@ public:
   // its text and reports the change as typing.
   virtual bool hasMarkedText() const { return false; }
   virtual void commitComposition() {}
+
+  // While a paste into it is still read or lands, or what came after one
+  // waits, a window command chosen now waits too, and runs in its turn
+  // (true); false when nothing is under way and it should run now. When
+  // the paste is finished at once because the editor goes or the program
+  // ends, a waiting command is dropped, with what came after it.
+  virtual bool waitBehindPaste(std::function<void()> /*command*/) { return false; }
 
   // The find bar: opening it, whether it is open, how many matches it has,
   // and moving its current match.

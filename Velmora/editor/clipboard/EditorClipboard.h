@@ -26,6 +26,7 @@
 // GUI thread only. Without a coordinator, pastes insert text that nothing
 // persists.
 
+#include "Velmora/editor/clipboard/InputBehindPaste.h"
 #include "Velmora/editor/clipboard/PasteReading.h"
 #include "Velmora/editor/document/AttributedText.h"
 #include "Velmora/editor/document/BlockTypography.h"
@@ -41,7 +42,7 @@
 #include <QSet>
 #include <QString>
 
-#include <deque>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,6 +73,10 @@ inline const QString kFileNotPasted =
     QStringLiteral("This file couldn\u2019t be pasted. Try choosing it from the file picker.");
 inline const QString kAttachmentsAsLabels =
     QStringLiteral("Attachments were pasted as labels. Files and images aren\u2019t supported yet.");
+// A paste still being read when its writing closed, which didn't come back
+// in time to land (a reading is waited for, never given up lightly).
+inline const QString kPasteLeftOut = QStringLiteral(
+    "What you pasted last was still being read when its thought closed, and was left out. Paste it again there.");
 // Pastes that would take the thought past what shows at once (ContentSize.h).
 inline const QString kTooLarge = QStringLiteral(
     "This paste is too large: a thought shows at most 2,000,000 characters, 10,000 blocks and 5,000 table cells "
@@ -148,15 +153,25 @@ public:
   // The paste command with the clipboard's content, or with other data (the
   // primary selection, a drop). An offer larger than kReadOnWorkerAbove is
   // read on a worker (PasteReading.h), unless the paste is part of another
-  // edit: the command returns at once, the window goes on, and the paste
-  // lands, as one undo step, at the selection of the moment it comes back;
-  // it is dropped when another paste came meanwhile or the editor no longer
-  // shows, or may no longer change, the same writing.
+  // edit: the command returns at once and the window goes on, the view
+  // read-only meanwhile, and the paste lands, as one undo step, where the
+  // selection stood when it was made (where the selection stands, if the
+  // writing changed meanwhile). The keys and commands that come meanwhile
+  // wait for it (holdKey(), holdCommand()). It is dropped when the editor
+  // may no longer change the same writing; the editor going to other
+  // writing, or closing, first lands it (finishLanding()).
   static constexpr qsizetype kReadOnWorkerAbove = 100'000;
   void paste();
   void paste(const QMimeData& source);
   // Whether a paste is being read.
   bool readingPaste() const { return reading_.has_value(); }
+  // A paste is being read or lands, or what came after one still waits.
+  bool pasteUnderWay() const { return reading_ || landing_ || !waiting_.empty(); }
+  // Runs on the worker before each reading: a test holds readings there.
+  void holdReadingsWith(std::function<void()> gate) { readingGate_ = std::move(gate); }
+  // How long leaving waits for a reading before it leaves the paste out.
+  void setLongestWaitForReading(std::chrono::milliseconds wait) { readingWait_ = wait; }
+  static constexpr std::chrono::milliseconds kLongestWaitForReading{20'000};
   void pasteAsPlainText();
   void pasteAsPlainText(const QMimeData& source);
   // The content kinds, in their order; false when nothing was offered.
@@ -170,10 +185,10 @@ public:
   // A paste that adds more text than this to the writing (or, of blocks,
   // more than kBlocksLaidOutInOneStep) shows in steps, one per turn of the
   // event loop, so the window goes on repainting: the view is read-only
-  // meanwhile, the keys typed into it wait (holdKey()) and are typed, in
-  // order, once the paste has landed, and the paste persists once, as one
-  // undo step, when its last step shows. Not when the paste is part of
-  // another edit (a text drag), which persists with that edit.
+  // meanwhile, the keys and commands that come wait and act, in order, once
+  // the paste has landed, and the paste persists once, as one undo step,
+  // when its last step shows. Not when the paste is part of another edit (a
+  // text drag), which persists with that edit.
   static constexpr qsizetype kLaidOutInOneStep = 100'000;
   // Of a paste of blocks: characters, blocks and table cells.
   static constexpr contentSize::Weight kBlocksLaidOutInOneStep{kLaidOutInOneStep, 200, 400};
@@ -182,16 +197,22 @@ public:
   bool storingPaste() const { return landing_ && landing_->storing; }
   // The paste is stored whole now: the editor is about to show other
   // writing or to close, or the program to end, and the paste must not go
-  // with it. A paste of blocks is stored without laying out what is left of
-  // it, which goes on showing in steps; other pastes, and any paste while
-  // keys wait, show what is left at once, and then the keys are typed.
+  // with it. A paste still being read is waited for (at most the longest
+  // wait, after which it is left out with kPasteLeftOut) and lands. A paste
+  // of blocks is stored without laying out what is left of it, which goes
+  // on showing in steps; other pastes, and any paste while keys or commands
+  // wait, show what is left at once. Then the keys are typed, in order, up
+  // to the first command: it would act on what is being left, and is
+  // dropped with what came after it.
   void finishLanding();
   // The steps left of a paste stored whole wait while held (the program is
   // about to end), and go on once no longer.
   void holdShowing(bool held);
-  // Keeps a key typed into the view while a paste lands, or while keys kept
-  // before it still wait: true when it was kept.
+  // Keeps a key typed into the view, or a window command chosen, while a
+  // paste is under way (pasteUnderWay()): true when it was kept, to act in
+  // its turn.
   bool holdKey(const QKeyEvent& key);
+  bool holdCommand(WaitingCommand command);
 
   // ---- blocks (BlockPasting.cpp) ----
   // False when the paste was refused for its size (the notice says so).
@@ -281,8 +302,10 @@ private:
   // The view editable again, as the editor allows; the keys kept meanwhile
   // are typed on the next turn, after the paste is stored.
   void endLanding(BlockEditorCoordinator& editor);
-  // The kept keys typed in order, until none is left or another paste lands.
-  void typeHeldKeys();
+  void editableAgain(const BlockEditorCoordinator& editor);
+  // The kept keys typed and commands run in order, until none is left or
+  // another paste is under way; `leaving`: as finishLanding() says.
+  void typeHeldKeys(bool leaving = false);
   // The pasted blocks between a large paste's first and last ones, which
   // meet no text around the selection: rendered and read back a part per
   // step before the paste shows (what reading the whole pasted text back
@@ -306,7 +329,11 @@ private:
                     std::size_t middleAt = 0);
 
   void readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer);
-  void land(quint64 reading, PasteReading read);
+  // The reading handed from the worker, which leaving may wait for.
+  struct ReadingHandoff;
+  void land(quint64 reading);
+  // Waits for the reading under way and lands it, or leaves it out.
+  void landReadingNow();
   // The paste command from its content step on, with the reading (made
   // when first asked for).
   void pasteReading(const QMimeData& source, const std::function<PasteReading()>& read);
@@ -319,6 +346,12 @@ private:
   std::optional<quint64> reading_;
   std::unique_ptr<QMimeData> readingSource_;
   ContentRef readingRef_;
+  std::shared_ptr<ReadingHandoff> handoff_;
+  // Where the paste being read goes, and what the editor showed then.
+  TextRange readingSelection_;
+  std::vector<Block> readingShown_;
+  std::function<void()> readingGate_;
+  std::chrono::milliseconds readingWait_ = kLongestWaitForReading;
   std::unique_ptr<TaskQueue> reader_;
   // The undo label of the paste under way when it may land in steps; none
   // when it is part of another edit.
@@ -329,10 +362,12 @@ private:
   std::optional<Landing> landing_;
   // The paste under way lands whole now, its library step included.
   bool finishing_ = false;
-  // Keys typed while a paste landed, in order, and whether they are being
-  // typed now.
-  std::deque<std::unique_ptr<QKeyEvent>> heldKeys_;
+  // Keys typed and commands chosen while a paste was under way, in order,
+  // and whether they are being typed now. Once a command among them has
+  // run, the keys after it go where the keyboard is.
+  InputBehindPaste waiting_;
   bool typingHeldKeys_ = false;
+  bool keysFollowKeyboard_ = false;
   // The steps of a paste stored whole wait (holdShowing()); one was put off.
   bool showingHeld_ = false;
   bool showingPutOff_ = false;

@@ -9,18 +9,25 @@
 #include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 
+#include "core/foundation/NextTurn.h"
 #include "core/interchange/ClipboardBlocks.h"
 #include "core/storage/TaskQueue.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMimeData>
 #include <QPointer>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace velmora {
 
 namespace {
+
+Q_LOGGING_CATEGORY(pasteDispatchLog, "velmora.editor", QtWarningMsg)
 
 const QMimeData emptyPasteData;
 
@@ -83,7 +90,14 @@ void EditorClipboard::collapseCrossCellSelection() {
   if (input().tablesAndCode().hasCrossCellSelection()) input().tablesAndCode().clearTableSelection();
 }
 
-EditorClipboard::~EditorClipboard() = default;
+EditorClipboard::~EditorClipboard() {
+  // What came after a command that took the writing away still acts, where
+  // the keyboard is.
+  if (keysFollowKeyboard_ && !waiting_.empty()) {
+    auto after = std::make_shared<std::deque<WaitingInput>>(waiting_.takeAll());
+    onNextTurn(QCoreApplication::instance(), [after] { deliverWhereTheKeyboardIs(std::move(*after)); });
+  }
+}
 
 void EditorClipboard::paste() {
   paste(clipboardData());
@@ -100,9 +114,6 @@ void EditorClipboard::paste(const QMimeData& source) {
     readOnWorker(keptCopy(source, offer), std::move(offer));
     return;
   }
-  // A paste made now supersedes one still being read.
-  reading_.reset();
-  readingSource_.reset();
   const bool ownEdit = editor && !editor->batching;
   const std::optional<QString> before =
       std::exchange(steppedLabel_, ownEdit ? std::optional(ClipboardLabels::kPaste) : std::nullopt);
@@ -110,37 +121,96 @@ void EditorClipboard::paste(const QMimeData& source) {
   steppedLabel_ = before;
 }
 
+struct EditorClipboard::ReadingHandoff {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::optional<PasteReading> read;
+};
+
 void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer) {
+  BlockEditorCoordinator& editor = *owner();
   const quint64 reading = ++pastes_;
   reading_ = reading;
   readingSource_ = std::move(source);
-  readingRef_ = owner()->ref();
+  readingRef_ = editor.ref();
+  readingSelection_ = editor.selectedRange();
+  readingShown_ = editor.lastBlocks();
+  handoff_ = std::make_shared<ReadingHandoff>();
+  // Nothing changes the writing until the paste is in it: what is typed or
+  // chosen meanwhile waits for it.
+  view_.setReadOnly(true);
+  qCInfo(pasteDispatchLog, "a paste is read on a worker");
   if (!reader_) reader_ = std::make_unique<TaskQueue>(1);
   // Only values cross: the reading goes back to the GUI thread, to this
-  // editor if it is still there.
+  // editor if it is still there (or to leaving, which may wait for it).
   QPointer<BlockTextView> view(&view_);
-  reader_->post([view, reading, offer = std::move(offer)] {
-    auto read = std::make_shared<PasteReading>(readPaste(offer));
+  reader_->post([view, reading, offer = std::move(offer), handoff = handoff_, gate = readingGate_] {
+    if (gate) gate();
+    PasteReading read = readPaste(offer);
+    {
+      const std::lock_guard lock(handoff->mutex);
+      handoff->read = std::move(read);
+    }
+    handoff->ready.notify_all();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [view, reading, read = std::move(read)] {
-          if (view) view->clipboard().land(reading, std::move(*read));
+        [view, reading] {
+          if (view) view->clipboard().land(reading);
         },
         Qt::QueuedConnection);
   });
 }
 
-void EditorClipboard::land(quint64 reading, PasteReading read) {
-  // A later paste, another writing shown or an editor that may no longer
-  // change it: this one is dropped.
+void EditorClipboard::land(quint64 reading) {
   if (reading != reading_) return;
+  std::optional<PasteReading> read;
+  {
+    const std::lock_guard lock(handoff_->mutex);
+    read = std::move(handoff_->read);
+  }
   reading_.reset();
+  handoff_.reset();
   const std::unique_ptr<QMimeData> source = std::move(readingSource_);
-  const BlockEditorCoordinator* editor = owner();
-  if (!editor || editor->ref() != readingRef_ || !editable()) return;
+  const std::vector<Block> shown = std::exchange(readingShown_, {});
+  BlockEditorCoordinator* editor = owner();
+  if (editor) editableAgain(*editor);
+  // Another writing shown (the keys typed went with the one they were typed
+  // into), or an editor that may no longer change it: the paste is dropped.
+  if (!editor || editor->ref() != readingRef_ || !editable() || !read) {
+    if (!editor || editor->ref() != readingRef_) waiting_.dropKeys();
+    if (!finishing_ && !waiting_.empty()) onNextTurn(&view_, [this] { typeHeldKeys(); });
+    return;
+  }
+  // Where the selection stood when the paste was made, unless the writing
+  // changed meanwhile (another device): then where it stands now.
+  if (editor->lastBlocks() == shown) editor->setSelectedRange(readingSelection_);
   const std::optional<QString> before = std::exchange(steppedLabel_, ClipboardLabels::kPaste);
-  pasteReading(*source, [&] { return std::move(read); });
+  pasteReading(*source, [&] { return std::move(*read); });
   steppedLabel_ = before;
+  if (!finishing_ && !landing_ && !reading_ && !waiting_.empty()) onNextTurn(&view_, [this] { typeHeldKeys(); });
+}
+
+void EditorClipboard::landReadingNow() {
+  const quint64 reading = *reading_;
+  const std::shared_ptr<ReadingHandoff> handoff = handoff_;
+  bool ready = false;
+  {
+    std::unique_lock lock(handoff->mutex);
+    ready = handoff->ready.wait_for(lock, readingWait_, [&] { return handoff->read.has_value(); });
+  }
+  if (ready) {
+    const bool finishing = std::exchange(finishing_, true);
+    land(reading);
+    finishing_ = finishing;
+    return;
+  }
+  qCWarning(pasteDispatchLog, "a paste still being read when its writing closed was left out");
+  reading_.reset();
+  handoff_.reset();
+  readingSource_.reset();
+  readingShown_.clear();
+  if (BlockEditorCoordinator* editor = owner()) editableAgain(*editor);
+  setNotice(ClipboardNotices::kPasteLeftOut);
 }
 
 void EditorClipboard::pasteReading(const QMimeData& source, const std::function<PasteReading()>& read) {

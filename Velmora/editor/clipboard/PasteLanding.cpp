@@ -22,7 +22,7 @@
 #include "core/model/Availability.h"
 #include "core/storage/TaskQueue.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -67,7 +67,7 @@ void EditorClipboard::landNextStep(quint64 id) {
     // with it, stored only if it was stored whole; nor are the keys typed
     // into it.
     landing_.reset();
-    heldKeys_.clear();
+    waiting_.dropKeys();
     if (editor) endLanding(*editor);
     return;
   }
@@ -155,9 +155,14 @@ void EditorClipboard::storeLanded(quint64 id, std::optional<PreparedWriting> pre
 }
 
 void EditorClipboard::finishLanding() {
+  // Leaving drops nothing a person pasted: a reading is waited for.
+  if (reading_) {
+    qCInfo(pasteLandingLog, "a paste still being read is waited for");
+    landReadingNow();
+  }
   // Laying out the rest could take seconds, longer than a quit may: a paste
   // of blocks is stored as it will show, and goes on showing in steps.
-  if (landing_ && heldKeys_.empty()) {
+  if (landing_ && waiting_.empty()) {
     if (landing_->storedWhole) return;
     BlockEditorCoordinator* editor = owner();
     if (editor && editor->ref() == landing_->ref && storeWholeNow(*editor)) {
@@ -172,7 +177,7 @@ void EditorClipboard::finishLanding() {
   for (const quint64 id = landing_ ? landing_->id : 0; landing_ && landing_->id == id;) landNextStep(id);
   finishing_ = finishing;
   // What was typed meanwhile is stored with it.
-  typeHeldKeys();
+  typeHeldKeys(true);
 }
 
 bool EditorClipboard::storeWholeNow(BlockEditorCoordinator& editor) {
@@ -206,8 +211,12 @@ void EditorClipboard::endStoredLanding(BlockEditorCoordinator& editor) {
 
 void EditorClipboard::endLanding(BlockEditorCoordinator& editor) {
   editor.landingInSteps = false;
+  editableAgain(editor);
+  if (!waiting_.empty() && !finishing_) onNextTurn(&view_, [this] { typeHeldKeys(); });
+}
+
+void EditorClipboard::editableAgain(const BlockEditorCoordinator& editor) {
   view_.setReadOnly(editor.store().readOnly() || editor.showsPart());
-  if (!heldKeys_.empty() && !finishing_) onNextTurn(&view_, [this] { typeHeldKeys(); });
 }
 
 void EditorClipboard::holdShowing(bool held) {
@@ -217,22 +226,59 @@ void EditorClipboard::holdShowing(bool held) {
 }
 
 bool EditorClipboard::holdKey(const QKeyEvent& key) {
-  if (typingHeldKeys_ || (!landing_ && heldKeys_.empty())) return false;
-  heldKeys_.emplace_back(key.clone());
+  if (typingHeldKeys_ || !pasteUnderWay()) return false;
+  waiting_.keep(key);
   return true;
 }
 
-void EditorClipboard::typeHeldKeys() {
-  if (typingHeldKeys_ || landing_ || heldKeys_.empty()) return;
-  qCInfo(pasteLandingLog, "%zu keys typed while a paste landed are typed now", heldKeys_.size());
+bool EditorClipboard::holdCommand(WaitingCommand command) {
+  if (typingHeldKeys_ || !pasteUnderWay()) return false;
+  waiting_.keep(std::move(command));
+  return true;
+}
+
+void EditorClipboard::typeHeldKeys(bool leaving) {
+  if (typingHeldKeys_ || reading_ || landing_ || waiting_.empty()) return;
+  qCInfo(pasteLandingLog, "%zu keys and commands that came while a paste was under way act now", waiting_.size());
   typingHeldKeys_ = true;
-  // A key that starts another paste landing in steps leaves the rest to wait
-  // for it.
-  while (!landing_ && !heldKeys_.empty()) {
-    const std::unique_ptr<QKeyEvent> key = std::move(heldKeys_.front());
-    heldKeys_.pop_front();
-    view_.typeHeldKey(*key);
+  const QPointer<BlockTextView> alive(&view_);
+  // A key or command that starts another paste leaves the rest to wait for
+  // it.
+  while (!reading_ && !landing_ && !waiting_.empty()) {
+    WaitingInput item = waiting_.takeFirst();
+    if (auto* key = std::get_if<std::unique_ptr<QKeyEvent>>(&item)) {
+      QWidget* keyboard = QApplication::focusWidget();
+      if (keysFollowKeyboard_ && !leaving && keyboard && keyboard != &view_)
+        QApplication::sendEvent(keyboard, key->get());
+      else
+        view_.typeHeldKey(**key);
+      continue;
+    }
+    // Leaving, a command would act on what is being left: it, and what
+    // came after it for where it would have led, are dropped.
+    if (leaving) {
+      qCInfo(pasteLandingLog, "a command and %zu keys and commands after it are dropped on leaving", waiting_.size());
+      waiting_.takeAll();
+      break;
+    }
+    // The command may take the keyboard elsewhere or end this editor.
+    std::deque<WaitingInput> rest = waiting_.takeAll();
+    std::get<WaitingCommand>(item)();
+    if (!alive) {
+      if (!rest.empty()) {
+        auto after = std::make_shared<std::deque<WaitingInput>>(std::move(rest));
+        onNextTurn(QCoreApplication::instance(), [after] { deliverWhereTheKeyboardIs(std::move(*after)); });
+      }
+      return;
+    }
+    waiting_.putBack(std::move(rest));
+    if (waiting_.empty()) continue;
+    // The keyboard moves on the next turn, if it moves.
+    keysFollowKeyboard_ = true;
+    onNextTurn(&view_, [this] { typeHeldKeys(); });
+    break;
   }
+  if (waiting_.empty()) keysFollowKeyboard_ = false;
   typingHeldKeys_ = false;
 }
 

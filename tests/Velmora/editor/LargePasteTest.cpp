@@ -10,12 +10,15 @@
 
 #include "core/interchange/ClipboardDocument.h"
 #include "core/model/ReadableText.h"
+#include "tests/support/WorkerLatch.h"
 
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextFrame>
+
+#include <thread>
 
 namespace velmora::testing {
 namespace {
@@ -174,8 +177,10 @@ TEST(LargePaste, RepeatedPastesNeverBuildAParagraphPastTheLimit) {
 }
 
 // 1.9 MB of Markdown: the paste command returns before reading it, the
-// editor takes typing meanwhile, and the paste lands, read on a worker, as
-// one undo step at the caret of the moment it lands.
+// view read-only meanwhile, and the paste lands, read on a worker, as one
+// undo step where the caret stood when it was made, though a click moved
+// the caret meanwhile; the keys typed meanwhile wait for it and land after
+// it, in order.
 TEST(LargePaste, ALargePasteIsReadOffTheGuiThreadAndLandsAsOneStep) {
   QString markdown;
   const QString words = QStringLiteral("the tide turns at dawn ").repeated(160);
@@ -184,24 +189,36 @@ TEST(LargePaste, ALargePasteIsReadOffTheGuiThreadAndLandsAsOneStep) {
   LiveEditor live({paragraph("A", QStringLiteral("before"))});
   live.open();
   live.caretAt(6);
+  keyClicks(live.view(), QStringLiteral("?"));
+  const std::vector<Block> typed{paragraph("A", QStringLiteral("before?"))};
+  waitUntil([&] { return live.stored() == typed; });
   offer({{"text/markdown", markdown.toUtf8()}});
   live.view()->perform(EditorCommand::paste);
   EXPECT_TRUE(live.view()->clipboard().readingPaste());
-  EXPECT_EQ(live.stored(), (std::vector<Block>{paragraph("A", QStringLiteral("before"))})) << "nothing pasted yet";
+  EXPECT_TRUE(live.view()->isReadOnly());
+  EXPECT_EQ(live.stored(), typed) << "nothing pasted yet";
 
+  live.caretAt(0);
   keyClicks(live.view(), QStringLiteral("!"));
+  keyClick(live.view(), Qt::Key_Return);
+  keyClicks(live.view(), QStringLiteral("."));
+  EXPECT_EQ(live.stored(), typed) << "the keys wait for the paste";
   ASSERT_TRUE(pasteLanded(live));
+  const auto landed = [&] {
+    const std::vector<Block> stored = live.stored();
+    return stored.size() > 100 && stored.back().text == u".";
+  };
+  ASSERT_TRUE(waitUntil(landed));
   const std::vector<Block> stored = live.stored();
-  ASSERT_GT(stored.size(), 100u);
-  EXPECT_EQ(stored.front().text, QStringLiteral("before!"));
+  EXPECT_EQ(stored.front().text, QStringLiteral("before?")) << "pasted where the caret stood at Ctrl+V";
   EXPECT_EQ(stored[1].kind, BlockKind::heading2);
   EXPECT_EQ(stored[1].text, QStringLiteral("Section 0"));
-  EXPECT_EQ(live.steps(), 2u) << "the typing, then the paste";
-  EXPECT_EQ(live.newestStep().label, ClipboardLabels::kPaste);
-  live.store->transactions().undo();
-  const std::vector<Block> undone{paragraph("A", QStringLiteral("before!"))};
-  waitUntil([&] { return live.stored() == undone; });
-  EXPECT_EQ(live.stored(), undone);
+  EXPECT_TRUE(stored[stored.size() - 2].text.endsWith(QStringLiteral("dawn!")));
+  ASSERT_GE(live.steps(), 3u) << "the typing, the paste, the keys after it";
+  EXPECT_EQ(live.history()->undo[1].label, ClipboardLabels::kPaste);
+  for (std::size_t undone = live.steps(); undone > 1; --undone) live.store->transactions().undo();
+  waitUntil([&] { return live.stored() == typed; });
+  EXPECT_EQ(live.stored(), typed);
 }
 
 // A paste adding more text than lays out in one turn of the event loop (a
@@ -441,23 +458,58 @@ TEST(LargePaste, ATableTallerThanTheViewLandsWithoutTheViewNarrowingUnderIt) {
   EXPECT_FALSE(live.view()->verticalScrollBar()->isVisibleTo(live.view())) << "the bar goes with the table";
 }
 
-// A paste still being read is dropped when another paste comes first.
-TEST(LargePaste, APasteStillBeingReadGivesWayToANewerOne) {
+// A paste made while another is still being read waits for it, and pastes
+// what the clipboard holds then.
+TEST(LargePaste, APasteMadeWhileAnotherIsReadWaitsForIt) {
   LiveEditor live({paragraph("A", QString())});
   live.open();
   offer({{"text/plain", QByteArray(300'000, 'l')}});
   live.view()->perform(EditorCommand::paste);
   ASSERT_TRUE(live.view()->clipboard().readingPaste());
-  offer({{"text/plain", "small "}});
-  pasteCommand(live);
-  EXPECT_FALSE(live.view()->clipboard().readingPaste());
-  // The worker reads in order: once a later reading has landed, the first
-  // one has come back too, and was dropped.
-  offer({{"text/plain", QByteArray(200'000, 'm')}});
-  live.caretAt(live.view()->editorText().length());
-  pasteCommand(live);
-  EXPECT_EQ(joined(live.stored()), QStringLiteral("small ") + QString(200'000, u'm'));
+  keyClick(live.view(), Qt::Key_V, {}, Qt::ControlModifier);
+  offer({{"text/plain", "small"}});
+  ASSERT_TRUE(pasteLanded(live));
+  const QString both = QString(300'000, u'l') + QStringLiteral("small");
+  waitUntil([&] { return joined(live.stored()) == both; });
+  EXPECT_EQ(joined(live.stored()), both);
   EXPECT_EQ(live.steps(), 2u);
+}
+
+// The editor committed (it is about to show other writing, or the program
+// to end) while a paste is still read: the reading is waited for and lands
+// whole, the keys typed meanwhile after it; a reading that doesn't come
+// back within the longest wait is left out, and a notice says so.
+TEST(LargePaste, LeavingWhileAPasteIsReadLandsItOrSaysItWasLeftOut) {
+  const QString text(300'000, u'p');
+  for (const bool comesBack : {true, false}) {
+    SCOPED_TRACE(comesBack ? "the reading comes back" : "the reading never comes back");
+    LiveEditor live({paragraph("A", QStringLiteral("start"))});
+    live.open();
+    live.caretAt(5);
+    auto latch = std::make_shared<WorkerLatch>();
+    live.view()->clipboard().holdReadingsWith([latch] { latch->wait(); });
+    if (!comesBack) live.view()->clipboard().setLongestWaitForReading(std::chrono::milliseconds(1));
+    offer({{"text/plain", text.toUtf8()}});
+    live.view()->perform(EditorCommand::paste);
+    ASSERT_TRUE(live.view()->clipboard().readingPaste());
+    keyClicks(live.view(), QStringLiteral("!"));
+    if (comesBack) {
+      std::thread opener([latch] { latch->release(); });
+      live.store->commitOpenEditors();
+      opener.join();
+      EXPECT_EQ(joined(live.stored()), QStringLiteral("start") + text + QStringLiteral("!"));
+      EXPECT_EQ(live.steps(), 2u) << "the paste, the key";
+    } else {
+      live.store->commitOpenEditors();
+      latch->release();
+      EXPECT_EQ(live.store->interface().notice, ClipboardNotices::kPasteLeftOut);
+      EXPECT_FALSE(live.view()->clipboard().pasteUnderWay());
+      EXPECT_FALSE(live.view()->isReadOnly());
+      // The reading that comes back late is dropped.
+      live.settle();
+      EXPECT_EQ(joined(live.stored()), QStringLiteral("start!"));
+    }
+  }
 }
 
 // HTML too deep to read as a tree says so and pastes its words, never its

@@ -960,7 +960,7 @@ TEST_F(ClipboardJourney, KeysTypedWhileALongTableLandsComeAfterItInOrder) {
            blocks[1].text == u"abc" && blocks[2].text == u"def";
   })) << where()
       << describe();
-  if (!said().contains(QStringLiteral("keys typed while a paste landed are typed now")))
+  if (!said().contains(QStringLiteral("that came while a paste was under way act now")))
     skipStep(QStringLiteral("the table had landed before the keys came"));
 
   quitWithKeys();
