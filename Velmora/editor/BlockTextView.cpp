@@ -23,6 +23,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -442,6 +443,14 @@ void BlockTextView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void BlockTextView::mouseReleaseEvent(QMouseEvent* event) {
+  // The primary selection pastes through the clipboard's own way (Qt's
+  // would wait on the program holding it).
+  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+    event->accept();
+    clipboard_->pastePrimarySelection(
+        editorText().textPosition(cursorForPosition(event->position().toPoint()).position()));
+    return;
+  }
   QTextEdit::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton) input_->tableSpans().released();
   input_->mouseRelease(*event);

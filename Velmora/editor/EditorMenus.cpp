@@ -10,8 +10,10 @@
 
 #include "core/interchange/ClipboardBlocks.h"
 
+#include "Velmora/editor/clipboard/OtherProgramsClipboard.h"
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -101,10 +103,14 @@ bool EditorMenus::canPerform(EditorCommand command) const {
   case EditorCommand::copy:
   case EditorCommand::copyAsMarkdown: return selection;
   case EditorCommand::paste: {
+    // Another program is never asked on a key's way: its clipboard is taken
+    // as offering something, and a paste says when it doesn't answer.
+    if (OtherProgramsClipboard::asksAnotherProgram(QClipboard::Clipboard)) return editable;
     const QMimeData* offer = clipboardOffer();
     return editable && offer && EditorClipboard::offersPaste(*offer);
   }
   case EditorCommand::pasteAsPlainText: {
+    if (OtherProgramsClipboard::asksAnotherProgram(QClipboard::Clipboard)) return editable;
     const QMimeData* offer = clipboardOffer();
     return editable && offer && offer->hasFormat(ClipboardTypes::kPlain);
   }

@@ -63,6 +63,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Qt would give a window that shows without a focused widget to the first
+  // control in the tab order (a toolbar button); the view the person left
+  // takes the keyboard back, now or once the window is active.
+  if (const QPointer<QWidget> left = std::exchange(keyboardOnReturn_, nullptr);
+      left && left->isVisible() && left->isEnabled())
+    left->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void MainWindow::hideEvent(QHideEvent* event) {
   saveGeometryNow();
   QMainWindow::hideEvent(event);

@@ -8,6 +8,7 @@
 #include "Velmora/controls/look/ControlPalette.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -33,6 +34,9 @@ public:
   // Hides the window after a close the handler allowed asynchronously (or,
   // called from the handler itself, lets the close under way go on).
   void approveClose();
+  // Where the keyboard goes when the window shows again: where it was when
+  // the close began (leaving took it away to end the editing).
+  void keepKeyboardFor(QWidget* widget) { keyboardOnReturn_ = widget; }
   // Brings the window forward (a second launch, a reminder).
   void bringForward();
   // Writes the frame under kGeometryKey (also done whenever it hides).
@@ -41,12 +45,14 @@ public:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   Preferences& settings_;
   std::function<bool()> closeHandler_;
   bool closeApproved_ = false;
   bool inCloseEvent_ = false;
+  QPointer<QWidget> keyboardOnReturn_;
 };
 
 } // namespace velmora

@@ -202,6 +202,8 @@ public:
     if (shell_.window_) shell_.window_->saveGeometryNow();
     return shell_.preferences_->flush();
   }
+  // Where the keyboard was when the close began, once it went through.
+  QWidget* keyboardLeft() { return std::exchange(focused_, nullptr); }
   void restoreAfterCancel() override {
     // An update that was installing is ready again, to be tried once more.
     if (AppUpdates* updates = shell_.updates_.get(); updates && updates->phase().is(AppUpdatePhase::Kind::installing))
@@ -1159,9 +1161,10 @@ bool ShellApplication::requestClose() {
     store_->saving().finishPendingSave().then(this, [this, generation](bool saved) {
       if (generation != closeGeneration_) return;
       closing_ = false;
-      if (saved && window_)
+      if (saved && window_) {
+        window_->keepKeyboardFor(steps_->keyboardLeft());
         window_->approveClose();
-      else
+      } else
         steps_->restoreAfterCancel();
     });
   });

@@ -38,6 +38,7 @@
 #include "core/model/ContentRef.h"
 #include "core/model/ContentSize.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QSet>
 #include <QString>
@@ -75,6 +76,11 @@ inline const QString kAttachmentsAsLabels =
     QStringLiteral("Attachments were pasted as labels. Files and images aren\u2019t supported yet.");
 // A paste still being read when its writing closed, which didn't come back
 // in time to land (a reading is waited for, never given up lightly).
+// Another program holds the clipboard and didn't answer when asked for it
+// (OtherProgramsClipboard.h), or its answer couldn't be read.
+inline const QString kClipboardNoAnswer =
+    QStringLiteral("Nothing was pasted: the program holding the clipboard didn\u2019t answer.");
+inline const QString kClipboardUnreadable = QStringLiteral("Nothing was pasted: the clipboard couldn\u2019t be read.");
 inline const QString kPasteLeftOut = QStringLiteral(
     "What you pasted last was still being read when its thought closed, and was left out. Paste it again there.");
 // Pastes that would take the thought past what shows at once (ContentSize.h).
@@ -160,9 +166,14 @@ public:
   // wait for it (holdKey(), holdCommand()). It is dropped when the editor
   // may no longer change the same writing; the editor going to other
   // writing, or closing, first lands it (finishLanding()).
+  // Another program's clipboard is always read on the worker, through a
+  // process of our own (OtherProgramsClipboard.h), the paste under way
+  // meanwhile; a holder that doesn't answer ends the paste with a notice.
   static constexpr qsizetype kReadOnWorkerAbove = 100'000;
   void paste();
   void paste(const QMimeData& source);
+  // The primary selection at `position` of the text (a middle click).
+  void pastePrimarySelection(qsizetype position);
   // Whether a paste is being read.
   bool readingPaste() const { return reading_.has_value(); }
   // A paste is being read or lands, or what came after one still waits.
@@ -329,6 +340,11 @@ private:
                     std::size_t middleAt = 0);
 
   void readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer);
+  // Another program's clipboard (or primary selection) read and, unless
+  // the paste is of plain text, its content too.
+  void fetchOnWorker(QClipboard::Mode mode, bool plainText);
+  // The reading state for the paste about to be read.
+  quint64 beginReading();
   // The reading handed from the worker, which leaving may wait for.
   struct ReadingHandoff;
   void land(quint64 reading);
@@ -345,6 +361,7 @@ private:
   quint64 pastes_ = 0;
   std::optional<quint64> reading_;
   std::unique_ptr<QMimeData> readingSource_;
+  bool readingPlainText_ = false;
   ContentRef readingRef_;
   std::shared_ptr<ReadingHandoff> handoff_;
   // Where the paste being read goes, and what the editor showed then.

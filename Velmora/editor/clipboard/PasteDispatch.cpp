@@ -6,6 +6,7 @@
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockReplacement.h"
 #include "Velmora/editor/TableCommands.h"
+#include "Velmora/editor/clipboard/OtherProgramsClipboard.h"
 #include "Velmora/editor/input/EditorInput.h"
 #include "Velmora/store/AppStore.h"
 
@@ -100,7 +101,19 @@ EditorClipboard::~EditorClipboard() {
 }
 
 void EditorClipboard::paste() {
+  // Never waiting on another program: it is asked from the worker.
+  const BlockEditorCoordinator* editor = owner();
+  if (editable() && editor && !editor->batching && OtherProgramsClipboard::asksAnotherProgram(QClipboard::Clipboard))
+    return fetchOnWorker(QClipboard::Clipboard, false);
   paste(clipboardData());
+}
+
+void EditorClipboard::pastePrimarySelection(qsizetype position) {
+  if (!editable() || !owner()) return;
+  owner()->setSelectedRange({std::clamp<qsizetype>(position, 0, view_.editorText().length()), 0});
+  if (OtherProgramsClipboard::asksAnotherProgram(QClipboard::Selection))
+    return fetchOnWorker(QClipboard::Selection, false);
+  if (const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection)) paste(*data);
 }
 
 void EditorClipboard::paste(const QMimeData& source) {
@@ -124,14 +137,16 @@ void EditorClipboard::paste(const QMimeData& source) {
 struct EditorClipboard::ReadingHandoff {
   std::mutex mutex;
   std::condition_variable ready;
+  bool done = false;
   std::optional<PasteReading> read;
+  // What another program's clipboard gave, or why it gave nothing.
+  std::optional<ClipboardContents> fetched;
+  std::optional<OtherProgramsClipboard::Failure> failure;
 };
 
-void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer) {
+quint64 EditorClipboard::beginReading() {
   BlockEditorCoordinator& editor = *owner();
-  const quint64 reading = ++pastes_;
-  reading_ = reading;
-  readingSource_ = std::move(source);
+  reading_ = ++pastes_;
   readingRef_ = editor.ref();
   readingSelection_ = editor.selectedRange();
   readingShown_ = editor.lastBlocks();
@@ -139,10 +154,15 @@ void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer
   // Nothing changes the writing until the paste is in it: what is typed or
   // chosen meanwhile waits for it.
   view_.setReadOnly(true);
-  qCInfo(pasteDispatchLog, "a paste is read on a worker");
   if (!reader_) reader_ = std::make_unique<TaskQueue>(1);
-  // Only values cross: the reading goes back to the GUI thread, to this
-  // editor if it is still there (or to leaving, which may wait for it).
+  return *reading_;
+}
+
+void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer) {
+  const quint64 reading = beginReading();
+  readingSource_ = std::move(source);
+  readingPlainText_ = false;
+  qCInfo(pasteDispatchLog, "a paste is read on a worker");
   QPointer<BlockTextView> view(&view_);
   reader_->post([view, reading, offer = std::move(offer), handoff = handoff_, gate = readingGate_] {
     if (gate) gate();
@@ -150,6 +170,40 @@ void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer
     {
       const std::lock_guard lock(handoff->mutex);
       handoff->read = std::move(read);
+      handoff->done = true;
+    }
+    handoff->ready.notify_all();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [view, reading] {
+          if (view) view->clipboard().land(reading);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void EditorClipboard::fetchOnWorker(QClipboard::Mode mode, bool plainText) {
+  const quint64 reading = beginReading();
+  readingSource_.reset();
+  readingPlainText_ = plainText;
+  qCInfo(pasteDispatchLog, "another program's clipboard is read on a worker");
+  QPointer<BlockTextView> view(&view_);
+  reader_->post([view, reading, mode, plainText, handoff = handoff_, gate = readingGate_] {
+    if (gate) gate();
+    std::expected<ClipboardContents, OtherProgramsClipboard::Failure> fetched = OtherProgramsClipboard::read(mode);
+    std::optional<PasteReading> read;
+    if (fetched && !plainText) {
+      const std::unique_ptr<QMimeData> data = OtherProgramsClipboard::mimeDataOf(*fetched);
+      read = readPaste(PasteOffer::of(*data));
+    }
+    {
+      const std::lock_guard lock(handoff->mutex);
+      if (fetched)
+        handoff->fetched = std::move(*fetched);
+      else
+        handoff->failure = fetched.error();
+      handoff->read = std::move(read);
+      handoff->done = true;
     }
     handoff->ready.notify_all();
     QMetaObject::invokeMethod(
@@ -164,30 +218,47 @@ void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer
 void EditorClipboard::land(quint64 reading) {
   if (reading != reading_) return;
   std::optional<PasteReading> read;
+  std::optional<ClipboardContents> fetched;
+  std::optional<OtherProgramsClipboard::Failure> failure;
   {
     const std::lock_guard lock(handoff_->mutex);
     read = std::move(handoff_->read);
+    fetched = std::move(handoff_->fetched);
+    failure = handoff_->failure;
   }
   reading_.reset();
   handoff_.reset();
-  const std::unique_ptr<QMimeData> source = std::move(readingSource_);
+  std::unique_ptr<QMimeData> source =
+      fetched ? OtherProgramsClipboard::mimeDataOf(*fetched) : std::move(readingSource_);
   const std::vector<Block> shown = std::exchange(readingShown_, {});
   BlockEditorCoordinator* editor = owner();
   if (editor) editableAgain(*editor);
+  const auto typeWhatWaits = [this] {
+    if (!finishing_ && !landing_ && !reading_ && !waiting_.empty()) onNextTurn(&view_, [this] { typeHeldKeys(); });
+  };
+  if (failure) {
+    qCWarning(pasteDispatchLog, "another program's clipboard didn't answer");
+    setNotice(*failure == OtherProgramsClipboard::Failure::noAnswer ? ClipboardNotices::kClipboardNoAnswer
+                                                                    : ClipboardNotices::kClipboardUnreadable);
+    return typeWhatWaits();
+  }
   // Another writing shown (the keys typed went with the one they were typed
   // into), or an editor that may no longer change it: the paste is dropped.
-  if (!editor || editor->ref() != readingRef_ || !editable() || !read) {
+  if (!editor || editor->ref() != readingRef_ || !editable() || !source || (!read && !readingPlainText_)) {
     if (!editor || editor->ref() != readingRef_) waiting_.dropKeys();
-    if (!finishing_ && !waiting_.empty()) onNextTurn(&view_, [this] { typeHeldKeys(); });
-    return;
+    return typeWhatWaits();
   }
   // Where the selection stood when the paste was made, unless the writing
   // changed meanwhile (another device): then where it stands now.
   if (editor->lastBlocks() == shown) editor->setSelectedRange(readingSelection_);
-  const std::optional<QString> before = std::exchange(steppedLabel_, ClipboardLabels::kPaste);
-  pasteReading(*source, [&] { return std::move(*read); });
-  steppedLabel_ = before;
-  if (!finishing_ && !landing_ && !reading_ && !waiting_.empty()) onNextTurn(&view_, [this] { typeHeldKeys(); });
+  if (readingPlainText_) {
+    pasteAsPlainText(*source);
+  } else {
+    const std::optional<QString> before = std::exchange(steppedLabel_, ClipboardLabels::kPaste);
+    pasteReading(*source, [&] { return std::move(*read); });
+    steppedLabel_ = before;
+  }
+  typeWhatWaits();
 }
 
 void EditorClipboard::landReadingNow() {
@@ -196,7 +267,7 @@ void EditorClipboard::landReadingNow() {
   bool ready = false;
   {
     std::unique_lock lock(handoff->mutex);
-    ready = handoff->ready.wait_for(lock, readingWait_, [&] { return handoff->read.has_value(); });
+    ready = handoff->ready.wait_for(lock, readingWait_, [&] { return handoff->done; });
   }
   if (ready) {
     const bool finishing = std::exchange(finishing_, true);
@@ -280,6 +351,9 @@ bool EditorClipboard::pasteContent(PasteReading read) {
 }
 
 void EditorClipboard::pasteAsPlainText() {
+  const BlockEditorCoordinator* editor = owner();
+  if (editable() && editor && !editor->batching && OtherProgramsClipboard::asksAnotherProgram(QClipboard::Clipboard))
+    return fetchOnWorker(QClipboard::Clipboard, true);
   pasteAsPlainText(clipboardData());
 }
 

@@ -2,10 +2,14 @@
 
 #include "Velmora/editor/input/EditorInput.h"
 
+#include "Velmora/editor/clipboard/EditorClipboard.h"
+
 #include "Velmora/editor/BlockEditorCoordinator.h"
 #include "Velmora/editor/BlockTextView.h"
 #include "Velmora/editor/document/TableParts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QTextBlock>
@@ -115,6 +119,10 @@ void TableSpanSelection::select(qsizetype from, qsizetype to, std::optional<Text
   view_.keepSelectedTextRange(range);
   span_ = Span{from, range, cursor.position()};
   view_.viewport()->update();
+  // As any selection of the writing, it is the X primary selection (Qt
+  // sees none on the cursor).
+  if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection())
+    clipboard->setMimeData(EditorClipboard::deferredCopy(view_), QClipboard::Selection);
 }
 
 bool TableSpanSelection::selectAcrossParts(TextRange range) {

@@ -847,9 +847,15 @@ TEST_F(LongTableCopyJourney, ACopyAcrossALongTablesPartsPastesNoEmptyTable) {
   for (int done = 0; done < 64; done += 16) ASSERT_TRUE(keys(QStringList(16, QStringLiteral("Down"))));
   ASSERT_TRUE(keys({QStringLiteral("End"), QStringLiteral("shift+Down"), QStringLiteral("shift+Down"),
                     QStringLiteral("shift+Down")}));
+  // The selection is the X primary selection (a middle click elsewhere
+  // pastes it), as a short table's is.
+  const std::optional<QByteArray> primary = display.run(
+      QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary"),
+                                QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
   const std::optional<ClipboardCopy> acrossTheJoint = copyWithKeys();
   ASSERT_TRUE(acrossTheJoint) << where() << describe();
   ASSERT_EQ(copyFaults(*acrossTheJoint), "") << where();
+  EXPECT_EQ(primary.value_or(QByteArray()), acrossTheJoint->plain.toUtf8()) << "the primary selection is the copy";
   const auto holdsRow = [&](const ClipboardCopy& copy, const QString& cell) {
     return std::ranges::any_of(copy.blocks, [&](const Block& block) {
       return std::ranges::any_of(block.cells,

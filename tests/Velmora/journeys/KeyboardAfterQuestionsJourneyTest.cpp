@@ -509,5 +509,56 @@ TEST_F(DesktopJourney, AfterAWorkspaceRenameTheKeysAreOnTheCanvas) {
   quitWithKeys();
 }
 
+// Ctrl+W hides the window and the program stays; a second launch shows it
+// again: the keyboard is where it was when the window hid, in the writing
+// and on a canvas, never on a toolbar button.
+TEST_F(DesktopJourney, AfterCtrlWAndASecondLaunchTheKeyboardIsWhereItWas) {
+  writeCanvasLibrary();
+  ASSERT_TRUE(step(QStringLiteral("the program opens the saved workspace's canvas")));
+  launchProgram();
+  ASSERT_TRUE(waitUntilShows(QStringLiteral("Canvas W \"Coast\""))) << where() << describe();
+  const QString onTheCanvas = QStringLiteral("keyboard at (velmora::)?WorkspaceCanvas .*");
+  // A click on the canvas clear of its cards gives it the keyboard.
+  const std::optional<QPoint> origin = windowOrigin();
+  ASSERT_TRUE(origin) << where();
+  ASSERT_TRUE(clickAt(*origin + QPoint(1000, 150)));
+  ASSERT_TRUE(waitForLog(onTheCanvas)) << where() << ": keyboard at " << keyboardAt().toStdString();
+
+  const auto hideAndShowAgain = [&] {
+    listenFromNow();
+    if (!key(QStringLiteral("ctrl+w")) || !waitUntil([&] { return !windowOrigin(); })) return false;
+    listenFromNow();
+    QProcess second;
+    second.setProcessEnvironment(program->processEnvironment());
+    second.start(program->program(), program->arguments());
+    return second.waitForFinished(journeyPatience()) && second.exitCode() == 0 &&
+           waitUntil([&] { return windowOrigin().has_value(); });
+  };
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+W, a second launch: the keyboard on the canvas")));
+  ASSERT_TRUE(hideAndShowAgain()) << where() << describe();
+  ASSERT_TRUE(waitForLog(onTheCanvas)) << where() << ": keyboard at " << keyboardAt().toStdString();
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+N, \"abc\"; Ctrl+W, a second launch; \"def\"")));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+n")));
+  ASSERT_TRUE(waitForEditorKeyboard()) << where() << describe();
+  const std::optional<QString> thought = shownThought();
+  ASSERT_TRUE(thought && type(QStringLiteral("abc")));
+  const auto typed = [&](const QString& text) {
+    return waitForSaved([&](const Archive& saved) {
+      const std::vector<Block> blocks = content(saved.collection, ContentRef::thought(*thought));
+      return !blocks.empty() && blocks.front().text == text;
+    });
+  };
+  ASSERT_TRUE(typed(QStringLiteral("abc"))) << where() << savedBlocks() << describe();
+  ASSERT_TRUE(hideAndShowAgain()) << where() << describe();
+  ASSERT_TRUE(waitForLog(kInTheWriting)) << where() << ": keyboard at " << keyboardAt().toStdString();
+  ASSERT_TRUE(type(QStringLiteral("def")));
+  ASSERT_TRUE(typed(QStringLiteral("abcdef"))) << where() << savedBlocks() << describe();
+  EXPECT_FALSE(keyboardAt().contains(QStringLiteral("ControlButton"))) << where();
+  EXPECT_TRUE(running()) << describe();
+  quitWithKeys();
+}
+
 } // namespace
 } // namespace velmora::testing

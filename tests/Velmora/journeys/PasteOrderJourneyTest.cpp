@@ -177,7 +177,8 @@ TEST_F(PasteOrderJourney, WhatComesAfterCtrlVActsAfterThePasteAndNothingPastedIs
   ASSERT_TRUE(offerClipboard(QStringLiteral("text/html"), html));
   listenFromNow();
   ASSERT_TRUE(key(QStringLiteral("ctrl+v"))) << where();
-  ASSERT_TRUE(waitForLog(QStringLiteral("a paste is read on a worker"))) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("(a paste|another program's clipboard) is read on a worker")))
+      << where() << describe();
   bool ended = false;
   endBy(QStringLiteral("SIGTERM while the paste is read: the program ends"), [&] {
     program->terminate();
