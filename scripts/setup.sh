@@ -9,7 +9,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config ccache lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
   libgl-dev libxkbcommon-dev
-  libsqlite3-dev libsimdjson-dev libicu-dev
+  libsqlite3-dev libsimdjson-dev libicu-dev libidn2-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libgumbo-dev libzip-dev libssl-dev publicsuffix
   qtkeychain-qt6-dev libmozjs-102-dev libenchant-2-dev hunspell-en-us
   libgtest-dev libgmock-dev libbenchmark-dev

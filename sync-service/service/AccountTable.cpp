@@ -1,5 +1,7 @@
 #include "sync-service/service/AccountTable.h"
 
+#include "sync-service/service/EmailAddress.h"
+
 #include <QUuid>
 
 namespace velmora::service {
@@ -51,6 +53,27 @@ Stored<AccountRecord> AccountTable::add(const QString& email, std::int64_t nowMs
   return account;
 }
 
+Stored<void> AccountTable::foldEmails() {
+  std::vector<std::pair<QString, QString>> refolded; // id, address
+  auto all = db_.prepare("SELECT id, email FROM accounts");
+  if (!all) return std::unexpected(all.error());
+  for (;;) {
+    auto row = all->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) break;
+    const std::optional<EmailAddress> read = readEmailAddress(all->text(1));
+    if (read && read->account != all->text(1)) refolded.push_back({all->text(0), read->account});
+  }
+  for (const auto& [id, email] : refolded) {
+    auto s = db_.prepare("UPDATE accounts SET email = ?2 WHERE id = ?1 AND NOT EXISTS "
+                         "(SELECT 1 FROM accounts WHERE email = ?2)");
+    if (!s) return std::unexpected(s.error());
+    s->bind(1, id).bind(2, email);
+    if (auto ran = s->run(); !ran) return std::unexpected(ran.error());
+  }
+  return {};
+}
+
 Stored<std::vector<DeviceRecord>> AccountTable::devices(const QString& accountID) {
   auto s = db_.prepare("SELECT id, account, name, created FROM devices WHERE account = ?1 ORDER BY created, id");
   if (!s) return std::unexpected(s.error());
@@ -87,6 +110,27 @@ Stored<std::optional<QString>> AccountTable::removeDevice(const QString& account
   const std::optional<QString> name = *removed ? std::optional(s->text(0)) : std::nullopt;
   if (auto rest = s->run(); !rest) return std::unexpected(rest.error());
   return name;
+}
+
+Stored<void> AccountTable::rememberNetwork(const QString& mailbox, const QString& network, std::int64_t atMs) {
+  auto s = db_.prepare("INSERT OR REPLACE INTO inbox_networks (mailbox, network, at) VALUES (?1, ?2, ?3)");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, mailbox).bind(2, network).bind(3, atMs);
+  return s->run();
+}
+
+Stored<bool> AccountTable::knowsNetwork(const QString& mailbox, const QString& network, std::int64_t sinceMs) {
+  auto s = db_.prepare("SELECT 1 FROM inbox_networks WHERE mailbox = ?1 AND network = ?2 AND at > ?3");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, mailbox).bind(2, network).bind(3, sinceMs);
+  return s->step();
+}
+
+Stored<void> AccountTable::forgetNetworksBefore(std::int64_t atMs) {
+  auto s = db_.prepare("DELETE FROM inbox_networks WHERE at <= ?1");
+  if (!s) return std::unexpected(s.error());
+  s->bind(1, atMs);
+  return s->run();
 }
 
 } // namespace velmora::service

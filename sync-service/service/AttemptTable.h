@@ -1,10 +1,13 @@
 #pragma once
-// Sign-in attempts in the service's database, and when codes were sent to
-// each address from which source. An attempt keeps digests only: of the
-// proof that authorises its later steps, of the device secret that becomes
-// the device's token, and of the e-mail code it is waiting for; and the
-// source that started it, so the service can tell whose attempts fill it.
+// Sign-in attempts in the service's database, when codes were sent to each
+// inbox for which source and network from which of its shares
+// (InboxShares.h), and when wrong codes were typed at each inbox's codes. An
+// attempt keeps digests only: of the proof that authorises its later steps,
+// of the device secret that becomes the device's token, and of the e-mail
+// code it is waiting for; and the source that started it, so the service
+// can tell whose attempts fill it.
 
+#include "sync-service/service/InboxShares.h"
 #include "sync-service/service/ServiceDatabase.h"
 
 #include <QByteArray>
@@ -24,8 +27,12 @@ struct AttemptRecord {
   QString deviceName;
   std::optional<QString> expectedAccountID;
   std::int64_t expiresMs = 0;
-  // The address a code went to, when, the code's digest and its end.
+  // The address a code went to (as its account knows it, and its inbox:
+  // EmailAddress.h), the inbox's share it was drawn from, when, the code's
+  // digest and its end.
   std::optional<QString> email;
+  std::optional<QString> mailbox;
+  InboxShare share = InboxShare::strangers;
   std::int64_t codeSentMs = 0;
   QByteArray codeDigest;
   std::int64_t codeExpiresMs = 0;
@@ -36,13 +43,6 @@ struct AttemptRecord {
   QString source;
 };
 
-// The codes sent to one inbox within a window, oldest first: all of
-// them, whoever asked, and those one source asked for.
-struct AddressSends {
-  std::vector<std::int64_t> all;
-  std::vector<std::int64_t> mine;
-};
-
 class AttemptTable {
 public:
   explicit AttemptTable(ServiceDatabase& db) : db_(db) {}
@@ -50,8 +50,8 @@ public:
   Stored<void> put(const AttemptRecord& attempt);
   Stored<std::optional<AttemptRecord>> find(const QString& id);
   Stored<void> remove(const QString& id);
-  // Drops the attempts that expired by `nowMs` and the send times older than
-  // a day; returns how many attempts live on.
+  // Drops the attempts that expired by `nowMs`, and the send and wrong code
+  // times older than a day; returns how many attempts live on.
   Stored<std::int64_t> purge(std::int64_t nowMs);
   // The attempt that gives way for one more when the service holds all it
   // may: the oldest of the network holding the most when it holds more
@@ -63,10 +63,14 @@ public:
   };
   Stored<GivingWay> givingWay(std::int64_t expiringBy);
 
-  // The codes sent to the inbox (EmailAddress::mailbox) since `sinceMs`,
-  // and those `source` asked for.
-  Stored<AddressSends> sendsTo(const QString& mailbox, const QString& source, std::int64_t sinceMs);
-  Stored<void> recordSend(const QString& mailbox, const QString& source, std::int64_t atMs);
+  // What the inbox's share (EmailAddress::mailbox) has had since `sinceMs`:
+  // its codes sent, those to `network`, the wrong codes typed at them, and
+  // its codes still waiting at `nowMs`.
+  Stored<ShareLedger> ledger(const QString& mailbox, InboxShare share, const QString& network, std::int64_t sinceMs,
+                             std::int64_t nowMs);
+  Stored<void> recordSend(const QString& mailbox, const QString& source, const QString& network, InboxShare share,
+                          std::int64_t atMs);
+  Stored<void> recordWrongCode(const QString& mailbox, InboxShare share, std::int64_t atMs);
   Stored<void> forgetSend(const QString& mailbox, std::int64_t atMs);
   // Each code sent since `sinceMs`, oldest first: who asked for it, and when.
   Stored<void> forEachSendSince(std::int64_t sinceMs,

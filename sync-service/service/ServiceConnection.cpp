@@ -175,9 +175,7 @@ void ServiceConnection::planRequest(HttpRequestHead head) {
     // Behind the proxy: the connection now counts for this client.
     if (renamed && !renamed(counted_, source)) {
       keepAlive_ = false;
-      return refuse(
-          ServiceReply::error(429, QStringLiteral("Too many connections come from here. Try again in a moment.")),
-          true);
+      return refuse(ServiceReply::error(429, tooManyConnectionsSentence()), true);
     }
     counted_ = source;
   }

@@ -72,6 +72,11 @@ struct ConnectionLimits {
   // the proxy beside it, and a modest bound on what a client that never
   // reads leaves in the kernel.
   int sendBuffer = 64 * 1024;
+  // Its receive buffer, likewise: requests and bodies a connection isn't
+  // reading yet wait there (a client that sends and never reads would
+  // otherwise have the kernel grow it to megabytes). Bodies still arrive
+  // about as fast as with the kernel's own tuning.
+  int receiveBuffer = 32 * 1024;
   HttpLimits http;
 };
 
@@ -110,6 +115,11 @@ public:
   std::optional<std::chrono::steady_clock::time_point> waitingSince() const;
   // Closes it now (its answers unsent), for a connection from a lighter source.
   void drop() { close(); }
+
+  // What a client holding its share of connections hears (429).
+  static QString tooManyConnectionsSentence() {
+    return QStringLiteral("Too many connections come from here. Try again in a moment.");
+  }
 
   // Told once when the connection is over.
   std::function<void()> ended;

@@ -29,6 +29,13 @@ const char* const kSchema =
     "CREATE INDEX IF NOT EXISTS code_sends_to ON code_sends(email, at);"
     "CREATE TABLE IF NOT EXISTS sign_in_events (kind INTEGER NOT NULL, source TEXT NOT NULL, at INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS sign_in_events_by_time ON sign_in_events(kind, at);"
+    "CREATE TABLE IF NOT EXISTS inbox_guesses (mailbox TEXT NOT NULL, share INTEGER NOT NULL, at INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS inbox_guesses_at ON inbox_guesses(mailbox, share, at);"
+    "CREATE INDEX IF NOT EXISTS inbox_guesses_by_time ON inbox_guesses(at);"
+    "CREATE TABLE IF NOT EXISTS inbox_networks ("
+    "  mailbox TEXT NOT NULL, network TEXT NOT NULL, at INTEGER NOT NULL,"
+    "  PRIMARY KEY (mailbox, network)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS inbox_networks_by_time ON inbox_networks(at);"
     "CREATE TABLE IF NOT EXISTS rows ("
     "  account TEXT NOT NULL, space INTEGER NOT NULL, key TEXT NOT NULL, state TEXT NOT NULL,"
     "  number INTEGER NOT NULL, PRIMARY KEY (account, space, key)) WITHOUT ROWID;"
@@ -128,7 +135,7 @@ Stored<std::unique_ptr<ServiceDatabase>> ServiceDatabase::open(const QString& fi
   for (const char* setting : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"})
     if (auto set = db->exec(setting); !set) return std::unexpected(set.error());
   if (auto made = db->exec(kSchema); !made) return std::unexpected(made.error());
-  if (auto added = db->addSourceColumns(); !added) return std::unexpected(added.error());
+  if (auto added = db->addColumns(); !added) return std::unexpected(added.error());
   return db;
 }
 
@@ -145,20 +152,36 @@ Stored<bool> ServiceDatabase::hasColumn(const char* table, const char* column) {
   return s->step();
 }
 
-Stored<void> ServiceDatabase::addSourceColumns() {
-  // Attempts and sent codes name who asked for them (a database from before
-  // they did counts what it holds as nobody's).
-  for (const char* table : {"attempts", "code_sends"}) {
-    auto has = hasColumn(table, "source");
+Stored<void> ServiceDatabase::addColumns() {
+  // Attempts and sent codes name who asked for them, and the share of the
+  // inbox each code was drawn from (a database from before they did counts
+  // what it holds as nobody's, drawn from the strangers' share).
+  struct Column {
+    const char* table;
+    const char* name;
+    const char* declaration;
+  };
+  static constexpr Column columns[] = {
+      {"attempts", "source", "TEXT NOT NULL DEFAULT ''"},
+      {"code_sends", "source", "TEXT NOT NULL DEFAULT ''"},
+      {"attempts", "mailbox", "TEXT"},
+      {"attempts", "share", "INTEGER NOT NULL DEFAULT 0"},
+      {"code_sends", "network", "TEXT NOT NULL DEFAULT ''"},
+      {"code_sends", "share", "INTEGER NOT NULL DEFAULT 0"},
+  };
+  for (const Column& column : columns) {
+    auto has = hasColumn(column.table, column.name);
     if (!has) return std::unexpected(has.error());
     if (*has) continue;
-    const QByteArray add = QByteArray("ALTER TABLE ") + table + " ADD COLUMN source TEXT NOT NULL DEFAULT ''";
+    const QByteArray add =
+        QByteArray("ALTER TABLE ") + column.table + " ADD COLUMN " + column.name + ' ' + column.declaration;
     if (auto added = exec(add.constData()); !added) return std::unexpected(added.error());
   }
   return exec("CREATE INDEX IF NOT EXISTS attempts_by_source ON attempts(source, expires);"
               "CREATE INDEX IF NOT EXISTS attempts_by_expiry ON attempts(expires);"
               "CREATE INDEX IF NOT EXISTS code_sends_from ON code_sends(email, source, at);"
-              "CREATE INDEX IF NOT EXISTS code_sends_by_time ON code_sends(at);");
+              "CREATE INDEX IF NOT EXISTS code_sends_by_time ON code_sends(at);"
+              "CREATE INDEX IF NOT EXISTS attempts_by_mailbox ON attempts(mailbox, share);");
 }
 
 Stored<void> ServiceDatabase::checkpoint() {

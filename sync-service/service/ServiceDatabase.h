@@ -89,7 +89,7 @@ public:
 private:
   ServiceDatabase() = default;
   Stored<bool> hasColumn(const char* table, const char* column);
-  Stored<void> addSourceColumns();
+  Stored<void> addColumns();
   sqlite3* db_ = nullptr;
 };
 

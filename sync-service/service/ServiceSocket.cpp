@@ -8,21 +8,28 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace velmora::service {
 
 namespace {
 constexpr qsizetype kReadPiece = 64 * 1024;
-constexpr qsizetype kCompactAfter = 1024 * 1024;
+// Pieces handed to the kernel in one call.
+constexpr int kPiecesPerSend = 16;
 // How often a finished connection looks whether its client took the rest.
 constexpr int kAcknowledgedEveryMs = 100;
 } // namespace
 
-ServiceSocket::ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers, int sendBuffer, QObject* parent)
+void setKernelBuffers(int fd, KernelBuffers buffers) {
+  if (buffers.send > 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffers.send, sizeof buffers.send);
+  if (buffers.receive > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffers.receive, sizeof buffers.receive);
+}
+
+ServiceSocket::ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers, KernelBuffers buffers, QObject* parent)
     : QObject(parent), fd_(fd), readLimit_(std::max<qint64>(readLimit, 1)), answers_(answers) {
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-  if (sendBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+  setKernelBuffers(fd_, buffers);
   sockaddr_storage address{};
   socklen_t length = sizeof address;
   if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
@@ -56,16 +63,19 @@ std::optional<std::chrono::steady_clock::time_point> ServiceSocket::owedSince() 
 }
 
 void ServiceSocket::dropOutgoing() {
-  if (answers_) answers_->change(-bytesToWrite());
-  outgoing_ = QByteArray();
-  sent_ = 0;
+  if (answers_) answers_->change(-unsent_);
+  outgoing_.clear();
+  sentOfFirst_ = 0;
+  unsent_ = 0;
 }
 
-void ServiceSocket::write(QByteArrayView bytes) {
+void ServiceSocket::write(QByteArray bytes) {
   if (fd_ < 0 || finishing_ || bytes.isEmpty()) return;
-  if (bytesToWrite() == 0) progressed_ = std::chrono::steady_clock::now();
+  if (unsent_ == 0) progressed_ = std::chrono::steady_clock::now();
   if (answers_) answers_->change(bytes.size());
-  outgoing_.append(bytes);
+  unsent_ += bytes.size();
+  // Kept as it is: appended to one buffer, a 6 MB answer would take the 8 MB its growth rounds to.
+  outgoing_.push_back(std::move(bytes));
   updateNotifiers();
 }
 
@@ -129,30 +139,41 @@ void ServiceSocket::readSome() {
 
 void ServiceSocket::writeSome() {
   if (fd_ < 0) return;
-  while (sent_ < outgoing_.size()) {
-    const ssize_t count =
-        ::send(fd_, outgoing_.constData() + sent_, static_cast<size_t>(outgoing_.size() - sent_), MSG_NOSIGNAL);
-    if (count > 0) {
-      sent_ += count;
-      if (answers_) answers_->change(-count);
+  while (!outgoing_.empty()) {
+    iovec pieces[kPiecesPerSend];
+    int count = 0;
+    for (auto piece = outgoing_.begin(); piece != outgoing_.end() && count < kPiecesPerSend; ++piece, ++count) {
+      const qsizetype skip = count == 0 ? sentOfFirst_ : 0;
+      pieces[count] = {const_cast<char*>(piece->constData() + skip), static_cast<size_t>(piece->size() - skip)};
+    }
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = static_cast<size_t>(count);
+    const ssize_t sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (sent > 0) {
+      // Pieces that went out whole are let go at once.
+      for (qint64 left = sent; left > 0;) {
+        const qint64 rest = outgoing_.front().size() - sentOfFirst_;
+        if (left < rest) {
+          sentOfFirst_ += static_cast<qsizetype>(left);
+          break;
+        }
+        left -= rest;
+        outgoing_.pop_front();
+        sentOfFirst_ = 0;
+      }
+      unsent_ -= sent;
+      if (answers_) answers_->change(-sent);
       progressed_ = std::chrono::steady_clock::now();
       continue;
     }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     return end();
-  }
-  if (sent_ == outgoing_.size()) {
-    outgoing_.clear();
-    sent_ = 0;
-  } else if (sent_ > kCompactAfter) {
-    // A copy, so the memory of what went out is given back too.
-    outgoing_ = QByteArray(outgoing_.constData() + sent_, outgoing_.size() - sent_);
-    sent_ = 0;
   }
   updateNotifiers();
   if (finishing_) {
-    if (bytesToWrite() > 0) return;
+    if (unsent_ > 0) return;
     ::shutdown(fd_, SHUT_WR);
     if (peerFinished_) endWhenAcknowledged();
     return;

@@ -9,14 +9,17 @@
 // What it has written and not yet sent counts in an AnswerBudget shared
 // by every connection, when given one.
 //
-// What the kernel holds for it is bounded too: a send buffer of
-// `sendBuffer` bytes (the kernel's own tuning would grow it to megabytes
-// for a client that never reads), an abort resets the connection so the
-// kernel drops what was not sent, and a finished connection keeps its
-// descriptor, and so its place among the service's connections, until the
-// client acknowledged everything (a closed socket would otherwise hold its
-// unsent bytes for as long as the client keeps its end open, counted by
-// nobody).
+// What the kernel holds for it is bounded too: send and receive buffers of
+// the sizes given (KernelBuffers; the kernel's own tuning would grow each to
+// megabytes for a client that never reads, or that sends and never reads),
+// an abort resets the connection so the kernel drops what was not sent, and
+// a finished connection keeps its descriptor, and so its place among the
+// service's connections, until the client acknowledged everything (a closed
+// socket would otherwise hold its unsent bytes for as long as the client
+// keeps its end open, counted by nobody).
+//
+// What it was given to send is kept as the pieces written (an answer's body
+// shared with its reply, never copied), each let go once it went out.
 //
 // Callbacks (each may delete the socket's owner only through deleteLater):
 // readable when bytes came or the client finished sending; drained when
@@ -32,15 +35,27 @@
 #include <QTimer>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace velmora::service {
 
+// The kernel's buffers for one connection, in bytes as asked of it (it
+// counts twice as much, with its bookkeeping); 0 leaves its own tuning.
+struct KernelBuffers {
+  int send = 0;
+  int receive = 0;
+};
+
+// Sets them on a socket; on a listening socket, its connections have them
+// from their first byte (the window the kernel offers is chosen then).
+void setKernelBuffers(int fd, KernelBuffers buffers);
+
 class ServiceSocket final : public QObject {
 public:
-  ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers = nullptr, int sendBuffer = 0,
+  ServiceSocket(int fd, qint64 readLimit, AnswerBudget* answers = nullptr, KernelBuffers buffers = {},
                 QObject* parent = nullptr);
   ~ServiceSocket() override;
   ServiceSocket(const ServiceSocket&) = delete;
@@ -59,8 +74,8 @@ public:
   // The client finished sending: no bytes beyond those available will come.
   bool peerFinished() const { return peerFinished_; }
 
-  void write(QByteArrayView bytes);
-  qint64 bytesToWrite() const { return outgoing_.size() - sent_; }
+  void write(QByteArray bytes);
+  qint64 bytesToWrite() const { return unsent_; }
   // Past the budget all connections' unsent answers share.
   bool answersOverBudget() const { return answers_ && answers_->over(); }
   // Since when the client has taken none of what waits to be sent (none
@@ -91,8 +106,10 @@ private:
   std::unique_ptr<QSocketNotifier> writer_;
   QTimer acknowledged_;
   QByteArray incoming_;
-  QByteArray outgoing_;
-  qsizetype sent_ = 0;
+  std::deque<QByteArray> outgoing_;
+  // What of the first piece went out already.
+  qsizetype sentOfFirst_ = 0;
+  qint64 unsent_ = 0;
   AnswerBudget* answers_;
   std::chrono::steady_clock::time_point progressed_;
   bool peerFinished_ = false;

@@ -65,6 +65,7 @@ SignIn::SignIn(ServiceDatabase& db, CodeMailer& mailer, ServiceClock clock, Serv
       starts_(policy.sourceWindowMs),
       sends_(policy.sourceWindowMs),
       wrongCodes_(policy.sourceWindowMs),
+      wrongByNetwork_(policy.sourceWindowMs),
       wrongCodesOverall_(policy.sourceWindowMs) {}
 
 QByteArray SignIn::codeDigest(const QString& attemptID, const QString& code) const {
@@ -90,6 +91,8 @@ QString SignIn::fullDiskSentence() {
 namespace {
 // The key that counts every source's wrong codes together.
 const QString kEveryone = QStringLiteral("*");
+// The longest any sign-in count is kept: a day.
+constexpr std::int64_t kDayMs = 24 * 3600 * 1000;
 } // namespace
 
 Stored<void> SignIn::restoreCounts() {
@@ -99,6 +102,7 @@ Stored<void> SignIn::restoreCounts() {
   if (!started) return started;
   auto wrong = events_.forEachSince(SignInEvent::wrongCode, since, [this](const QString& source, std::int64_t at) {
     wrongCodes_.add(source, at);
+    wrongByNetwork_.add(networkOf(source), at);
     wrongCodesOverall_.add(kEveryone, at);
   });
   if (!wrong) return wrong;
@@ -118,10 +122,10 @@ ServiceReply tooMany(const QString& sentence, std::int64_t waitMs = 0) {
   return reply;
 }
 
-// Whether a source that spent `mine` of what `total` spent over `sources`
-// sources holds at least its share, and so waits while the guard is on.
-bool atLeastItsShare(std::int64_t mine, std::int64_t total, std::int64_t sources) {
-  return mine > 0 && mine * std::max<std::int64_t>(sources, 1) >= total;
+// Whether a network that spent `ours` of what `total` spent over `networks`
+// networks holds at least its share, and so waits while the guard is on.
+bool atLeastItsShare(std::int64_t ours, std::int64_t total, std::int64_t networks) {
+  return ours > 0 && ours * std::max<std::int64_t>(networks, 1) >= total;
 }
 
 } // namespace
@@ -145,7 +149,9 @@ ServiceReply SignIn::start(QByteArrayView body, const QString& source) {
                    starts_.waitMs(source, now, policy_.startsPerSource));
   auto live = attempts_.purge(now);
   if (!live) return failed(live.error());
-  if (auto forgotten = events_.forgetBefore(now - 24 * 3600 * 1000); !forgotten) return failed(forgotten.error());
+  if (auto forgotten = events_.forgetBefore(now - kDayMs); !forgotten) return failed(forgotten.error());
+  if (auto forgotten = accounts_.forgetNetworksBefore(now - policy_.knownNetworkMs); !forgotten)
+    return failed(forgotten.error());
   AttemptRecord attempt;
   attempt.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   attempt.proofDigest = secretDigest(proof);
@@ -230,38 +236,42 @@ void SignIn::sendCode(QByteArrayView body, const QString& source, const std::fun
   if (sends_.count(source, now) >= policy_.sendsPerSource)
     return answer(tooMany(QStringLiteral("Many codes were sent from here lately. Wait a few minutes."),
                           sends_.waitMs(source, now, policy_.sendsPerSource)));
-  auto recent = attempts_.sendsTo(address->mailbox, source, now - policy_.codeWindowMs);
-  if (!recent) return answer(failed(recent.error()));
-  const QString manyCodes = QStringLiteral("Many codes went to this address lately. Wait a few minutes.");
-  // Waits until enough of the codes counted leave the window: this
-  // source's for its own ration, anyone's for the address's.
-  const auto waitFor = [&](const std::vector<std::int64_t>& sent, std::int64_t limit) {
-    return sent[sent.size() - std::size_t(std::max<std::int64_t>(limit, 1))] + policy_.codeWindowMs - now;
-  };
-  if (std::int64_t(recent->mine.size()) >= policy_.codesPerWindow)
-    return answer(tooMany(manyCodes, waitFor(recent->mine, policy_.codesPerWindow)));
-  if (std::int64_t(recent->all.size()) >= policy_.codesPerAddress)
-    return answer(tooMany(manyCodes, waitFor(recent->all, policy_.codesPerAddress)));
+  const QString network = networkOf(source);
+  auto share = shareFor(attempt, address->mailbox, network, now);
+  if (!share) return answer(failed(share.error()));
+  auto ledger = attempts_.ledger(address->mailbox, *share, network, now - kDayMs, now);
+  if (!ledger) return answer(failed(ledger.error()));
+  if (const std::int64_t wait = waitForCode(*ledger, limitsOf(*share), now); wait > 0)
+    return answer(tooMany(QStringLiteral("Many codes went to this address lately. Wait a few minutes."), wait));
 
   const QString code = sixDigitCode();
   attempt.email = address->account;
+  attempt.mailbox = address->mailbox;
+  attempt.share = *share;
   attempt.codeSentMs = now;
   attempt.codeDigest = codeDigest(attempt.id, code);
   attempt.codeExpiresMs = now + policy_.codeMs;
   attempt.codeTries = 0;
   attempt.verified = false;
-  if (auto put = attempts_.put(attempt); !put) return answer(failed(put.error()));
-  if (auto sent = attempts_.recordSend(address->mailbox, source, now); !sent) return answer(failed(sent.error()));
+  // The code and what it spends of the inbox's share, in one write.
+  auto kept = db_.transaction<bool>([&]() -> Stored<bool> {
+    if (auto put = attempts_.put(attempt); !put) return std::unexpected(put.error());
+    if (auto sent = attempts_.recordSend(address->mailbox, source, network, *share, now); !sent)
+      return std::unexpected(sent.error());
+    return true;
+  });
+  if (!kept) return answer(failed(kept.error()));
   sends_.add(source, now);
   const int minutes = static_cast<int>(policy_.codeMs / 60'000);
-  mailer_.send(address->typed, code, minutes,
+  mailer_.send(address->mailed, code, minutes,
                [this, answer, address = *address, now, id = attempt.id](std::optional<QString> failure) {
                  if (!failure) return answer(ServiceReply::ok());
-                 log_(QStringLiteral("The sign-in code for %1 couldn’t be sent: %2").arg(address.typed, *failure));
-                 // Not sent: asking again at once is allowed.
+                 log_(QStringLiteral("The sign-in code for %1 couldn’t be sent: %2").arg(address.mailed, *failure));
+                 // Not sent: asking again at once is allowed, and the code spends nothing.
                  (void)attempts_.forgetSend(address.mailbox, now);
                  if (auto unsent = attempts_.find(id); unsent && *unsent && (*unsent)->codeSentMs == now) {
                    (*unsent)->codeSentMs = 0;
+                   (*unsent)->codeDigest.clear();
                    (void)attempts_.put(**unsent);
                  }
                  answer(
@@ -286,9 +296,14 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
   const std::int64_t mine = wrongCodes_.count(source, now);
   if (mine >= policy_.wrongCodesPerSource)
     return tooMany(typedTooMany, wrongCodes_.waitMs(source, now, policy_.wrongCodesPerSource));
+  // Held by networks, so many addresses of one count as one; and never a
+  // network that typed no more than one code's tries (a person after a typo).
+  const QString network = networkOf(source);
+  const std::int64_t ours = wrongByNetwork_.count(network, now);
   const std::int64_t everyone = wrongCodesOverall_.count(kEveryone, now);
-  if (everyone >= policy_.wrongCodesOverall && atLeastItsShare(mine, everyone, wrongCodes_.keys(now)))
-    return tooMany(typedTooMany, wrongCodes_.waitMs(source, now, mine));
+  if (everyone >= policy_.wrongCodesOverall && ours > policy_.codeTries &&
+      atLeastItsShare(ours, everyone, wrongByNetwork_.keys(now)))
+    return tooMany(typedTooMany, wrongByNetwork_.waitMs(network, now, ours));
   const QString typed = member(*members, "code").value_or(QString());
   if (!sameDigest(attempt.codeDigest, codeDigest(attempt.id, typed))) {
     // A code dies after its tries, so an address is guessed at only as
@@ -299,10 +314,14 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
       if (auto put = attempts_.put(attempt); !put) return std::unexpected(put.error());
       if (auto recorded = events_.record(SignInEvent::wrongCode, source, now); !recorded)
         return std::unexpected(recorded.error());
+      if (attempt.mailbox)
+        if (auto guessed = attempts_.recordWrongCode(*attempt.mailbox, attempt.share, now); !guessed)
+          return std::unexpected(guessed.error());
       return true;
     });
     if (!kept) return failed(kept.error());
     wrongCodes_.add(source, now);
+    wrongByNetwork_.add(network, now);
     wrongCodesOverall_.add(kEveryone, now);
     if (attempt.codeTries >= policy_.codeTries)
       return tooMany(QStringLiteral("Too many wrong codes. Request a new one."));
@@ -323,10 +342,17 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
     if (!device) return failed(device.error());
     linking = *device && (*device)->accountID == (*account)->id;
   }
-  // Spent: a code signs in once.
+  // Spent: a code signs in once. Its inbox now knows this network.
   attempt.codeDigest.clear();
   attempt.verified = true;
-  if (auto put = attempts_.put(attempt); !put) return failed(put.error());
+  auto kept = db_.transaction<bool>([&]() -> Stored<bool> {
+    if (auto put = attempts_.put(attempt); !put) return std::unexpected(put.error());
+    if (attempt.mailbox)
+      if (auto remembered = accounts_.rememberNetwork(*attempt.mailbox, networkOf(source), now); !remembered)
+        return std::unexpected(remembered.error());
+    return true;
+  });
+  if (!kept) return failed(kept.error());
 
   JsonWriter writer;
   writer.beginObject();
@@ -335,6 +361,39 @@ ServiceReply SignIn::verifyCode(QByteArrayView body, const QString& source) {
   writer.field("linking", linking);
   writer.endObject();
   return ServiceReply::json(writer.take());
+}
+
+Stored<InboxShare> SignIn::shareFor(const AttemptRecord& attempt, const QString& mailbox, const QString& network,
+                                    std::int64_t now) {
+  auto knownNetwork = accounts_.knowsNetwork(mailbox, network, now - policy_.knownNetworkMs);
+  if (!knownNetwork) return std::unexpected(knownNetwork.error());
+  if (*knownNetwork) return InboxShare::known;
+  // A device of the inbox's account signing in again: its secret is its token.
+  auto device = accounts_.deviceWithToken(attempt.secretDigest);
+  if (!device) return std::unexpected(device.error());
+  if (!*device) return InboxShare::strangers;
+  auto account = accounts_.withID((*device)->accountID);
+  if (!account) return std::unexpected(account.error());
+  const std::optional<EmailAddress> its = *account ? readEmailAddress((*account)->email) : std::nullopt;
+  return its && its->mailbox == mailbox ? InboxShare::known : InboxShare::strangers;
+}
+
+ShareLimits SignIn::limitsOf(InboxShare share) const {
+  ShareLimits limits;
+  limits.windowMs = policy_.codeWindowMs;
+  limits.dayMs = kDayMs;
+  limits.codeTries = policy_.codeTries;
+  if (share == InboxShare::known) {
+    limits.codesPerWindow = policy_.knownCodes;
+    limits.guessesPerWindow = policy_.knownGuesses;
+    return limits;
+  }
+  limits.codesPerWindow = policy_.strangerCodes;
+  limits.guessesPerWindow = policy_.strangerGuesses;
+  limits.guessesPerDay = policy_.strangerGuessesPerDay;
+  limits.codesPerNetwork = policy_.codesPerNetwork;
+  limits.codesPerNetworkPerDay = policy_.codesPerNetworkPerDay;
+  return limits;
 }
 
 ServiceReply SignIn::previewGrant(QByteArrayView) {

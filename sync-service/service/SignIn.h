@@ -9,37 +9,44 @@
 //   its later steps, and the device secret (32 to 512 of them) becomes the
 //   device's token when it completes. Only their digests are kept.
 // - email/send {id, proof, email}: a fresh six-digit code for the address,
-//   living `codeMs`; an attempt sends again to the same address only after
+//   living `codeMs`, mailed to it with its domain's ASCII form
+//   (EmailAddress.h); an attempt sends again to the same address only after
 //   `resendMs`.
 // - email/verify {id, proof, code}: the code of the attempt's address, at
 //   most `codeTries` wrong tries (then 429 and the code is spent); on
-//   success the preview {email, hasLibrary, linking}. The address is mailed
-//   as typed; its account knows it in lower case (EmailAddress.h).
+//   success the preview {email, hasLibrary, linking}. The account knows the
+//   address in lower case (EmailAddress.h).
 // - preview (a Google grant): 503, Google sign-in isn't set up.
 // - complete {id, proof}: a verified attempt makes (or finds) the account
 //   of its address and registers the device under the secret; a secret
 //   already registered in the same account keeps that device.
 //
 // Limits fall on whoever spends them, the source address (see
-// RequestSource.h) or the attempt: in `sourceWindowMs` a source starts at
-// most `startsPerSource` attempts, has at most `sendsPerSource` codes sent
-// (`codesPerWindow` of them to one inbox in `codeWindowMs`) and types at
-// most `wrongCodesPerSource` wrong codes. An inbox itself is bounded in
-// total, whoever asks: at most `codesPerAddress` codes are mailed to it in
-// `codeWindowMs` (its spellings counted as one: EmailAddress.h), and each
-// code dies after `codeTries` wrong tries, so however many sources join in,
-// the address is guessed at only that often and gets only that much mail,
-// and yet nobody's wrong codes keep its owner's fresh code from working.
-// Where everyone together needs a bound, it sheds the heaviest sources
-// first: once `wrongCodesOverall` wrong codes were typed in the window, a
-// source that typed at least its share goes on waiting while the lighter
+// RequestSource.h), its network (networkOf(): an IPv4 /24, an IPv6 /64) or
+// the attempt: in `sourceWindowMs` a source starts at most `startsPerSource`
+// attempts, has at most `sendsPerSource` codes sent and types at most
+// `wrongCodesPerSource` wrong codes. An inbox (its spellings counted as
+// one: EmailAddress.h) is bounded in total, whoever asks, by two shares
+// (InboxShares.h): the networks it signed in from (a code for it typed
+// right there within `knownNetworkMs`) and the devices of its account get
+// `knownCodes` codes and `knownGuesses` guesses in `codeWindowMs`, which
+// nobody else can spend; everyone else together gets `strangerCodes` codes,
+// `strangerGuesses` guesses in `codeWindowMs` and `strangerGuessesPerDay` in
+// a day, one network at most `codesPerNetwork` of the codes in the window
+// and `codesPerNetworkPerDay` in a day. A code is charged its `codeTries`
+// when mailed, so however many sources and networks join in, strangers
+// guess at an inbox only that often, and a code once mailed keeps its
+// tries: its owner can sign in after a typo. Where everyone together needs
+// a bound, it sheds the heaviest networks first: once `wrongCodesOverall`
+// wrong codes were typed in the window, a network that typed more than one
+// code's tries and at least its share goes on waiting while the lighter
 // ones, the person typing their own code among them, are served; and once
 // `liveAttempts` attempts wait, a new one takes the place of the oldest of
-// the network (networkOf()) holding the most, or, when each holds one, of
-// the oldest that has waited a code's life (`codeMs`); while none has, the
-// newcomer is asked to wait (503). What a source started, was sent and
-// typed wrong is kept in the database (restoreCounts()), so a restart
-// forgets none of it.
+// the network holding the most, or, when each holds one, of the oldest that
+// has waited a code's life (`codeMs`); while none has, the newcomer is asked
+// to wait (503). What a source started, was sent and typed wrong, and what
+// each inbox's shares spent, is kept in the database (restoreCounts()), so
+// a restart forgets none of it.
 //
 // Refusals: an unknown attempt or a wrong proof 403, an expired attempt
 // 401, a malformed body or a wrong or expired code 400, an account other
@@ -51,6 +58,7 @@
 #include "sync-service/service/AccountTable.h"
 #include "sync-service/service/AttemptTable.h"
 #include "sync-service/service/CodeMailer.h"
+#include "sync-service/service/InboxShares.h"
 #include "sync-service/service/RowTable.h"
 #include "sync-service/service/ServiceReply.h"
 #include "sync-service/service/SignInEvents.h"
@@ -71,9 +79,18 @@ struct SignInPolicy {
   std::int64_t codeMs = 5 * 60 * 1000;
   int codeTries = 3;
   std::int64_t resendMs = 50 * 1000;
-  std::int64_t codesPerWindow = 5;
   std::int64_t codeWindowMs = 15 * 60 * 1000;
-  std::int64_t codesPerAddress = 10;
+  // Strangers together: six codes of three tries in a window.
+  std::int64_t strangerCodes = 6;
+  std::int64_t strangerGuesses = 20;
+  std::int64_t strangerGuessesPerDay = 100;
+  // A third of that to one network.
+  std::int64_t codesPerNetwork = 2;
+  std::int64_t codesPerNetworkPerDay = 11;
+  // The inbox's own networks and devices.
+  std::int64_t knownCodes = 5;
+  std::int64_t knownGuesses = 15;
+  std::int64_t knownNetworkMs = 90LL * 24 * 3600 * 1000;
   std::int64_t liveAttempts = 10'000;
   std::int64_t sourceWindowMs = 15 * 60 * 1000;
   std::int64_t startsPerSource = 30;
@@ -109,6 +126,10 @@ private:
   // it did, else the refusal.
   Stored<std::optional<ServiceReply>> makeRoom(std::int64_t waiting, std::int64_t now);
   QByteArray codeDigest(const QString& attemptID, const QString& code) const;
+  // The share of the inbox `attempt` draws a code from, asking from `network`.
+  Stored<InboxShare> shareFor(const AttemptRecord& attempt, const QString& mailbox, const QString& network,
+                              std::int64_t now);
+  ShareLimits limitsOf(InboxShare share) const;
 
   ServiceDatabase& db_;
   AccountTable accounts_;
@@ -123,6 +144,7 @@ private:
   WindowCounts starts_;
   WindowCounts sends_;
   WindowCounts wrongCodes_;
+  WindowCounts wrongByNetwork_;
   WindowCounts wrongCodesOverall_;
 };
 

@@ -13,7 +13,29 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace velmora::service {
+
+namespace {
+
+// Connections free their buffers into the allocator, which keeps the pages
+// (between blocks still in use, they never go back by themselves): a
+// thousand connections gone would leave the process hundreds of megabytes
+// bigger than it is.
+void giveFreeMemoryBack() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
+// After connections close, the free memory goes back this long later: at
+// most once in that time however many close, so it costs next to nothing.
+constexpr int kGiveBackAfterMs = 1000;
+
+} // namespace
 
 std::expected<std::unique_ptr<SyncServer>, QString>
 SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog log, ServiceClock clock) {
@@ -29,6 +51,10 @@ SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog
   if (!db)
     return std::unexpected(QStringLiteral("The database in %1 couldn’t be opened: %2").arg(folder, db.error().detail));
   server->db_ = std::move(*db);
+  // Addresses kept as an earlier service read them are found by today's spelling.
+  if (auto folded = AccountTable(*server->db_).foldEmails(); !folded)
+    return std::unexpected(
+        QStringLiteral("The database in %1 couldn’t be updated: %2").arg(folder, folded.error().detail));
   // Codes kept under an earlier key (or as plain digests) can't be checked any more.
   if (key->madeNow)
     if (auto forgotten = AttemptTable(*server->db_).forgetCodes(); !forgotten)
@@ -51,6 +77,7 @@ SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog
   server->budget_ = std::make_unique<BodyBudget>(settings.bodies);
   server->signInBudget_ = std::make_unique<BodyBudget>(settings.signInBodies);
   server->answers_ = std::make_unique<AnswerBudget>(settings.answerBytes);
+  server->busy_ = std::make_unique<BusyAnswers>(settings.busy);
   server->signIn_ = std::make_unique<SignIn>(*server->db_, mailer, std::move(clock), log, key->bytes, settings.signIn);
   if (auto restored = server->signIn_->restoreCounts(); !restored)
     return std::unexpected(
@@ -71,6 +98,10 @@ SyncServer::start(const ServerSettings& settings, CodeMailer& mailer, ServiceLog
                                .arg(settings.address.toString())
                                .arg(settings.port)
                                .arg(server->listener_.errorString()));
+  // Before any connection comes, so none is offered a wider window than its buffer.
+  setKernelBuffers(static_cast<int>(server->listener_.socketDescriptor()), server->kernelBuffers());
+  server->givingBack_.setSingleShot(true);
+  QObject::connect(&server->givingBack_, &QTimer::timeout, &server->givingBack_, [] { giveFreeMemoryBack(); });
   return server;
 }
 
@@ -190,19 +221,24 @@ bool SyncServer::shedFor(const QString& source, bool fromProxy) {
 }
 
 void SyncServer::accept(int fd) {
-  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer, answers_.get(),
-                                                settings_.connections.sendBuffer);
+  auto socket = std::make_unique<ServiceSocket>(fd, settings_.connections.readBuffer, answers_.get(), kernelBuffers());
   const bool fromProxy = settings_.tlsProxy && sameHost(socket->peer(), *settings_.tlsProxy);
   // Behind a proxy, anyone else would be speaking plain HTTP past it.
   if (settings_.tlsProxy && !fromProxy) return;
   // The proxy's connections count for it until their first request names a client.
   const QString source = sourceOf(socket->peer());
-  if (!fromProxy && countFor(source) >= settings_.connectionsPerSource) return;
-  if (connections_ >= settings_.maxConnections && !shedFor(source, fromProxy)) return;
+  // Told, so its client says the service is busy rather than out of reach.
+  if (!fromProxy && countFor(source) >= settings_.connectionsPerSource)
+    return busy_->answer(std::move(socket), ServiceReply::error(429, ServiceConnection::tooManyConnectionsSentence()));
+  if (connections_ >= settings_.maxConnections && !shedFor(source, fromProxy))
+    return busy_->answer(std::move(socket), ServiceReply::error(503, BodyBudget::busySentence()));
   count(source, 1);
   auto* connection = new ServiceConnection(socket.release(), {source, fromProxy, settings_.clientField}, *routes_,
                                            {*signInBudget_, *budget_}, settings_.connections, &listener_);
-  connection->ended = [this, connection] { count(connection->countedSource(), -1); };
+  connection->ended = [this, connection] {
+    count(connection->countedSource(), -1);
+    if (!givingBack_.isActive()) givingBack_.start(kGiveBackAfterMs);
+  };
   connection->wroteAnswer = [this, connection] {
     if (answers_->over()) trimAnswers(connection);
   };

@@ -15,7 +15,9 @@
 // source that has waited longest for a request (idle, or with part of a
 // head, or throwing a refused body away), so however many sources fill the
 // service, stalling in a head or not, a client that sends its request at
-// once still gets in. With a TLS proxy in front (`tlsProxy`), only the
+// once still gets in. A connection the service can't take is told so
+// before it closes (BusyAnswers.h): 429 past its source's share, 503 when
+// none gives way. With a TLS proxy in front (`tlsProxy`), only the
 // proxy's connections are served, each request's source is the client the
 // proxy names in `clientField`, and a connection counts for the client of
 // its latest request (until its first, for the proxy), so the bounds hold
@@ -24,6 +26,7 @@
 #include "sync-service/service/AccountUsage.h"
 #include "sync-service/service/AssetStore.h"
 #include "sync-service/service/BodyBudget.h"
+#include "sync-service/service/BusyAnswers.h"
 #include "sync-service/service/CodeMailer.h"
 #include "sync-service/service/DurableFile.h"
 #include "sync-service/service/ServiceConnection.h"
@@ -69,6 +72,7 @@ struct ServerSettings {
   SignInPolicy signIn;
   RouteLimits routes;
   ConnectionLimits connections;
+  BusyAnswerLimits busy;
   DiskCalls disk = DiskCalls::system();
 };
 
@@ -86,6 +90,8 @@ public:
   const BodyBudget& bodies() const { return *budget_; }
   const BodyBudget& signInBodies() const { return *signInBudget_; }
   int connections() const { return connections_; }
+  // Connections being told the service is busy before they close.
+  int busyAnswers() const { return busy_->count(); }
   // The bytes every connection read and holds unread (their requests to come).
   qint64 unreadBytes() const;
   // The bytes of answers written and not yet sent, over every connection.
@@ -116,6 +122,9 @@ private:
   // longest for its client's request (ServiceConnection::waitingSince()).
   ServiceConnection* longestWaiting(const QString* of) const;
   void count(const QString& source, int delta);
+  KernelBuffers kernelBuffers() const {
+    return {settings_.connections.sendBuffer, settings_.connections.receiveBuffer};
+  }
   // One account's files a turn, so requests are served between them.
   void collectNext();
 
@@ -126,10 +135,13 @@ private:
   std::unique_ptr<BodyBudget> budget_;
   std::unique_ptr<BodyBudget> signInBudget_;
   std::unique_ptr<AnswerBudget> answers_;
+  std::unique_ptr<BusyAnswers> busy_;
   std::unique_ptr<SignIn> signIn_;
   std::unique_ptr<ServiceRoutes> routes_;
   Listener listener_;
   QTimer collecting_;
+  // Gives free memory back to the system a moment after connections closed.
+  QTimer givingBack_;
   QStringList toCollect_;
   int connections_ = 0;
   std::map<QString, int> bySource_;

@@ -3,7 +3,8 @@
 // open when the service stops sending, sends only what the kernel takes at
 // once (the rest waits with the caller) and reads only when asked, as an
 // attacker's would. It can be given a small receive buffer, so answers it
-// doesn't read back up into the service quickly.
+// doesn't read back up into the service quickly, and a small send buffer,
+// so what it sends and the service doesn't take waits with the caller.
 
 #include <QByteArray>
 
@@ -19,8 +20,10 @@ namespace velmora::service::testing {
 
 class RawClient {
 public:
-  RawClient(const char* local, quint16 port, int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  RawClient(const char* local, quint16 port, int receiveBuffer = 0, int sendBuffer = 0)
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (sendBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     ::inet_pton(AF_INET, local, &address.sin_addr);

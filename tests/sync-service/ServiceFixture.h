@@ -9,6 +9,7 @@
 
 #include "tests/Velmora/sync/SyncTestLoop.h"
 
+#include "sync-service/service/EmailAddress.h"
 #include "sync-service/service/SyncServer.h"
 
 #include "Velmora/sync/AccountRecords.h"
@@ -200,7 +201,8 @@ protected:
     EXPECT_EQ(
         request("POST", QStringLiteral("v1/auth/email/send"), attemptBody(id, QStringLiteral("email"), email)).status,
         200);
-    const QString code = mailer.codes[email.trimmed()];
+    // Mailed with the domain's ASCII form.
+    const QString code = mailer.codes[readEmailAddress(email).value_or(EmailAddress{}).mailed];
     EXPECT_EQ(code.size(), 6);
     const Reply preview =
         request("POST", QStringLiteral("v1/auth/email/verify"), attemptBody(id, QStringLiteral("code"), code));

@@ -3,7 +3,8 @@
 // trickling connections, sign-in starts, codes and wrong codes. Each is cut
 // off or refused for that source alone; the person at 127.0.0.1 is served
 // throughout. And sources filling every connection, also behind a TLS
-// proxy, still leave room for a new one.
+// proxy, still leave room for a new one; a connection the service can't
+// take hears that it is busy, and when to try again.
 #include "RawClient.h"
 #include "ServiceFixture.h"
 
@@ -35,6 +36,56 @@ TEST_F(ServiceFlood, ConnectionsFromOneSourceNeverKeepOutAnother) {
 
   const Reply served = request("GET", QStringLiteral("v1/auth/options"));
   EXPECT_EQ(served.status, 200) << "the flood keeps nobody else out";
+}
+
+TEST_F(ServiceFlood, AConnectionTheServiceCantTakeHearsItIsBusyWithinABudgetOfItsOwn) {
+  server.reset();
+  tuned.maxConnections = 3;
+  tuned.connectionsPerSource = 2;
+  tuned.busy.connections = 3;
+  tuned.busy.lifeMs = 10 * 60'000; // only the budget ends an answer here
+  start(0);
+  // A household behind one address holds its share of connections.
+  std::vector<std::unique_ptr<QTcpSocket>> held;
+  for (int i = 0; i < 2; ++i) held.push_back(connectFrom(QStringLiteral("127.0.0.1")));
+  ASSERT_TRUE(runUntil([&] { return server->connections() == 2; }, 10000));
+  // One more request from there, as the program makes it: busy, and when to try again.
+  const Reply busy = request("GET", QStringLiteral("v1/auth/options"));
+  EXPECT_EQ(busy.status, 429);
+  EXPECT_EQ(busy.error(), QStringLiteral("Too many connections come from here. Try again in a moment."));
+  EXPECT_EQ(busy.fields.value("retry-after"), QByteArray::number(tuned.busy.retryAfterSeconds));
+  EXPECT_EQ(server->connections(), 2) << "the answer took no place among the connections";
+
+  // Connections past the share that never ask: at most the budget's are held, the oldest giving way.
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (int i = 0; i < 10; ++i) {
+    silent.push_back(std::make_unique<RawClient>("127.0.0.1", server->port()));
+    ASSERT_TRUE(runUntil([&] { return server->busyAnswers() == std::min(i + 1, tuned.busy.connections); }, 10000)) << i;
+  }
+  EXPECT_TRUE(runUntil([&] { return silent.front()->closedByPeer(); }, 10000)) << "the oldest gave way";
+  EXPECT_FALSE(silent.back()->closedByPeer());
+  const auto [answer, closed] = rawExchange(httpRequest("GET", QStringLiteral("v1/auth/options")), 10000);
+  EXPECT_EQ(statuses(answer), std::vector<int>{429}) << "the newest is still told";
+  EXPECT_TRUE(closed);
+  EXPECT_LE(server->busyAnswers(), tuned.busy.connections);
+
+  // Every connection taken, each reading a body it keeps, so none gives way: 503.
+  held.clear();
+  silent.clear();
+  ASSERT_TRUE(runUntil([&] { return server->connections() == 0; }, 10000));
+  std::vector<std::unique_ptr<RawClient>> sending;
+  for (int i = 0; i < tuned.maxConnections; ++i) {
+    const QByteArray local = QStringLiteral("127.0.0.%1").arg(2 + i).toLatin1();
+    sending.push_back(std::make_unique<RawClient>(local.constData(), server->port()));
+    sending.back()->send("POST /v1/auth/start HTTP/1.1\r\nHost: x\r\nContent-Length: 4000\r\n\r\n{\"proof\":");
+  }
+  const qint64 begun = 9; // of each body, read and held
+  ASSERT_TRUE(runUntil([&] { return server->signInBodies().held() == tuned.maxConnections * begun; }, 10000));
+  const auto [full, ended] =
+      rawExchange(httpRequest("GET", QStringLiteral("v1/auth/options")), 10000, QStringLiteral("127.0.1.1"));
+  EXPECT_EQ(statuses(full), std::vector<int>{503});
+  EXPECT_TRUE(full.toLower().contains("\r\nretry-after: " + QByteArray::number(tuned.busy.retryAfterSeconds)));
+  EXPECT_TRUE(ended);
 }
 
 TEST_F(ServiceFlood, SourcesFillingEveryConnectionStillLeaveRoomForANewOne) {

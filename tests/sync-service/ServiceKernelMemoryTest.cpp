@@ -5,7 +5,10 @@
 // closed (an ordinary close leaves the unsent answer queued for as long as
 // the client keeps its end open). Measured on the real program, as the
 // host's TCP memory (/proc/net/sockstat) and as what the sockets on the
-// service's port hold (/proc/net/tcp).
+// service's port hold (/proc/net/tcp). Likewise what connections that send
+// and never read leave waiting in the kernel's receive buffers, and the
+// memory their buffers took in the service, which goes back to the system
+// once they are gone (/proc/<pid>/status).
 #include "RawClient.h"
 #include "ServiceProgram.h"
 
@@ -38,12 +41,13 @@ qint64 hostTcpMemory() {
 
 // The bytes queued to be sent in the sockets on `port`: all of them, and
 // those in sockets the service closed while they still had bytes to send
-// (FIN-WAIT-1).
+// (FIN-WAIT-1); and the bytes received and not yet read by the service.
 struct PortQueues {
   qint64 all = 0;
   qint64 closed = 0;
   int closedSockets = 0;
   int open = 0; // connections the service holds
+  qint64 received = 0;
 };
 
 PortQueues queuesOn(quint16 port) {
@@ -56,6 +60,7 @@ PortQueues queuesOn(quint16 port) {
     if (words.size() < 5 || !words[1].endsWith(local)) continue;
     const qint64 queued = words[4].split(':').value(0).toLongLong(nullptr, 16);
     queues.all += queued;
+    queues.received += words[4].split(':').value(1).toLongLong(nullptr, 16);
     if (words[3] == "01") ++queues.open;
     if (words[3] == "04" && queued > 0) { // FIN-WAIT-1
       queues.closed += queued;
@@ -63,6 +68,15 @@ PortQueues queuesOn(quint16 port) {
     }
   }
   return queues;
+}
+
+// The resident memory of process `pid`, in bytes (VmRSS); -1 when unknown.
+qint64 residentMemory(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return -1;
 }
 
 // A paragraph of about 12 KB, as one device wrote it.
@@ -143,6 +157,70 @@ TEST(ServiceKernelMemory, ConnectionsNeverReadingALargePageLeaveLittleInTheKerne
   EXPECT_LE(queues.all, bound);
 
   // A prompt client is still served, and the service still lives.
+  EXPECT_EQ(service.ask("GET", QStringLiteral("v1/auth/options")).status, 200);
+  EXPECT_TRUE(service.running());
+}
+
+TEST(ServiceKernelMemory, ConnectionsThatSendAndNeverReadLeaveLittleInTheKernelAndTheirMemoryGoesBack) {
+  ServiceProgram service;
+  ASSERT_NE(service.port(), 0) << service.log().toStdString();
+  ASSERT_EQ(service.ask("GET", QStringLiteral("v1/auth/options")).status, 200);
+  const qint64 before = residentMemory(service.pid());
+  ASSERT_GT(before, 0);
+
+  // A thousand connections from forty sources (25 each, within a source's
+  // share), each sending requests one after another and reading nothing:
+  // more than the service reads ahead, so the rest waits in the kernel's
+  // receive buffers, or with the client once those are full.
+  constexpr int kConnections = 1000;
+  const QByteArray one = "GET /v1/auth/options HTTP/1.1\r\nHost: x\r\n\r\n";
+  const QByteArray stream = one.repeated(256 * 1024 / one.size());
+  std::vector<std::unique_ptr<RawClient>> clients;
+  std::vector<qsizetype> sent(kConnections, 0);
+  for (int i = 0; i < kConnections; ++i) {
+    const QByteArray local = QStringLiteral("127.0.3.%1").arg(1 + i % 40).toLatin1();
+    clients.push_back(std::make_unique<RawClient>(local.constData(), service.port(), 4096, 16 * 1024));
+    ASSERT_TRUE(clients.back()->connected()) << i;
+  }
+  // Until each has sent all, or has the kernel take nothing more of it.
+  PortQueues most;
+  qint64 peak = before;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        bool moved = false;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+          if (sent[i] == stream.size()) continue;
+          const qsizetype taken = clients[i]->send(stream.mid(sent[i]));
+          sent[i] += taken;
+          moved = moved || taken > 0;
+        }
+        const PortQueues queues = queuesOn(service.port());
+        if (queues.received > most.received) most = queues;
+        peak = std::max(peak, residentMemory(service.pid()));
+        return !moved;
+      },
+      120000));
+  const qint64 held = peak - before;
+  std::printf("%d connections sending and never reading: %.1f MB waiting in the service's receive buffers at most, "
+              "its resident memory %.1f MB more at most\n",
+              kConnections, double(most.received) / kMiB, double(held) / kMiB);
+  // Each connection's receive buffer: 32 KiB, which the kernel counts as 64.
+  EXPECT_LE(most.received, qint64(kConnections) * 64 * 1024)
+      << "the kernel grew the receive buffers of connections nobody reads";
+
+  // Gone: what their buffers took goes back to the system.
+  clients.clear();
+  ASSERT_TRUE(runUntil([&] { return queuesOn(service.port()).open == 0; }, 60000));
+  qint64 after = 0;
+  const bool givenBack = runUntil(
+      [&] {
+        after = residentMemory(service.pid());
+        return after - before <= held / 4;
+      },
+      20000);
+  std::printf("once they left, its resident memory is %.1f MB more than before them\n", double(after - before) / kMiB);
+  EXPECT_TRUE(givenBack) << "the service keeps " << (after - before) / kMiB << " MB of the " << held / kMiB
+                         << " MB its connections took";
   EXPECT_EQ(service.ask("GET", QStringLiteral("v1/auth/options")).status, 200);
   EXPECT_TRUE(service.running());
 }

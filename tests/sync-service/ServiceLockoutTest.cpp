@@ -1,11 +1,13 @@
-// Limits fall on the source that spends them, and an address's codes are
-// bounded in total however many sources ask for them or guess at them. A
-// stranger asking for codes to someone's address from one source, typing
-// wrong codes for addresses of their own or filling the waiting sign-ins
-// keeps that person signing in; many strangers at one address make its
-// owner wait out a window at most, then a fresh code signs in. Where
-// everyone together is bounded, the heaviest sources wait first. Every
-// 429 says in Retry-After how long its limit lasts.
+// Limits fall on the source or the network that spends them, and an
+// address's codes and the guesses at them are bounded in total however many
+// sources and networks ask for them or guess at them. A stranger asking for
+// codes to someone's address from one network, typing wrong codes for
+// addresses of their own or filling the waiting sign-ins keeps that person
+// signing in; many strangers at one address make its owner wait out a window
+// at most from a network it never signed in from, and not at all from one
+// it did, or from one of its devices. Where everyone together is bounded,
+// the heaviest networks wait first. Every 429 says in Retry-After how long
+// its limit lasts.
 #include "ServiceFixture.h"
 
 #include "tests/support/TmpfsDisk.h"
@@ -55,7 +57,8 @@ protected:
 };
 
 const QString kPerson = QStringLiteral("127.0.0.1");
-const QString kStranger = QStringLiteral("127.0.0.2");
+// On a network (a /24) of its own.
+const QString kStranger = QStringLiteral("127.0.5.2");
 
 TEST_F(ServiceLockout, AStrangerAskingForCodesToAnAddressNeverLocksItsOwnerOut) {
   const QString victim = QStringLiteral("victim@example.com");
@@ -71,7 +74,7 @@ TEST_F(ServiceLockout, AStrangerAskingForCodesToAnAddressNeverLocksItsOwnerOut) 
     else
       refused = step;
   }
-  EXPECT_EQ(sent, int(policy.codesPerWindow));
+  EXPECT_EQ(sent, int(policy.codesPerNetwork));
   EXPECT_EQ(refused.status, 429);
   EXPECT_EQ(refused.retryAfter, policy.codeWindowMs / 1000) << "the stranger's limit lasts the window";
 
@@ -84,9 +87,9 @@ TEST_F(ServiceLockout, AStrangerAskingForCodesToAnAddressNeverLocksItsOwnerOut) 
   EXPECT_EQ(sendCode(kPerson, again, victim).status, 200) << "nor after a restart";
 }
 
-// A stranger from its own source for each request.
+// A stranger from a source and a network of its own for each request.
 QString strangerAt(int i) {
-  return QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(2 + i % 200);
+  return QStringLiteral("127.1.%1.2").arg(i);
 }
 
 TEST_F(ServiceLockout, CodesMailedToOneAddressAreBoundedInTotalHoweverManySourcesAsk) {
@@ -103,8 +106,8 @@ TEST_F(ServiceLockout, CodesMailedToOneAddressAreBoundedInTotalHoweverManySource
     else
       refusals.push_back(step);
   }
-  EXPECT_EQ(sent, int(policy.codesPerAddress)) << "whatever the sources, the address gets only so much mail";
-  ASSERT_EQ(refusals.size(), std::size_t(kSources) - std::size_t(policy.codesPerAddress));
+  EXPECT_EQ(sent, int(policy.strangerCodes)) << "whatever the sources, the address gets only so much mail";
+  ASSERT_EQ(refusals.size(), std::size_t(kSources) - std::size_t(policy.strangerCodes));
   for (const Step& refused : refusals) {
     EXPECT_GT(refused.retryAfter, 0);
     EXPECT_LE(refused.retryAfter, policy.codeWindowMs / 1000);
@@ -137,9 +140,10 @@ TEST_F(ServiceLockout, GuessesAtOneAddressAreBoundedByTheCodesItIsMailedHoweverM
       if (step.status != 400) break;
     }
   }
-  EXPECT_EQ(mailed, int(policy.codesPerAddress)) << "whatever the sources, the address gets only so much mail";
-  EXPECT_EQ(checked, int(policy.codesPerAddress) * policy.codeTries)
+  EXPECT_EQ(mailed, int(policy.strangerCodes)) << "whatever the sources, the address gets only so much mail";
+  EXPECT_EQ(checked, int(policy.strangerCodes) * policy.codeTries)
       << "a code dies after its tries: the address is guessed at only that often";
+  EXPECT_LE(checked, policy.strangerGuesses);
 
   // After the window the owner asks for a fresh code, and it signs in.
   nowMs += policy.codeWindowMs;
@@ -174,7 +178,8 @@ TEST_F(ServiceLockout, AStrangerWhoNeverStopsGuessingNeverKeepsTheOwnerFromSigni
     ++ownerSignIns;
   }
   EXPECT_EQ(ownerSignIns, 8);
-  EXPECT_GE(strangerCodes, 4 * int(policy.codesPerWindow)) << "the stranger kept at it";
+  EXPECT_EQ(strangerCodes, 4 * int(policy.codesPerNetwork))
+      << "the stranger kept at it, its network's share each window";
   EXPECT_GT(strangerGuesses, 0);
 }
 
@@ -196,9 +201,10 @@ TEST_F(ServiceLockout, SpellingsOfOneInboxShareItsMailAndUnseenCharactersAreRefu
     ASSERT_TRUE(step.status == 200 || step.status == 429) << spellings[i].toStdString() << ": " << step.status;
     if (step.status == 200) ++mailed;
   }
-  EXPECT_EQ(mailed, int(policy.codesPerAddress)) << "the spellings of one inbox share its mail";
+  EXPECT_EQ(mailed, int(policy.strangerCodes)) << "the spellings of one inbox share its mail";
   EXPECT_EQ(mailer.everyCode.count(QStringLiteral("victim+1@example.com")), 1u) << "mailed as typed";
-  EXPECT_EQ(mailer.everyCode.count(QStringLiteral("VICTIM+x@EXAMPLE.COM")), 1u) << "mailed as typed";
+  EXPECT_EQ(mailer.everyCode.count(QStringLiteral("VICTIM+x@example.com")), 1u)
+      << "mailed as typed, the domain in its ASCII form";
 
   // Addresses that read as another than they are.
   const QString unseen[] = {
@@ -229,10 +235,10 @@ TEST_F(ServiceLockout, WrongCodesFromManyAddressesNeverLockOutThePersonTypingThe
   policy.wrongCodesPerSource = 10;
   policy.wrongCodesOverall = 6;
   restart();
-  // The stranger's own attempts, to its own addresses, from two sources.
+  // The stranger's own attempts, to its own addresses, from two sources of two networks.
   std::vector<std::pair<QString, QString>> guessing; // attempt, source
   for (int i = 0; i < 2; ++i) {
-    const QString source = QStringLiteral("127.0.0.%1").arg(2 + i);
+    const QString source = QStringLiteral("127.0.%1.2").arg(2 + i);
     for (int j = 0; j < 2; ++j) {
       const QString attempt = startFrom(source, char('a' + 2 * i + j));
       const QString email = QStringLiteral("own%1@example.net").arg(2 * i + j);
@@ -353,6 +359,189 @@ TEST_F(ServiceLockout, WaitingSignInsOfPeopleAreNeverPushedOutByAStrangerWithMan
   // Once the oldest waited a code's life, a newcomer takes its place.
   nowMs += policy.codeMs;
   EXPECT_FALSE(startFrom(QStringLiteral("127.2.0.2"), 'n').isEmpty());
+}
+
+TEST_F(ServiceLockout, TwoAddressesOfOneNetworkRenewingCodesInManySpellingsNeverKeepTheOwnerFromACode) {
+  const QString owner = QStringLiteral("owner@example.com");
+  const QString spellings[] = {owner, QStringLiteral("Owner+a@example.com"), QStringLiteral("o.wner@example.com"),
+                               QStringLiteral("owner@EXAMPLE.com."), QStringLiteral("ow.ner+z@example.com")};
+  const QString pair[] = {QStringLiteral("127.0.5.2"), QStringLiteral("127.0.5.3")};
+  char fill = 'a';
+  const auto nextFill = [&] { return fill = fill == 'z' ? 'a' : char(fill + 1); };
+  int strangerCodes = 0;
+  int ownerSignIns = 0;
+  // Two hours, minute by minute: the two ask for ten codes in the five
+  // spellings each minute, from new attempts, so they renew whatever the
+  // window allows the moment it does. Every twenty minutes the owner, on a
+  // network it never signed in from, asks for a code and signs in after a typo.
+  for (int minute = 0; minute < 120; ++minute, nowMs += 60'000) {
+    for (int i = 0; i < 10; ++i) {
+      const QString& source = pair[i % 2];
+      const QString attempt = startFrom(source, nextFill());
+      if (!attempt.isEmpty() && sendCode(source, attempt, spellings[i % 5]).status == 200) ++strangerCodes;
+    }
+    if (minute % 20 != 10) continue;
+    const QString away = QStringLiteral("127.0.%1.1").arg(20 + minute / 20);
+    const QString attempt = startFrom(away, nextFill());
+    const Step sent = sendCode(away, attempt, owner);
+    ASSERT_EQ(sent.status, 200) << "minute " << minute << ", Retry-After " << sent.retryAfter;
+    EXPECT_EQ(verify(away, attempt, wrongFor(mailer.codes[owner])).status, 400) << "minute " << minute;
+    EXPECT_EQ(verify(away, attempt, mailer.codes[owner]).status, 200) << "minute " << minute;
+    ++ownerSignIns;
+  }
+  EXPECT_EQ(ownerSignIns, 6);
+  EXPECT_EQ(strangerCodes, std::min(8 * policy.codesPerNetwork, policy.codesPerNetworkPerDay))
+      << "one network's share each window and in the day, and no more";
+}
+
+TEST_F(ServiceLockout, ACrowdTypingWrongCodesNeverLocksOutAPersonAfterATypo) {
+  // A hundred sources of one network, and a hundred light ones of as many
+  // networks, each typing one wrong code at a code mailed to an address of
+  // its own: twice what all may type in a window.
+  std::vector<QString> crowd;
+  for (int i = 0; i < 100; ++i) crowd.push_back(QStringLiteral("127.0.6.%1").arg(2 + i));
+  for (int i = 0; i < 100; ++i) crowd.push_back(QStringLiteral("127.2.%1.2").arg(i));
+  for (std::size_t i = 0; i < crowd.size(); ++i) {
+    const QString attempt = startFrom(crowd[i], char('a' + i % 26));
+    const QString own = QStringLiteral("own%1@example.net").arg(i);
+    ASSERT_EQ(sendCode(crowd[i], attempt, own).status, 200) << i;
+    ASSERT_EQ(verify(crowd[i], attempt, wrongFor(mailer.codes[own])).status, 400) << i;
+  }
+  ASSERT_GE(int(crowd.size()), 2 * policy.wrongCodesOverall);
+
+  // A person on another network mistypes once, then types the code; and again with a fresh code.
+  const QString person = QStringLiteral("person@example.com");
+  for (int round = 0; round < 2; ++round, nowMs += policy.resendMs) {
+    const QString attempt = startFrom(kPerson, char('p' + round));
+    ASSERT_EQ(sendCode(kPerson, attempt, person).status, 200) << round;
+    const Step typo = verify(kPerson, attempt, wrongFor(mailer.codes[person]));
+    EXPECT_EQ(typo.status, 400) << round << ", Retry-After " << typo.retryAfter;
+    EXPECT_EQ(verify(kPerson, attempt, mailer.codes[person]).status, 200) << round;
+  }
+}
+
+// Sources of a few networks that never stop: each round, each asks for a
+// code to `inbox` (on the attempt it has, or a new one) and types wrong
+// codes at every code it gets, five at most, as long as the service checks
+// them.
+struct Crowd {
+  std::vector<QString> sources;
+  std::map<QString, std::pair<QString, std::int64_t>> attempts; // source: attempt, started
+  std::vector<std::int64_t> checked;                            // when each guess was checked
+  int codes = 0;
+};
+
+// At most how many of `times` (in order) fall within any span of `spanMs`.
+int mostWithin(const std::vector<std::int64_t>& times, std::int64_t spanMs) {
+  int most = 0;
+  for (std::size_t first = 0, last = 0; last < times.size(); ++last) {
+    while (times[last] - times[first] >= spanMs) ++first;
+    most = std::max(most, int(last - first + 1));
+  }
+  return most;
+}
+
+class ServiceCrowdLockout : public ServiceLockout {
+protected:
+  void round(Crowd& crowd, const QString& inbox) {
+    for (const QString& source : crowd.sources) {
+      auto& [attempt, started] = crowd.attempts[source];
+      if (attempt.isEmpty() || nowMs - started >= policy.attemptMs - 60'000) {
+        attempt = startFrom(source, char('a' + crowd.codes % 26));
+        started = nowMs;
+      }
+      if (sendCode(source, attempt, inbox).status != 200) continue;
+      ++crowd.codes;
+      const QString code = mailer.codes[inbox];
+      for (int k = 0; k < 5; ++k) {
+        const Step step = verify(source, attempt, wrongFor(code));
+        // Looked at: "not the one sent", or the last try spending the code.
+        if (step.status == 400 || (step.status == 429 && step.retryAfter < 0)) crowd.checked.push_back(nowMs);
+        if (step.status != 400) break;
+      }
+    }
+  }
+  // Three sources in each of three networks.
+  static Crowd nineSources() {
+    Crowd crowd;
+    for (int network = 0; network < 3; ++network)
+      for (int k = 0; k < 3; ++k) crowd.sources.push_back(QStringLiteral("127.3.%1.%2").arg(network).arg(2 + k));
+    return crowd;
+  }
+};
+
+TEST_F(ServiceCrowdLockout, StrangersGuessAtAnAddressAtMostTwentyTimesInAQuarterHourAndAHundredADay) {
+  const QString victim = QStringLiteral("victim@example.com");
+  Crowd crowd = nineSources();
+  // A day, every three minutes.
+  const std::int64_t start = nowMs;
+  for (; nowMs < start + 24 * 3600 * 1000; nowMs += 3 * 60'000) round(crowd, victim);
+  const int most = mostWithin(crowd.checked, policy.codeWindowMs);
+  std::printf("%d codes mailed to the address and %d guesses checked in a day, at most %d in 15 minutes\n", crowd.codes,
+              int(crowd.checked.size()), most);
+  EXPECT_LE(most, policy.strangerGuesses);
+  EXPECT_LE(int(crowd.checked.size()), policy.strangerGuessesPerDay);
+  EXPECT_GT(int(crowd.checked.size()), 4 * policy.strangerGuesses) << "the crowd kept at it";
+}
+
+TEST_F(ServiceCrowdLockout, TheOwnerGetsACodeAtOnceFromANetworkOrADeviceThatSignedInBeforeWhateverStrangersSpent) {
+  const QString owner = QStringLiteral("owner@example.com");
+  const SignedIn desk = signIn(owner, secret('d')); // from the owner's network
+  // Strangers spend all they may at the address, for a day's worth of guesses.
+  Crowd crowd = nineSources();
+  for (int minute = 0; minute < 150; minute += 3, nowMs += 3 * 60'000) round(crowd, owner);
+  ASSERT_GE(int(crowd.checked.size()), policy.strangerGuessesPerDay - policy.codeTries);
+  const QString stranger = QStringLiteral("127.4.0.2");
+  const Step spent = sendCode(stranger, startFrom(stranger, 's'), owner);
+  EXPECT_EQ(spent.status, 429) << "a new network finds the strangers' share spent";
+  EXPECT_GT(spent.retryAfter, 0);
+  restart();
+
+  // From the owner's network, on a new computer: a code at once, and a typo forgiven.
+  const QString home = QStringLiteral("127.0.0.9");
+  const QString fresh = startFrom(home, 'n');
+  ASSERT_EQ(sendCode(home, fresh, owner).status, 200);
+  EXPECT_EQ(verify(home, fresh, wrongFor(mailer.codes[owner])).status, 400);
+  EXPECT_EQ(verify(home, fresh, mailer.codes[owner]).status, 200);
+  // The owner's computer, on a network it never signed in from, signing in again.
+  nowMs += policy.resendMs;
+  const QString away = QStringLiteral("127.5.0.1");
+  const QString again = startFrom(away, 'd');
+  ASSERT_EQ(sendCode(away, again, owner).status, 200);
+  EXPECT_EQ(verify(away, again, wrongFor(mailer.codes[owner])).status, 400);
+  EXPECT_EQ(verify(away, again, mailer.codes[owner]).status, 200);
+  EXPECT_EQ(request("POST", QStringLiteral("v1/auth/complete"), attemptBody(again)).status, 200);
+  EXPECT_FALSE(desk.accountID.isEmpty());
+}
+
+TEST_F(ServiceLockout, UnicodeAsciiAndFullWidthSpellingsOfOneInboxShareItsMailWhichGoesToTheAsciiForm) {
+  // One inbox, spelled as it may be typed, each from a network of its own.
+  const QString spellings[] = {
+      QStringLiteral("owner@b\u00fccher.de"),      QStringLiteral("owner@xn--bcher-kva.de"),
+      QStringLiteral("Owner@B\u00dcCHER.DE."),     QStringLiteral("owner@bu\u0308cher.de"),
+      QStringLiteral("\uff4fwner@b\u00fccher.de"), QStringLiteral("owner@b\u00fccher\u3002de"),
+      QStringLiteral("owner@\uff42\u00fccher.de"), QStringLiteral("ow.ner+x@XN--BCHER-KVA.de"),
+  };
+  int mailed = 0;
+  for (int i = 0; i < int(std::size(spellings)); ++i) {
+    const QString source = strangerAt(i);
+    const Step step = sendCode(source, startFrom(source, char('a' + i)), spellings[i]);
+    ASSERT_TRUE(step.status == 200 || step.status == 429) << spellings[i].toStdString() << ": " << step.status;
+    if (step.status == 200) ++mailed;
+  }
+  EXPECT_EQ(mailed, int(policy.strangerCodes)) << "the spellings of one inbox share its mail";
+  for (const auto& [to, codes] : mailer.everyCode)
+    EXPECT_TRUE(to.endsWith(QStringLiteral("@xn--bcher-kva.de"))) << to.toStdString() << ": mailed to the ASCII form";
+
+  // Invisible marks and an address literal are no inbox at all.
+  const QString refused[] = {QStringLiteral("own\u034fer@example.org"), QStringLiteral("owner\ufe0f@example.org"),
+                             QStringLiteral("owner@exam\U000E0100ple.org"), QStringLiteral("owner@[93.184.216.34]")};
+  for (int i = 0; i < int(std::size(refused)); ++i) {
+    const QString source = QStringLiteral("127.0.9.%1").arg(2 + i);
+    const QByteArray body = "{\"id\":\"" + startFrom(source, char('a' + i)).toUtf8() + "\",\"proof\":\"" +
+                            secret('p').toUtf8() + "\",\"email\":\"" + refused[i].toUtf8() + "\"}";
+    EXPECT_EQ(from(source, QStringLiteral("v1/auth/email/send"), body).status, 400) << i;
+  }
 }
 
 TEST_F(ServiceLockout, SigningInOnAFullDiskSaysSo) {

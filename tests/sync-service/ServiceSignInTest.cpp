@@ -24,7 +24,8 @@ TEST_F(ServiceSignIn, AnEmailCodeMakesAnAccountAndADeviceWhoseTokenOpensIt) {
   ASSERT_FALSE(desk.accountID.isEmpty());
   EXPECT_FALSE(QUuid::fromString(desk.accountID).isNull());
   EXPECT_FALSE(QUuid::fromString(desk.deviceID).isNull());
-  EXPECT_EQ(mailer.codes.count(QStringLiteral("Writer@Example.com")), 1u) << "mailed as typed";
+  EXPECT_EQ(mailer.codes.count(QStringLiteral("Writer@example.com")), 1u)
+      << "mailed as typed, the domain in its ASCII form";
 
   auto details = decodeJson<AccountDetails>(request("GET", QStringLiteral("v1/account"), {}, desk.token).body);
   ASSERT_TRUE(details);
@@ -66,6 +67,8 @@ TEST_F(ServiceSignIn, AnEmailCodeMakesAnAccountAndADeviceWhoseTokenOpensIt) {
 }
 
 TEST_F(ServiceSignIn, ACodeIsRefusedWhenWrongExpiredSpentOrTriedTooOften) {
+  policy.codesPerNetwork = 5; // the codes of one attempt, not a network's share of them, are tried here
+  restart();
   const QString email = QStringLiteral("writer@example.com");
   const QString id = startAttempt(secret('d'));
   const auto send = [&] {
@@ -202,8 +205,9 @@ TEST_F(ServiceSignIn, TheLogSaysWhenADeviceSignsOutOrIsRemoved) {
       << log.join(u'\n').toStdString();
 }
 
-// A second computer may ask for a code right after the first; an address
-// still gets only five codes in a quarter of an hour.
+// A second computer may ask for a code right after the first; from a
+// network the address never signed in from, it still gets only that
+// network's share of its codes in a quarter of an hour.
 TEST_F(ServiceSignIn, CodesToOneAddressAreRationedAcrossAttempts) {
   const QByteArray email = "writer@example.com";
   const auto sendFromNewAttempt = [&](char fill) {
@@ -212,10 +216,21 @@ TEST_F(ServiceSignIn, CodesToOneAddressAreRationedAcrossAttempts) {
                    attemptBody(id, QStringLiteral("email"), QString::fromUtf8(email)))
         .status;
   };
-  for (char fill : {'a', 'b', 'c', 'd', 'e'}) EXPECT_EQ(sendFromNewAttempt(fill), 200) << fill;
+  for (int i = 0; i < policy.codesPerNetwork; ++i) EXPECT_EQ(sendFromNewAttempt(char('a' + i)), 200) << i;
   EXPECT_EQ(sendFromNewAttempt('f'), 429);
   nowMs += 15 * 60'000;
   EXPECT_EQ(sendFromNewAttempt('g'), 200);
+}
+
+TEST_F(ServiceSignIn, AnAccountKeptUnderAnEarlierSpellingOfItsAddressIsFoundByTodays) {
+  // Kept by a service that took addresses as they were typed, lower case.
+  AccountTable accounts(server->database());
+  const auto ace = accounts.add(QStringLiteral("writer@xn--bcher-kva.de"), nowMs);
+  const auto dotted = accounts.add(QStringLiteral("editor@example.com."), nowMs);
+  ASSERT_TRUE(ace && dotted);
+  restart();
+  EXPECT_EQ(signIn(QStringLiteral("Writer@B\u00fccher.de"), secret('d')).accountID, ace->id);
+  EXPECT_EQ(signIn(QStringLiteral("editor@example.com"), secret('e')).accountID, dotted->id);
 }
 
 TEST_F(ServiceSignIn, ACodeThatCouldNotBeSentCanBeAskedForAgainAtOnce) {
