@@ -27,6 +27,7 @@
 // persists.
 
 #include "Velmora/editor/clipboard/InputBehindPaste.h"
+#include "Velmora/editor/clipboard/OtherProgramsClipboard.h"
 #include "Velmora/editor/clipboard/PasteReading.h"
 #include "Velmora/editor/document/AttributedText.h"
 #include "Velmora/editor/document/BlockTypography.h"
@@ -345,8 +346,16 @@ private:
   void fetchOnWorker(QClipboard::Mode mode, bool plainText);
   // The reading state for the paste about to be read.
   quint64 beginReading();
-  // The reading handed from the worker, which leaving may wait for.
+  // What the worker made of a paste: its reading, what another program's
+  // clipboard gave (or why it gave nothing).
+  struct ReadingResult {
+    std::optional<PasteReading> read;
+    std::optional<ClipboardContents> fetched;
+    std::optional<OtherProgramsClipboard::Failure> failure;
+  };
+  // The result handed from the worker, which leaving may wait for.
   struct ReadingHandoff;
+  void postReading(quint64 reading, std::function<ReadingResult()> make);
   void land(quint64 reading);
   // Waits for the reading under way and lands it, or leaves it out.
   void landReadingNow();

@@ -2,31 +2,19 @@
 
 #include "Velmora/editor/clipboard/EditorClipboard.h"
 
-#include "core/interchange/ClipboardBlocks.h"
-
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
 
 #include <algorithm>
-#include <cstring>
-
-#include <unistd.h>
 
 namespace velmora::OtherProgramsClipboard {
 
 namespace {
-
-// The formats a paste takes, as the reader hands them over.
-const QStringList& pastedFormats() {
-  static const QStringList formats{ClipboardBlocks::kMimeType, ClipboardTypes::kHTML,  ClipboardTypes::kRichText,
-                                   ClipboardTypes::kMarkdown,  ClipboardTypes::kPlain, ClipboardTypes::kFiles,
-                                   ClipboardTypes::kPNG,       ClipboardTypes::kTIFF};
-  return formats;
-}
 
 // The most a reader may hand back: far past what a paste reads.
 constexpr qint64 kLargestTransfer = 512LL * 1024 * 1024;
@@ -42,14 +30,24 @@ bool asksAnotherProgram(QClipboard::Mode mode) {
   return !clipboard->ownsClipboard();
 }
 
+QString readerProgram() {
+  const QDir program(QCoreApplication::applicationDirPath());
+  for (const QString& candidate :
+       {program.filePath(QString::fromLatin1(kReaderName)),
+        program.filePath(QStringLiteral(VELMORA_INSTALLED_MODULE_FOLDER "/") + QString::fromLatin1(kReaderName)),
+        QDir(QStringLiteral(VELMORA_BUILD_MODULE_FOLDER)).filePath(QString::fromLatin1(kReaderName))})
+    if (const QFileInfo file(candidate); file.isFile() && file.isExecutable()) return file.absoluteFilePath();
+  return {};
+}
+
 std::expected<ClipboardContents, Failure> read(QClipboard::Mode mode) {
+  const QString program = readerProgram();
+  if (program.isEmpty()) return std::unexpected(Failure::noReader);
   QProcess reader;
   reader.setProcessChannelMode(QProcess::SeparateChannels);
   reader.setStandardErrorFile(QProcess::nullDevice());
   reader.setStandardInputFile(QProcess::nullDevice());
-  reader.start(QCoreApplication::applicationFilePath(),
-               {QString::fromLatin1(kReaderArgument),
-                mode == QClipboard::Selection ? QStringLiteral("selection") : QStringLiteral("clipboard")},
+  reader.start(program, {mode == QClipboard::Selection ? QStringLiteral("selection") : QStringLiteral("clipboard")},
                QIODevice::ReadOnly);
   QByteArray arrived;
   ClipboardTransfer::Read so;
@@ -102,29 +100,6 @@ std::unique_ptr<QMimeData> mimeDataOf(const ClipboardContents& contents) {
       data->setData(format, bytes);
   }
   return data;
-}
-
-int runReader(int argc, char** argv) {
-  const bool selection = argc > 2 && std::strcmp(argv[2], "selection") == 0;
-  QGuiApplication application(argc, argv);
-  // Each part goes out as it is written (stdio would keep it back until
-  // the end): the parent times the holder's answer by it.
-  QFile out;
-  if (!out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) return 1;
-  const auto say = [&](const QByteArray& part) { return out.write(part) == part.size(); };
-  if (!say(ClipboardTransfer::asking())) return 1;
-  const QMimeData* data =
-      QGuiApplication::clipboard()->mimeData(selection ? QClipboard::Selection : QClipboard::Clipboard);
-  const QStringList offered = data ? data->formats() : QStringList();
-  if (!say(ClipboardTransfer::formats(offered))) return 1;
-  for (const QString& format : pastedFormats()) {
-    if (!offered.contains(format)) continue;
-    const QByteArray bytes = format == ClipboardTypes::kPlain  ? data->text().toUtf8()
-                             : format == ClipboardTypes::kHTML ? data->html().toUtf8()
-                                                               : data->data(format);
-    if (!say(ClipboardTransfer::data(format, bytes))) return 1;
-  }
-  return say(ClipboardTransfer::end()) ? 0 : 1;
 }
 
 } // namespace velmora::OtherProgramsClipboard

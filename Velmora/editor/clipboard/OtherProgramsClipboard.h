@@ -5,9 +5,9 @@
 // and then froze would freeze this window at every paste and at every
 // chorded key (the menus ask what a paste would take). So the window never
 // asks another program itself: the menus take such a clipboard as offering
-// something, and a paste reads it through a process of our own (this same
-// program, started with kReaderArgument), killed when the holder hasn't
-// answered kAnswerWithin after it was asked. What this program holds
+// something, and a paste reads it through a small program of our own
+// ("velmora-clipboard", Velmora/clipboard-reader/), killed when the holder
+// hasn't answered kAnswerWithin after it was asked. What this program holds
 // itself, and the clipboard of a platform without other programs (tests,
 // offscreen), are read as they are.
 
@@ -23,7 +23,7 @@ class QMimeData;
 
 namespace velmora::OtherProgramsClipboard {
 
-inline constexpr char kReaderArgument[] = "--read-clipboard";
+inline constexpr char kReaderName[] = "velmora-clipboard";
 // From the question to the holder's list of formats.
 inline constexpr std::chrono::milliseconds kAnswerWithin{1'000};
 // For the reader to start and ask (a busy machine can be slow to start a
@@ -37,7 +37,7 @@ bool asksAnotherProgram(QClipboard::Mode mode);
 enum class Failure {
   // The holder was asked and didn't answer in time.
   noAnswer,
-  // The reader couldn't be started, or said something else.
+  // The reader isn't there or couldn't be started, or said something else.
   noReader,
 };
 
@@ -47,9 +47,8 @@ std::expected<ClipboardContents, Failure> read(QClipboard::Mode mode);
 // The contents as data to paste (GUI thread).
 std::unique_ptr<QMimeData> mimeDataOf(const ClipboardContents& contents);
 
-// The reader: `argv` is this program's command line, its second argument
-// kReaderArgument and its third "clipboard" or "selection". Writes the
-// transfer (ClipboardTransfer.h) to standard output; its exit status.
-int runReader(int argc, char** argv);
+// Where the reader is: beside this program, in its module folder or in the
+// build folder; empty when none has it.
+QString readerProgram();
 
 } // namespace velmora::OtherProgramsClipboard

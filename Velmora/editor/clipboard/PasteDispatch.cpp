@@ -138,10 +138,7 @@ struct EditorClipboard::ReadingHandoff {
   std::mutex mutex;
   std::condition_variable ready;
   bool done = false;
-  std::optional<PasteReading> read;
-  // What another program's clipboard gave, or why it gave nothing.
-  std::optional<ClipboardContents> fetched;
-  std::optional<OtherProgramsClipboard::Failure> failure;
+  ReadingResult result;
 };
 
 quint64 EditorClipboard::beginReading() {
@@ -158,18 +155,16 @@ quint64 EditorClipboard::beginReading() {
   return *reading_;
 }
 
-void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer) {
-  const quint64 reading = beginReading();
-  readingSource_ = std::move(source);
-  readingPlainText_ = false;
-  qCInfo(pasteDispatchLog, "a paste is read on a worker");
+void EditorClipboard::postReading(quint64 reading, std::function<ReadingResult()> make) {
+  // Only values cross: the result goes to leaving, which may wait for it,
+  // and back to the GUI thread, to this editor if it is still there.
   QPointer<BlockTextView> view(&view_);
-  reader_->post([view, reading, offer = std::move(offer), handoff = handoff_, gate = readingGate_] {
+  reader_->post([view, reading, make = std::move(make), handoff = handoff_, gate = readingGate_] {
     if (gate) gate();
-    PasteReading read = readPaste(offer);
+    ReadingResult result = make();
     {
       const std::lock_guard lock(handoff->mutex);
-      handoff->read = std::move(read);
+      handoff->result = std::move(result);
       handoff->done = true;
     }
     handoff->ready.notify_all();
@@ -179,6 +174,16 @@ void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer
           if (view) view->clipboard().land(reading);
         },
         Qt::QueuedConnection);
+  });
+}
+
+void EditorClipboard::readOnWorker(std::unique_ptr<QMimeData> source, PasteOffer offer) {
+  const quint64 reading = beginReading();
+  readingSource_ = std::move(source);
+  readingPlainText_ = false;
+  qCInfo(pasteDispatchLog, "a paste is read on a worker");
+  postReading(reading, [offer = std::move(offer)] {
+    return ReadingResult{readPaste(offer), std::nullopt, std::nullopt};
   });
 }
 
@@ -187,45 +192,25 @@ void EditorClipboard::fetchOnWorker(QClipboard::Mode mode, bool plainText) {
   readingSource_.reset();
   readingPlainText_ = plainText;
   qCInfo(pasteDispatchLog, "another program's clipboard is read on a worker");
-  QPointer<BlockTextView> view(&view_);
-  reader_->post([view, reading, mode, plainText, handoff = handoff_, gate = readingGate_] {
-    if (gate) gate();
+  postReading(reading, [mode, plainText] {
     std::expected<ClipboardContents, OtherProgramsClipboard::Failure> fetched = OtherProgramsClipboard::read(mode);
+    if (!fetched) return ReadingResult{std::nullopt, std::nullopt, fetched.error()};
     std::optional<PasteReading> read;
-    if (fetched && !plainText) {
-      const std::unique_ptr<QMimeData> data = OtherProgramsClipboard::mimeDataOf(*fetched);
-      read = readPaste(PasteOffer::of(*data));
-    }
-    {
-      const std::lock_guard lock(handoff->mutex);
-      if (fetched)
-        handoff->fetched = std::move(*fetched);
-      else
-        handoff->failure = fetched.error();
-      handoff->read = std::move(read);
-      handoff->done = true;
-    }
-    handoff->ready.notify_all();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [view, reading] {
-          if (view) view->clipboard().land(reading);
-        },
-        Qt::QueuedConnection);
+    if (!plainText) read = readPaste(PasteOffer::of(*OtherProgramsClipboard::mimeDataOf(*fetched)));
+    return ReadingResult{std::move(read), std::move(*fetched), std::nullopt};
   });
 }
 
 void EditorClipboard::land(quint64 reading) {
   if (reading != reading_) return;
-  std::optional<PasteReading> read;
-  std::optional<ClipboardContents> fetched;
-  std::optional<OtherProgramsClipboard::Failure> failure;
+  ReadingResult result;
   {
     const std::lock_guard lock(handoff_->mutex);
-    read = std::move(handoff_->read);
-    fetched = std::move(handoff_->fetched);
-    failure = handoff_->failure;
+    result = std::move(handoff_->result);
   }
+  std::optional<PasteReading>& read = result.read;
+  const std::optional<ClipboardContents>& fetched = result.fetched;
+  const std::optional<OtherProgramsClipboard::Failure>& failure = result.failure;
   reading_.reset();
   handoff_.reset();
   std::unique_ptr<QMimeData> source =

@@ -57,18 +57,6 @@ protected:
     return true;
   }
 
-  // Ctrl+N, and the new thought shows; its id.
-  std::optional<QString> newThought() {
-    const std::optional<QString> before = shownThought();
-    listenFromNow();
-    if (!key(QStringLiteral("ctrl+n"))) return std::nullopt;
-    if (!waitUntilShows(
-            QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(before.value_or(QStringLiteral("none")))))
-      return std::nullopt;
-    if (!waitForEditorKeyboard()) return std::nullopt;
-    return shownThought();
-  }
-
   // `bytes` on the clipboard as `type`, Ctrl+V, until the saved focused
   // thought holds what `holds` looks for, every paragraph within the limit.
   bool pasteUntilSaved(const QString& type, const QByteArray& bytes,

@@ -395,6 +395,18 @@ protected:
     return shown.hasMatch() ? std::optional<QString>(shown.captured(1)) : std::nullopt;
   }
 
+  // Ctrl+N, and the new thought shows with the keyboard; its id.
+  std::optional<QString> newThought() {
+    const std::optional<QString> before = shownThought();
+    listenFromNow();
+    if (!key(QStringLiteral("ctrl+n"))) return std::nullopt;
+    if (!waitUntilShows(
+            QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(before.value_or(QStringLiteral("none")))))
+      return std::nullopt;
+    if (!waitForEditorKeyboard()) return std::nullopt;
+    return shownThought();
+  }
+
   // Clicks the sidebar row named `name` (see sidebarRow); false when the
   // program never said where it is or the click failed.
   bool clickSidebarRow(const QString& name) {

@@ -19,14 +19,7 @@ class PasteOrderJourney : public Journey {
 protected:
   // Ctrl+N, "Paste here", Return: the new thought's id, saved.
   std::optional<QString> pasteHere() {
-    const std::optional<QString> before = shownThought();
-    listenFromNow();
-    if (!key(QStringLiteral("ctrl+n"))) return std::nullopt;
-    if (!waitUntilShows(
-            QStringLiteral("Thought t:(?!%1 )\\S+ \"Untitled thought\"").arg(before.value_or(QStringLiteral("none")))))
-      return std::nullopt;
-    if (!waitForEditorKeyboard()) return std::nullopt;
-    const std::optional<QString> thought = shownThought();
+    const std::optional<QString> thought = newThought();
     if (!thought || !type(QStringLiteral("Paste here")) || !key(QStringLiteral("Return"))) return std::nullopt;
     if (!waitForSaved([&](const Archive& saved) {
           const std::vector<Block> blocks = writing(saved, *thought);
