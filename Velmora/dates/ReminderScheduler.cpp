@@ -201,7 +201,7 @@ bool ReminderScheduler::canRetryReminders() const {
 
 QString ReminderScheduler::retryHelp() const {
   if (host_.recovering()) return ReminderTexts::afterRecovery;
-  if (permitted(authorization_)) return ReminderTexts::retrySaving;
+  if (permitted(authorization_)) return ReminderTexts::retryScheduling;
   return ReminderTexts::enableFirst;
 }
 

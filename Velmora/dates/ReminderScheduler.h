@@ -39,7 +39,10 @@ inline const QString enableFailure = QStringLiteral("Couldn\u2019t enable notifi
 inline const QString notificationsOff =
     QStringLiteral("Notifications are off. Enable Velmora in your desktop\u2019s settings to receive reminders.");
 inline const QString afterRecovery = QStringLiteral("Available after library recovery finishes");
-inline const QString retrySaving = QStringLiteral("Retry saving your reminders in your desktop\u2019s settings");
+// What the retry does: it hands the reminders to the notification service
+// again (nothing of them is kept in the desktop's settings).
+inline const QString retryScheduling =
+    QStringLiteral("Try again to schedule your reminders with your desktop\u2019s notification service");
 inline const QString enableFirst =
     QStringLiteral("Enable notifications in your desktop\u2019s settings before retrying");
 } // namespace ReminderTexts

@@ -12,8 +12,9 @@
 // - media that fails WritingMedia::isValid() cleared;
 // - a table without a single cell (what an earlier copy ending where more
 //   rows followed wrote) dropped: it is no table a person made;
-// - a table cut to at most 4,096 rows, 4,096 columns and 250,000 cells, then
-//   made rectangular (normalizeTable), and on every block
+// - a table cut to at most 4,096 columns and 250,000 cells (its rows bounded
+//   by the cells they make), then made rectangular (normalizeTable), and on
+//   every block
 //   the cell marks made the shape of its cells (missing entries empty,
 //   surplus dropped).
 // Texts are kept as they are: the editor's rendering turns what a paragraph

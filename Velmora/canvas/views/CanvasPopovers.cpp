@@ -10,9 +10,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QWidget>
 
 namespace velmora {
+
+namespace {
+// Which pop-up shows and when it goes ("velmora.window.info=true").
+Q_LOGGING_CATEGORY(popoverLog, "velmora.window", QtWarningMsg)
+} // namespace
 
 CanvasPopovers::CanvasPopovers(AppStore& store, OpeningContext opening, std::unique_ptr<RemovalAlertPresenter> alerts,
                                QObject* parent)
@@ -81,6 +87,8 @@ void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
   dismiss();
   shown_ = panel;
   anchor_ = anchor;
+  anchor->installEventFilter(this);
+  anchorGone_ = connect(anchor, &QObject::destroyed, this, [this] { dismiss(); });
   focusBefore_ = QApplication::focusWidget();
   // Under the control that opened it, inside the window; a panel whose
   // content grows (the connections' "Connect writing" page) is measured and
@@ -88,6 +96,8 @@ void CanvasPopovers::present(QWidget* panel, QWidget* anchor) {
   (new PopoverAnchor(*panel, *anchor, std::nullopt, 6))->place();
   panel->show();
   panel->raise();
+  qCInfo(popoverLog, "canvas pop-up shows %s",
+         panel->objectName().isEmpty() ? "a panel" : qPrintable(panel->objectName()));
   Q_EMIT shownChanged();
 }
 
@@ -101,11 +111,21 @@ void CanvasPopovers::dismiss() {
       focusBefore_->window() == shown_->window())
     focusBefore_->setFocus(Qt::PopupFocusReason);
   focusBefore_.clear();
+  if (anchor_) anchor_->removeEventFilter(this);
+  disconnect(anchorGone_);
   shown_->hide();
+  qCInfo(popoverLog, "canvas pop-up closed");
   shown_->deleteLater();
   shown_.clear();
   anchor_.clear();
   Q_EMIT shownChanged();
+}
+
+bool CanvasPopovers::eventFilter(QObject* watched, QEvent* event) {
+  // A window minimised hides its widgets too; the pop-up is there again
+  // when the window comes back.
+  if (watched == anchor_ && event->type() == QEvent::Hide && !event->spontaneous()) dismiss();
+  return QObject::eventFilter(watched, event);
 }
 
 } // namespace velmora

@@ -5,7 +5,9 @@
 // owns the catalogue actor they share (kept for its life, so typing filters
 // a catalogue already built for the library's revision) and what asking
 // about a connection needs. The connections are those of the selected card,
-// else the workspace's centre, else the focused writing.
+// else the workspace's centre, else the focused writing. A pop-up goes with
+// the control that opened it: when that control is hidden (the canvas left
+// for another page, the card's toolbar gone) or deleted, it closes.
 
 #include "Velmora/controls/look/ControlPalette.h"
 #include "Velmora/store/ContentCatalogIndex.h"
@@ -56,6 +58,9 @@ Q_SIGNALS:
   // A popover appeared or went away.
   void shownChanged();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void present(QWidget* panel, QWidget* anchor);
 
@@ -66,6 +71,7 @@ private:
   std::unique_ptr<ContentCatalogIndex> catalog_;
   QPointer<QWidget> shown_;
   QPointer<QWidget> anchor_;
+  QMetaObject::Connection anchorGone_;
   // Where the keyboard was when the shown pop-up opened.
   QPointer<QWidget> focusBefore_;
 };

@@ -130,10 +130,19 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   scroll_->setWidget(rows_);
   column->addWidget(scroll_);
 
-  message_ = secondaryText(QString(), 12, appearance, rows_);
+  // The message stands 28 below the list's top and above its next line; the
+  // inset belongs to the layout (a label's own margins are not kept once it
+  // shows). The rows go between it and the one stretch that keeps them at
+  // the top.
+  messageBox_ = new QWidget(rows_);
+  auto* messageInset = new QVBoxLayout(messageBox_);
+  messageInset->setContentsMargins(0, 28, 0, 28);
+  message_ = secondaryText(QString(), 12, appearance, messageBox_);
   message_->setWordWrap(true);
-  message_->setAlignment(Qt::AlignCenter);
-  message_->setContentsMargins(0, 28, 0, 28);
+  message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  messageInset->addWidget(message_);
+  rowsLayout_->addWidget(messageBox_);
+  rowsLayout_->addStretch(1);
 
   column->addWidget(
       secondaryText(QStringLiteral("Connections are shared across workspaces."), 11, appearance, listing_));
@@ -141,8 +150,14 @@ ConnectionsPopover::ConnectionsPopover(AppStore& store, ContentCatalogIndex& cat
   connect(&store_, &AppStore::libraryChanged, this, [this] { rebuild(); });
   connect(&store_, &AppStore::readOnlyChanged, this, [this] { rebuild(); });
   rebuild();
-  onNextTurn(filter_->field(), [field = QPointer<QLineEdit>(filter_->field())] {
-    if (field && field->isVisible()) field->setFocus();
+  // The keyboard goes to the filter, or, with no connections to filter, to
+  // the popover itself, so Escape closes it.
+  setFocusPolicy(Qt::ClickFocus);
+  onNextTurn(this, [this] {
+    if (filter_->field()->isVisible())
+      filter_->field()->setFocus();
+    else if (isVisible())
+      setFocus(Qt::PopupFocusReason);
   });
 }
 
@@ -163,17 +178,11 @@ void ConnectionsPopover::rebuild() {
   for (ConnectionRowButton* button : openButtons_) button->parentWidget()->deleteLater();
   openButtons_.clear();
   connectionButtons_.clear();
-  rowsLayout_->removeWidget(message_);
-
-  if (shown_.empty()) {
+  if (shown_.empty())
     message_->setText(all_.empty()
                           ? QStringLiteral("No connections yet. Connect writing to start building a relationship.")
                           : QStringLiteral("No matching connections."));
-    rowsLayout_->addWidget(message_);
-    message_->show();
-  } else {
-    message_->hide();
-  }
+  messageBox_->setVisible(shown_.empty());
   for (const ContentCandidate& candidate : shown_) {
     const Connection connection = connectionTo(candidate.ref);
     const bool removable = connection.isManual();
@@ -214,11 +223,10 @@ void ConnectionsPopover::rebuild() {
                  [store, prompts, connection]() mutable { requestRemoveConnection(*store, prompts, connection); });
     });
     line->addWidget(connectionButton);
-    rowsLayout_->addWidget(row);
+    rowsLayout_->insertWidget(rowsLayout_->count() - 1, row);
     openButtons_.push_back(openButton);
     connectionButtons_.push_back(connectionButton);
   }
-  rowsLayout_->addStretch(0);
 
   std::vector<QString> ids;
   for (const ContentCandidate& row : shown_) ids.push_back(row.id());

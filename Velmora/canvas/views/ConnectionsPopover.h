@@ -88,6 +88,7 @@ private:
   QScrollArea* scroll_ = nullptr;
   QWidget* rows_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
+  QWidget* messageBox_ = nullptr;
   QLabel* message_ = nullptr;
   std::vector<ConnectionRowButton*> openButtons_;
   std::vector<ControlButton*> connectionButtons_;

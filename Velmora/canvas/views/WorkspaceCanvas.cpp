@@ -684,6 +684,14 @@ void WorkspaceCanvas::placeControls() {
     const QRectF frame = CanvasControlPlacement::toolbarFrame(card, selectionBar_->size(), view);
     selectionBar_->move(frame.topLeft().toPoint());
     selectionBar_->raise();
+    // Where a person finds the card's "Manage connections", said when it
+    // moves ("velmora.window.info=true").
+    const QPoint centre = selectionConnections_->mapTo(window(), selectionConnections_->rect().center());
+    const QString said = QStringLiteral("canvas button manage-connections at %1,%2").arg(centre.x()).arg(centre.y());
+    if (said != saidConnectionsPlace_) {
+      saidConnectionsPlace_ = said;
+      qCInfo(canvasLog, "%s in the window", qUtf8Printable(said));
+    }
   }
 
   std::optional<QPointF> buttonCentre;

@@ -340,6 +340,8 @@ private:
   // once it has its picture, and only then forgotten.
   std::unordered_set<const CanvasCardPicture*> blankInFrame_;
   QString saidCardsDrawn_;
+  // Where the selected card's "Manage connections" was last said to be.
+  QString saidConnectionsPlace_;
   QTimer* pendingPictures_ = nullptr;
   std::uint64_t blankCardsDrawn_ = 0;
   // The cards' shadows and paper at the picture zoom, shared by cards of a size.

@@ -73,8 +73,9 @@ void askToKeepDeletion(QWidget* parent, std::function<void(bool)> answered) {
                               parent);
   QPushButton* keep = box->addButton(QStringLiteral("Keep deletion"), QMessageBox::DestructiveRole);
   QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-  // The first button answers Return, as the question's first choice.
-  box->setDefaultButton(keep);
+  // Return answers "Cancel": keeping the deletion discards the other
+  // versions for good, so a Return pressed without reading keeps them.
+  box->setDefaultButton(cancel);
   box->setEscapeButton(cancel);
   askOverWindow(box, keep, std::move(answered));
 }

@@ -162,7 +162,8 @@ TEST_F(ReminderSchedulerTest, FailedAddsAreAnnouncedOnceAndOfferARetry) {
   EXPECT_EQ(host.shownNotice, issue);
   EXPECT_EQ(client.added.size(), 2u);
   EXPECT_TRUE(scheduler.canRetryReminders());
-  EXPECT_EQ(scheduler.retryHelp(), ReminderTexts::retrySaving);
+  EXPECT_EQ(scheduler.retryHelp(),
+            QStringLiteral("Try again to schedule your reminders with your desktop\u2019s notification service"));
 
   host.inRecovery = true;
   EXPECT_FALSE(scheduler.canRetryReminders());

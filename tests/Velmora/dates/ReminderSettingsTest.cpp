@@ -90,7 +90,7 @@ TEST_F(ReminderSettingsTest, ASchedulingFailureShowsItsIssueWithRetry) {
   EXPECT_TRUE(section.retryButton()->isVisibleTo(&section));
   EXPECT_EQ(section.retryButton()->text(), settingsTexts::kRetry);
   EXPECT_TRUE(section.retryButton()->isEnabled());
-  EXPECT_EQ(section.retryButton()->toolTip(), ReminderTexts::retrySaving);
+  EXPECT_EQ(section.retryButton()->toolTip(), ReminderTexts::retryScheduling);
 
   host.inRecovery = true;
   Q_EMIT scheduler.stateChanged();

@@ -4,6 +4,7 @@
 #include "core/activity/ActivityRecorder.h"
 #include "core/activity/ActivityLedgerUpkeep.h"
 #include "core/history/EntryComputation.h"
+#include "core/model/TableCells.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -374,6 +375,59 @@ TEST(ActivityRecorder, NothingWhileRecordingIsOff) {
   putThought(after, "N", "New", {paragraph("N1", "a")});
   const Recorded off = record(before, after, "W", false);
   EXPECT_EQ(off.ledger, newActivityLedger(Timestamp{0}, false));
+}
+
+// A step that only retyped table cells holds them as cell changes, not as
+// whole blocks: built here as the editor files it, beside whatever else the
+// same step changed through the diff.
+TEST(ActivityRecorder, RetypedCellsEditTheirTablesOwner) {
+  const Block table = Block::make("TB", BlockKind::table, "", {}, false, 0, {{"a", "b"}, {"c", "d"}});
+  Collection base = baseLibrary();
+  addBlock(base, "T", table);
+  const auto retyped = [](const QString& key, const QString& before, const QString& after) {
+    return CellChange{key, CellAddress{1, 0}, CellText{before, {}}, CellText{after, {}}};
+  };
+  struct CellCase {
+    const char* name;
+    std::function<void(Collection&)> otherChanges;
+    std::vector<CellChange> cells;
+    std::vector<std::string> expected;
+  };
+  const CellCase cases[] = {
+      {"one cell retyped", [](Collection&) {}, {retyped("TB", "c", "cd")}, {"edited thought:T -"}},
+      {"two cells of one table, one event",
+       [](Collection&) {},
+       {retyped("TB", "c", "cd"), CellChange{"TB", CellAddress{0, 1}, CellText{"b", {}}, CellText{"", {}}}},
+       {"edited thought:T -"}},
+      {"a cell change that changes nothing", [](Collection&) {}, {retyped("TB", "c", "c")}, {}},
+      {"a cell of a table in a thought the step created",
+       [](Collection& l) {
+         putThought(l, "N", "New", {Block::make("NT", BlockKind::table, "", {}, false, 0, {{"x"}, {"y"}})});
+       },
+       {retyped("NT", "y", "yz")},
+       {"created thought:N -"}},
+      // The cell is writing changed beside the new task, so the thought's
+      // edit is kept.
+      {"a to-do added and a cell retyped",
+       [](Collection& l) { addBlock(l, "T", todo("K2", "Call mum")); },
+       {retyped("TB", "c", "cd")},
+       {"created thought:T K2", "edited thought:T -"}},
+  };
+  for (const CellCase& c : cases) {
+    Collection after = base;
+    c.otherChanges(after);
+    HistoryEntry entry = historyEntryBetween(base, after, "Step", std::nullopt, kAt);
+    entry.cells = c.cells;
+    for (const CellChange& cell : c.cells) {
+      Block block = *after.blocks.find(cell.key);
+      after.blocks.set(cell.key, cellWith(block, cell.at, cell.after));
+    }
+    ActivityLedger ledger = newActivityLedger(Timestamp{0}, true);
+    recordActivityOfStep(ledger, entry, after, "OP", "D", std::nullopt, kAt, DayCalendar(kZone));
+    std::vector<std::string> got;
+    for (const ActivityEvent& event : storedInOrder(ledger)) got.push_back(described(event));
+    EXPECT_THAT(got, ElementsAreArray(c.expected)) << c.name;
+  }
 }
 
 TEST(TaskOnlyEdit, DropsTheThoughtsEditOnlyWhenNoExistingBlockChanged) {

@@ -25,6 +25,10 @@ HistoryEntry with(auto fill) {
 HistoryEntry blockChange() {
   return with([](HistoryEntry& e) { e.blocks = {{"B1", paragraph("B1", "a"), paragraph("B1", "b")}}; });
 }
+// A letter retyped in the cell at row 1, column 0 of table B1.
+HistoryEntry cellRetyped() {
+  return with([](HistoryEntry& e) { e.cells = {{"B1", CellAddress{1, 0}, CellText{"a", {}}, CellText{"ab", {}}}}; });
+}
 HistoryEntry locationMove() {
   return with([](HistoryEntry& e) { e.blockLocations = {{"B1", BlockLocation{"T1", 0}, BlockLocation{"T2", 3}}}; });
 }
@@ -69,6 +73,16 @@ struct ChangesCase {
 const ChangesCase kChangesCases[] = {
     {"block change, its block", blockChange(), {B("B1")}, true},
     {"block change, same raw id as a thought", blockChange(), {T("B1")}, false},
+    {"cell retyped, its table", cellRetyped(), {B("B1")}, true},
+    {"cell retyped, another block", cellRetyped(), {B("B2")}, false},
+    {"cell retyped, same raw id as a thought", cellRetyped(), {T("B1")}, false},
+    {"cell retyped among other tables' blocks",
+     with([](HistoryEntry& e) {
+       e.cells = {{"B0", CellAddress{0, 0}, CellText{"x", {}}, CellText{"y", {}}},
+                  {"B1", CellAddress{0, 0}, CellText{"x", {}}, CellText{"y", {}}}};
+     }),
+     {B("B1"), B("B9")},
+     true},
     {"trash date",
      with([](HistoryEntry& e) {
        e.trashBlocks = {{"B1", std::nullopt, Timestamp{1}}};

@@ -536,5 +536,40 @@ TEST_F(PickerTest, ConnectionRowsFitThePanelWithTheirSymbolsAtTheEdges) {
       EXPECT_FALSE(button->text().contains(mark)) << button->text().toStdString();
 }
 
+// The list's message starts 28 below the list's top, whole, in a new
+// popover and after the list held rows and was filtered to none.
+TEST_F(PickerTest, TheListsMessageStandsItsInsetBelowTheListsTop) {
+  popover = std::make_unique<ConnectionsPopover>(
+      *store, catalog, prompts, plan, [this] { ++dismissed; }, Appearance::light);
+  popover->show();
+  testing::deliverQueued();
+  const auto textTop = [&] {
+    QLabel* message = popover->message();
+    return message->mapTo(popover->list()->viewport(), message->contentsRect().topLeft()).y();
+  };
+  const auto whole = [&] {
+    QLabel* message = popover->message();
+    return message->contentsRect().height() >= message->heightForWidth(message->width());
+  };
+  ASSERT_TRUE(popover->message()->isVisible());
+  EXPECT_EQ(textTop(), 28);
+  EXPECT_TRUE(whole());
+
+  Archive next = store->archive();
+  connect(next.collection, plan, other);
+  store->setArchive(next);
+  testing::deliverQueued();
+  EXPECT_FALSE(popover->message()->isVisible());
+  for (const char* query : {"zzz", "zz", "zzz"}) {
+    popover->filterField()->field()->setText(QString::fromLatin1(query));
+    testing::deliverQueued();
+    popover->layout()->activate();
+    ASSERT_TRUE(popover->message()->isVisible()) << query;
+    EXPECT_EQ(popover->message()->text(), QStringLiteral("No matching connections."));
+    EXPECT_EQ(textTop(), 28) << query;
+    EXPECT_TRUE(whole()) << query;
+  }
+}
+
 } // namespace
 } // namespace velmora

@@ -1106,14 +1106,19 @@ TEST_F(WorkspaceCanvasTest, ManageConnectionsTogglesItsPopoverAndLooksSelectedWh
 
 // Escape in either of the canvas's pop-ups closes it and gives the keyboard
 // back to the canvas it was opened over, where the arrows and Tab go on
-// moving among the cards.
+// moving among the cards. The connections of a card that has none show no
+// filter field: the pop-up takes the keyboard itself.
 TEST_F(WorkspaceCanvasTest, EscapeInItsPopUpsGivesTheKeyboardBackToTheCanvas) {
-  for (const bool empty : {true, false}) {
-    const char* name = empty ? "Add to workspace…" : "Manage connections";
+  enum class PopUp { addToWorkspace, connections, noConnections };
+  for (const PopUp popUp : {PopUp::addToWorkspace, PopUp::connections, PopUp::noConnections}) {
+    const bool empty = popUp == PopUp::addToWorkspace;
+    const char* name = empty                         ? "Add to workspace…"
+                       : popUp == PopUp::connections ? "Manage connections"
+                                                     : "Manage connections of a card without any";
     if (empty)
       open({});
     else
-      open({{"A", QPointF(-200, 0)}, {"B", QPointF(200, 0)}}, true);
+      open({{"A", QPointF(-200, 0)}, {"B", QPointF(200, 0)}}, popUp == PopUp::connections);
     // In a window with more to take the keyboard, as the program's is.
     QWidget window;
     auto* column = new QVBoxLayout(&window);
@@ -1140,6 +1145,31 @@ TEST_F(WorkspaceCanvasTest, EscapeInItsPopUpsGivesTheKeyboardBackToTheCanvas) {
     settle();
     EXPECT_EQ(popovers.shown(), nullptr) << name;
     EXPECT_EQ(QApplication::focusWidget(), canvas.get()) << name << ": the keyboard is back on the canvas";
+  }
+}
+
+// A pop-up goes with the control it was opened from: when the canvas is
+// left (hidden under another page) or the card is no longer selected, its
+// connections close instead of standing over whatever shows next.
+TEST_F(WorkspaceCanvasTest, ThePopUpClosesWhenItsControlGoes) {
+  for (const bool leaving : {true, false}) {
+    open({{"A", QPointF(-200, 0)}, {"B", QPointF(200, 0)}});
+    NavigationHistory navigation;
+    CanvasPopovers popovers(*store, OpeningContext{navigation, {}}, std::make_unique<CanvasToolbarRemovals>());
+    wirePopovers(*canvas, popovers);
+    QTest::mouseClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, centreOf("A"));
+    settle();
+    QTest::mouseClick(canvas->manageConnectionsButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(popovers.showsConnections()) << leaving;
+    QPointer<QWidget> shown = popovers.shown();
+    if (leaving)
+      canvas->hide();
+    else
+      canvas->manageConnectionsButton()->hide();
+    settle();
+    EXPECT_EQ(popovers.shown(), nullptr) << leaving;
+    EXPECT_TRUE(!shown || !shown->isVisible()) << leaving;
   }
 }
 

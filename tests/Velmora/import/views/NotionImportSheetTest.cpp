@@ -36,6 +36,8 @@
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -128,6 +130,11 @@ TEST_F(ImportSheetAtWork, FromChoosingAnExportToOpeningTheNewWorkspace) {
   EXPECT_EQ(sheet->leftButton()->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(sheet->rightButton()->text(), QStringLiteral("Choose export…"));
   EXPECT_FALSE(sheet->errorLine()->isVisibleTo(sheet));
+  // The introduction fits the sheet: no scroll bar beside it.
+  auto* introduction = qobject_cast<QScrollArea*>(sheet->introduction());
+  ASSERT_NE(introduction, nullptr);
+  settle();
+  EXPECT_FALSE(introduction->verticalScrollBar()->isVisible());
   keepPicture(sheet, QStringLiteral("introduction"));
 
   // Reading, then the review with every page chosen.

@@ -16,12 +16,14 @@
 
 #include "Velmora/blocks/WritingPreviewCache.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -179,23 +181,41 @@ TEST_F(SyncReviewSheetTest, KeepingTheDeletedVersionAsksFirst) {
   EXPECT_FALSE(device->store->archive().collection.blocks.find(QStringLiteral("B1")));
 }
 
-// The real question: its first button, "Keep deletion", answers Return.
-TEST_F(SyncReviewSheetTest, ReturnInTheDeletionQuestionKeepsTheDeletion) {
+// The real question: Return answers "Cancel", since keeping the deletion
+// can't be undone; the passage stays under review with its writing, and
+// "Keep deletion" pressed by hand still keeps the deletion.
+TEST_F(SyncReviewSheetTest, ReturnInTheDeletionQuestionKeepsEveryVersion) {
   SyncController& controller = open(true, {paragraphValue(QStringLiteral("A")), std::nullopt});
   auto sheet = sheetOver(controller);
   ASSERT_TRUE(selectTheDeletion(*sheet));
-  AlertAnswer reply(Qt::Key_Return);
+  {
+    AlertAnswer reply(Qt::Key_Return);
+    QTest::mouseClick(sheet->keepSelectedButton(), Qt::LeftButton);
+    // Open over the sheet, and the click is over.
+    auto* box = sheet->findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->shownKey()) << "kept before the answer";
+    const QPointer<QMessageBox> asked = box;
+    ASSERT_TRUE(runUntil([&] { return reply.alert().shown && (!asked || !asked->isVisible()); }));
+    EXPECT_EQ(reply.alert().text, QStringLiteral("Keep the deleted version?"));
+    EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Keep deletion"), QStringLiteral("Cancel")}));
+    EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Cancel"));
+    EXPECT_TRUE(sheet->shownKey());
+    EXPECT_TRUE(device->store->archive().collection.blocks.find(QStringLiteral("B1")));
+  }
+
   QTest::mouseClick(sheet->keepSelectedButton(), Qt::LeftButton);
-  // Open over the sheet, and the click is over.
-  auto* box = sheet->findChild<QMessageBox*>();
+  QMessageBox* box = nullptr;
+  for (QMessageBox* open : sheet->findChildren<QMessageBox*>())
+    if (open->isVisible()) box = open;
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-  EXPECT_TRUE(sheet->shownKey()) << "kept before the answer";
-  ASSERT_TRUE(runUntil([&] { return reply.alert().shown && !sheet->shownKey(); }));
-  EXPECT_EQ(reply.alert().text, QStringLiteral("Keep the deleted version?"));
-  EXPECT_EQ(reply.alert().buttons, (QStringList{QStringLiteral("Keep deletion"), QStringLiteral("Cancel")}));
-  EXPECT_EQ(reply.alert().defaultButton, QStringLiteral("Keep deletion"));
-  EXPECT_FALSE(sheet->shownKey());
+  QAbstractButton* keep = nullptr;
+  for (QAbstractButton* button : box->buttons())
+    if (button->text() == QStringLiteral("Keep deletion")) keep = button;
+  ASSERT_NE(keep, nullptr);
+  keep->click();
+  ASSERT_TRUE(runUntil([&] { return !sheet->shownKey(); }));
   EXPECT_FALSE(device->store->archive().collection.blocks.find(QStringLiteral("B1")));
 }
 
