@@ -16,6 +16,8 @@ public:
 
   // The sentence that says a paste was cut.
   static QString cutNotice(qsizetype longest);
+  // Inserts `text` over the selection, as much of it as fits.
+  void insertWithin(const QString& text);
 
 public Q_SLOTS:
   // The clipboard's text, as much as fits (the menu's Paste calls it by
@@ -32,8 +34,6 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
-  // Inserts `text` over the selection, as much of it as fits.
-  void insertWithin(const QString& text);
   void pasteWithin(bool selection);
 };
 

@@ -1,6 +1,7 @@
 #include "Velmora/dates/DatePickerField.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -48,6 +49,7 @@ bool DatePickerField::eventFilter(QObject* watched, QEvent* event) {
   case QEvent::FocusIn:
   case QEvent::FocusOut: {
     if (event->type() == QEvent::FocusOut) composing_ = false;
+    focusReason_ = static_cast<QFocusEvent*>(event)->reason();
     // What it runs may describe the field anew.
     const std::function<void(bool)> told = description_.focusChanged;
     if (told) told(event->type() == QEvent::FocusIn);

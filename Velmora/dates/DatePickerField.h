@@ -5,7 +5,8 @@
 // never overwriting the text while an input method composes in it. Typing
 // writes back through `edited`; Return runs `submit` (and is taken) when
 // there is one and nothing is being composed; gaining and losing the
-// keyboard is told to `focusChanged`. The clear button shows only when the
+// keyboard is told to `focusChanged`, its reason (a click, Tab, …) kept in
+// focusReason() meanwhile. The clear button shows only when the
 // description has a clear action and asks for it; a clear action alone
 // keeps the button's room at the right.
 
@@ -48,6 +49,8 @@ public:
   DatePickerInput* input() const { return input_; }
   QLineEdit* field() const;
   bool composing() const { return composing_; }
+  // Why the field last gained or lost the keyboard.
+  Qt::FocusReason focusReason() const { return focusReason_; }
 
   QSize sizeHint() const override { return {160, 32}; }
 
@@ -58,6 +61,7 @@ private:
   DatePickerInput* input_ = nullptr;
   Description description_;
   bool composing_ = false;
+  Qt::FocusReason focusReason_ = Qt::OtherFocusReason;
 };
 
 } // namespace velmora

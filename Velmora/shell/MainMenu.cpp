@@ -101,6 +101,13 @@ bool performFocusCommand(MenuCommand command) {
     editor->perform(*editorCommandFor(command));
     return true;
   }
+  // A field pastes as its paste key does: never waiting on another program
+  // that holds the clipboard (FieldPastes.h).
+  if (command == C::paste && qobject_cast<QLineEdit*>(focus)) {
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(focus, &paste);
+    return true;
+  }
   const char* slot = fieldSlot(command);
   return slot && QMetaObject::invokeMethod(focus, slot);
 }

@@ -1,7 +1,9 @@
 #include "Velmora/shell/OpeningTypeAhead.h"
 
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 namespace velmora {
@@ -92,14 +94,27 @@ void OpeningTypeAhead::next() {
     parts_.pop_front();
     if (part.afterNewThought && !steps_->newThought()) break;
     if (part.keys.empty()) continue;
-    QObject* handoff = steps_->handOff(std::move(part.keys));
-    if (!handoff) continue;
+    QObject* handoff = steps_->handOff(part.keys);
+    if (!handoff) {
+      typeIntoPage(std::move(part.keys));
+      continue;
+    }
     // The next part waits until these keys have landed (or were given up).
     connect(handoff, &QObject::destroyed, this, [this] { next(); });
     return;
   }
   parts_.clear();
   deleteLater();
+}
+
+void OpeningTypeAhead::typeIntoPage(Keys keys) {
+  const QPointer<QWidget> shown = window();
+  for (const std::unique_ptr<QEvent>& event : keys) {
+    if (!shown) return;
+    // Asked for each key: the one before may have moved the keyboard.
+    QWidget* target = shown->focusWidget();
+    QCoreApplication::sendEvent(target && target != this ? target : shown.data(), event.get());
+  }
 }
 
 } // namespace velmora

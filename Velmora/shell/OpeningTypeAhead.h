@@ -3,15 +3,30 @@
 // placeholder then and the menu's items wait for the library, so a Ctrl+N
 // and the words typed after it went nowhere: on a busy machine a person who
 // starts writing soon after the window appears lost the first letters, or
-// all of them; and once it is open, the page's editor takes the keyboard a
-// turn or more later, and keys typed in between went nowhere too. This
-// zero-size widget of the window holds the keyboard until the page takes it
-// and keeps copies of the key presses and input-method commits, in order.
-// Then they act as if typed there: the keys before a New Thought shortcut
-// go to the writing the window opened on, each New Thought shortcut makes a
-// new thought, and the keys after it go to that thought's writing, each part
-// once the one before it has landed (through the key hand-off, which waits
-// for the editor). GUI thread only.
+// all of them; and once it is open, the page takes the keyboard a turn or
+// more later, and keys typed in between went nowhere too. This zero-size
+// widget of the window holds the keyboard until the page takes it and
+// keeps copies of the key presses and input-method commits, in order (a
+// modifier alone is left to the window, Alt to its menus). Then they are
+// carried out part by part, a New Thought shortcut starting a part:
+// - each New Thought shortcut makes a new thought (in a read-only library
+//   none is made, and the keys after it are dropped);
+// - the keys of a part go to the writing the window then shows, through
+//   the key hand-off, which waits for its editor and replays them into its
+//   key handling: writing opened for editing takes them as typed there,
+//   writing opened for reading does with them what reading does (letters
+//   go nowhere, Up, Down, Space and the page keys scroll, Return starts
+//   editing), and all of them go to that writing's editor;
+// - when the window shows no writing (the tasks page, the library, the
+//   history, the trash, the settings, a canvas), each key is sent to
+//   whatever holds the window's keyboard as it is sent (the window itself
+//   when nothing does): the page's own key handling takes it as typed
+//   there, so Down on the tasks page moves its selection;
+// - each part once the one before it has landed.
+// Keys carried out are key presses sent to their target, not typed again:
+// a shortcut of the window's menus other than New Thought acts only where
+// the target's own key handling takes that key (the editor its formatting
+// keys, the tasks page Ctrl+Return). GUI thread only.
 
 #include <QEvent>
 #include <QTimer>
@@ -38,10 +53,11 @@ public:
     std::function<bool(const QKeyEvent&)> isNewThought;
     // Makes a new thought as the shortcut does; false when none was made.
     std::function<bool()> newThought;
-    // Hands the keys to the writing the window shows; the hand-off, which
-    // is destroyed once it has replayed or dropped them, or null when no
-    // writing shows.
-    std::function<QObject*(Keys)> handOff;
+    // Hands the keys to the writing the window shows, taking them: the
+    // hand-off, which is destroyed once it has replayed or dropped them.
+    // Null when no writing shows, the keys left where they are (they go to
+    // the page).
+    std::function<QObject*(Keys&)> handOff;
   };
 
   // Takes the keyboard of `window` until carryOut().
@@ -68,6 +84,8 @@ private:
     Keys keys;
   };
   void next();
+  // Sends the keys to what holds the window's keyboard, or the window.
+  void typeIntoPage(Keys keys);
 
   Keys typed_;
   std::optional<Steps> steps_;

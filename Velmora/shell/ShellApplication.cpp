@@ -48,6 +48,7 @@
 #include "Velmora/shell/AfterFirstPaint.h"
 #include "Velmora/shell/Appearance.h"
 #include "Velmora/shell/AppearanceWatcher.h"
+#include "Velmora/shell/FieldPastes.h"
 #include "Velmora/shell/MainMenu.h"
 #include "Velmora/shell/MainWindow.h"
 #include "Velmora/shell/MenuCommands.h"
@@ -266,8 +267,8 @@ public:
   BackupSeam& backups() override { return backups_; }
   BrowsingSeam& browsing() override { return browsing_; }
   ContentOperationsSeam& contentOperations() override { return content_; }
-  QObject* handOffTypedKeys(AppStore& store, OpeningTypeAhead::Keys keys) {
-    return content_.handOffTypedKeys(store, std::move(keys));
+  QObject* handOffTypedKeys(AppStore& store, OpeningTypeAhead::Keys& keys) {
+    return content_.handOffTypedKeys(store, keys);
   }
   ActivitySeam& activity() override { return activity_; }
   NotionImportSeam& notionImport() override { return notion_; }
@@ -326,12 +327,16 @@ private:
       handoffs_.begin(store, window, ref);
     }
     void cancelWritingCreation(AppStore&) override { handoffs_.cancel(); }
-    // Keys typed while the library opened, for the writing the window shows.
-    QObject* handOffTypedKeys(AppStore& store, OpeningTypeAhead::Keys keys) {
+    // Keys typed while the library opened, for the writing the window shows;
+    // none when it shows a page or a canvas (the keys are left to it).
+    QObject* handOffTypedKeys(AppStore& store, OpeningTypeAhead::Keys& keys) {
       const AppSession& session = store.archive().session;
+      const InterfaceState& ui = store.interface();
       QWidget* window = shell_.window();
-      if (!window || session.onCanvas || !session.focused) return nullptr;
-      return handoffs_.begin(store, window, *session.focused, std::move(keys));
+      if (!window || session.onCanvas || !session.focused || ui.showSearch || ui.showSettings || ui.showTrash ||
+          ui.browserDestination || ui.browsingTasks)
+        return nullptr;
+      return handoffs_.begin(store, window, *session.focused, std::exchange(keys, {}));
     }
     void endCanvasEditing(AppStore& store) override {
       QWidget* window = shell_.window();
@@ -562,6 +567,8 @@ void ShellApplication::start() {
   // is disabled; quitting, hiding and closing work.
   menu_ = new MainMenu(*menuHost_, this);
   menu_->rebuild();
+  // No field's paste waits on another program.
+  new FieldPastes(this);
   // The screens of sync and tasks, mounted like every other: the root view
   // made once the library opens makes them.
   installSyncScreens(*this);
@@ -594,8 +601,8 @@ void ShellApplication::carryOutTypeAhead() {
     if (std::optional<OpeningContext> context = openingContext()) newThought(*store_, *context);
     return store_->archive().session.focused != before;
   };
-  steps.handOff = [this](OpeningTypeAhead::Keys keys) -> QObject* {
-    return store_ ? neighbours_->handOffTypedKeys(*store_, std::move(keys)) : nullptr;
+  steps.handOff = [this](OpeningTypeAhead::Keys& keys) -> QObject* {
+    return store_ ? neighbours_->handOffTypedKeys(*store_, keys) : nullptr;
   };
   typeAhead_->carryOutOnceTheKeyboardMoves(std::move(steps));
 }

@@ -159,6 +159,13 @@ bool TaskListSession::pageUnderWay() const {
   return requested_.has_value();
 }
 
+bool TaskListSession::firstRowsPending() const {
+  if (!preparedRevision_) return true;
+  // Asks for the page when none is there.
+  visible();
+  return shownVersion_ == 0 && pageUnderWay();
+}
+
 void TaskListSession::requestPage(PageRequest request, Timestamp now) const {
   if (requested_ == request) return;
   requested_ = request;

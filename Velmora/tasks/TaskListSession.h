@@ -102,6 +102,9 @@ public:
   std::vector<QString> patchedSince(std::uint64_t version) const;
   // A page is being made on the worker for the list as it is now.
   bool pageUnderWay() const;
+  // The list shows none of its rows yet: none were prepared, or their first
+  // page is still being made on the worker.
+  bool firstRowsPending() const;
   // What the shown page's rows depend on besides the rows and the moment.
   TaskPageQuery pageQuery() const;
   // Pages filtered and ordered on this thread so far; for tests and benchmarks.

@@ -170,6 +170,7 @@ void TaskPlannerForm::buildDateEntry(QVBoxLayout* fields) {
   date.symbol = QStringLiteral("calendar");
   date_ = new DatePickerField(date, fieldsContent_);
   date_->setObjectName(QStringLiteral("task-planner-date"));
+  date_->field()->setObjectName(QStringLiteral("task-planner-date-field"));
   date_->setFixedHeight(32);
   date_->input()->setAppearance(appearance_);
   date_->edited = [this](const QString& text) { state_->typeDate(text); };
@@ -266,6 +267,7 @@ QHBoxLayout* TaskPlannerForm::buildReminderTime() {
   time.label = QStringLiteral("Task reminder time");
   time_ = new DatePickerField(time, reminderDetails_);
   time_->setObjectName(QStringLiteral("task-planner-time"));
+  time_->field()->setObjectName(QStringLiteral("task-planner-time-field"));
   time_->setFixedSize(86, 32);
   time_->input()->setAppearance(appearance_);
   time_->edited = [this](const QString& text) { state_->typeTime(text); };
@@ -321,7 +323,11 @@ void TaskPlannerForm::applyNow() {
 void TaskPlannerForm::focusChanged(Input input, bool focused) {
   if (focused) {
     focusedInput_ = input;
-    revealFocused();
+    // A click gives the field the keyboard where it stands: moved now, the
+    // fields would slide under the pointer, and a double-click's second
+    // click would land on whatever came there ("Remind me" above the time).
+    const DatePickerField* field = input == Input::date ? date_ : time_;
+    if (field->focusReason() != Qt::MouseFocusReason) revealFocused();
   } else if (focusedInput_ == input) {
     focusedInput_.reset();
   }

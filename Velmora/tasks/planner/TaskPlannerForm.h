@@ -12,8 +12,10 @@
 // Its height follows its content up to `maximumHeight`; past that only the
 // fields scroll, so the title, the error and the buttons stay in view, and
 // the text field holding the keyboard is kept in sight at the bottom of the
-// visible fields. Escape and Cancel close without writing; Return in either
-// text field applies, like Apply.
+// visible fields (when Tab or the program gives it the keyboard, and when
+// the visible fields change height; a field clicked stays where it is,
+// under the pointer). Escape and Cancel close without writing; Return in
+// either text field applies, like Apply.
 
 #include "Velmora/controls/look/ViewportFilter.h"
 

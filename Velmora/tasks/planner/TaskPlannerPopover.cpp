@@ -6,6 +6,7 @@
 #include "Velmora/tasks/planner/TaskPlannerForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -13,6 +14,9 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -80,6 +84,7 @@ TaskPlannerPopover::TaskPlannerPopover(QWidget* anchor, QRect anchorRect, TaskPl
     : QObject(form), anchor_(anchor), window_(anchor->window()), anchorRect_(anchorRect), form_(form), over_(over) {
   form->dismiss = [this] { close(); };
   form->heightChanged = [this] { reposition(); };
+  connect(form->fields()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { sayWhere(); });
   window_->installEventFilter(this);
   anchor_->installEventFilter(this);
   qApp->installEventFilter(this);
@@ -171,6 +176,20 @@ void TaskPlannerPopover::sayWhere() const {
   const QLineEdit* field = form_->dateField();
   const QPoint at = field->mapTo(window_, field->rect().center());
   qCInfo(plannerLog, "task planner: date field at %d,%d in the window", at.x(), at.y());
+  // The reminder's controls, while they show inside the visible fields.
+  const QWidget* viewport = form_->fields()->viewport();
+  const auto sayShown = [&](const QWidget* control, QPoint middle, const char* name) {
+    if (!control->isVisible() || !viewport->rect().contains(control->mapTo(viewport, middle))) return;
+    const QPoint in = control->mapTo(window_, middle);
+    qCInfo(plannerLog, "task planner: %s at %d,%d in the window", name, in.x(), in.y());
+  };
+  // The box's own part that takes a click: its mark and its title.
+  const QCheckBox* remind = form_->remindMe();
+  QStyleOptionButton box;
+  box.initFrom(remind);
+  box.text = remind->text();
+  sayShown(remind, remind->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &box, remind).center(), "remind me");
+  sayShown(form_->timeField(), form_->timeField()->rect().center(), "time field");
 }
 
 bool TaskPlannerPopover::eventFilter(QObject* watched, QEvent* event) {

@@ -67,7 +67,8 @@ private:
   // The part of the anchor rectangle in view, in the anchor's coordinates.
   QRect visiblePart() const;
   void reposition();
-  // Logs where the date field shows (velmora.controls, info).
+  // Logs where the date field, "Remind me" and the reminder's time field
+  // show (velmora.controls, info), after each placement and scroll.
   void sayWhere() const;
 
   QPointer<QWidget> anchor_;

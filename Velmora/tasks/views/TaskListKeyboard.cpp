@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -28,6 +30,8 @@ TaskListKeyboard::TaskListKeyboard(AppStore& store, TaskListSession& list, QWidg
     : QObject(keyView), store_(store), list_(&list), keyView_(keyView) {
   qApp->installEventFilter(this);
   connect(&list, &TaskListSession::requestsChanged, this, &TaskListKeyboard::followFocusToken);
+  // Queued: rows arrive in steps, the page they make last.
+  connect(&list, &TaskListSession::rowsChanged, this, &TaskListKeyboard::typeWaitingKeys, Qt::QueuedConnection);
   followFocusToken();
 }
 
@@ -101,7 +105,20 @@ bool TaskListKeyboard::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
+  // Behind keys still waiting for the first rows, or waiting for them.
+  if ((!waiting_.empty() || list_->firstRowsPending()) && handleKey(key, false)) {
+    waiting_.emplace_back(key.clone());
+    return true;
+  }
   return handleKey(key, true);
+}
+
+void TaskListKeyboard::typeWaitingKeys() {
+  if (waiting_.empty() || !list_ || list_->firstRowsPending()) return;
+  // Each acts as it would have, had the rows been there: none once the
+  // page stopped taking keys meanwhile.
+  for (const std::unique_ptr<QKeyEvent>& key : std::exchange(waiting_, {}))
+    if (keyView_ && listening(keyView_)) handleKey(*key, true);
 }
 
 } // namespace velmora

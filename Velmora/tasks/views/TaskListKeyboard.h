@@ -11,6 +11,11 @@
 //
 // It also gives the key view the focus, one event-loop turn later, each
 // time the list renews its focus token.
+//
+// Until the list shows its first rows (a large library's are made off this
+// thread, and the page may take the keyboard before they come), the keys it
+// would take wait, in order, and act once the rows are there: a Down typed
+// as the page opens selects its first task.
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +23,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 
@@ -49,11 +56,14 @@ private:
   bool listening(QObject* watched) const;
   bool handleKey(QKeyEvent& key, bool performing);
   void followFocusToken();
+  // The keys that waited for the first rows, once these are there.
+  void typeWaitingKeys();
 
   AppStore& store_;
   QPointer<TaskListSession> list_;
   QPointer<QWidget> keyView_;
   std::optional<std::uint64_t> focusToken_;
+  std::vector<std::unique_ptr<QKeyEvent>> waiting_;
 };
 
 } // namespace velmora

@@ -2,9 +2,10 @@
 // (tests/support/SilentClipboardHolder.cpp holds the X clipboard and the
 // primary selection and answers no request for them). In the real program
 // on a new library, letters, chorded keys, Ctrl+V and a middle click are
-// each answered without waiting on that program: the pastes end with a
-// notice saying it didn't answer, every letter is saved, and the program
-// asked the holder once a paste, never for a key.
+// each answered without waiting on that program, in the writing and in the
+// search field: the writing's pastes end with a notice saying it didn't
+// answer, every letter is saved, and the program asked the holder once a
+// paste, never for a key.
 #include "JourneyFixture.h"
 
 namespace velmora::testing {
@@ -87,6 +88,15 @@ TEST_F(SilentClipboardJourney, KeysAndPastesNeverWaitOnAProgramThatHoldsTheClipb
   })) << where()
       << describe();
   EXPECT_LE(timesAsked(), 2) << "asked once a paste";
+
+  ASSERT_TRUE(step(QStringLiteral("Ctrl+K; Ctrl+V in the search field, then \"after\"")));
+  listenFromNow();
+  ASSERT_TRUE(key(QStringLiteral("ctrl+k")) && key(QStringLiteral("ctrl+v")) && type(QStringLiteral("after")))
+      << where();
+  ASSERT_TRUE(waitForLog(QStringLiteral("a field's paste reads another program's clipboard"))) << where() << describe();
+  ASSERT_TRUE(waitForLog(QStringLiteral("search palette lists \\d+ rows for \"after\""))) << where() << describe();
+  EXPECT_LE(timesAsked(), 3) << "asked once a paste";
+  ASSERT_TRUE(key(QStringLiteral("Escape")));
   EXPECT_TRUE(running()) << describe();
 }
 

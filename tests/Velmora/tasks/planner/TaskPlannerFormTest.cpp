@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -211,6 +212,64 @@ TEST_F(PlannerFormTest, TheFocusedFieldStaysInSightWhenTheFieldsScroll) {
     planner->quickChoice(1)->click();
     QApplication::processEvents();
     planner->grab().save(QString::fromLocal8Bit(folder) + q("/planner.png"));
+  }
+}
+
+// A field clicked where it stands takes the keyboard without the fields
+// moving under the pointer: the double-click's second click lands on it
+// again (not on "Remind me" above the time field), and what is typed next
+// goes into it. Either field is clicked high in the visible fields: the
+// time field with the fields scrolled to their end (the follow toggle lies
+// under it), the date field scrolled to the top of the view.
+TEST_F(PlannerFormTest, AClickedFieldTakesTheKeyboardWhereItStands) {
+  for (const bool time : {true, false}) {
+    const QString task = time ? q("A") : q("B");
+    QWidget window;
+    window.resize(500, 700);
+    auto* planner = new TaskPlannerForm(store(), {task}, berlinDates(library.clock), Appearance::light, 640, &window);
+    int closed = 0;
+    planner->dismiss = [&closed] { ++closed; };
+    window.show();
+    QApplication::setActiveWindow(&window);
+    planner->quickChoice(1)->click();
+    planner->remindMe()->click();
+    planner->setMaximumPlannerHeight(320);
+    QApplication::processEvents();
+    QScrollArea* fields = planner->fields();
+    QScrollBar* bar = fields->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the fields scroll";
+    QLineEdit* line = time ? planner->timeField() : planner->dateField();
+    bar->setValue(time ? bar->maximum() : planner->dateInput()->mapTo(fields->widget(), QPoint()).y());
+    const QPoint pointer = line->mapTo(&window, line->rect().center());
+    const int bottom = line->mapTo(fields->viewport(), QPoint(0, line->height())).y();
+    ASSERT_LT(bottom, fields->viewport()->height()) << time << ": the field stands above the fields' bottom";
+    ASSERT_EQ(window.childAt(pointer), line) << time;
+    const int shown = bar->value();
+
+    QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, line->rect().center());
+    QApplication::processEvents();
+    EXPECT_TRUE(line->hasFocus()) << time;
+    EXPECT_EQ(bar->value(), shown) << "the fields moved under the pointer (" << time << ")";
+    EXPECT_EQ(window.childAt(pointer), line) << "the second click lands elsewhere (" << time << ")";
+    QTest::mouseDClick(window.childAt(pointer), Qt::LeftButton, Qt::NoModifier,
+                       window.childAt(pointer)->mapFrom(&window, pointer));
+    QApplication::processEvents();
+    EXPECT_TRUE(line->hasFocus()) << time;
+    EXPECT_TRUE(planner->remindMe()->isChecked()) << time;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), time ? q("09:00") : q("next week"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(closed, 1) << time;
+    const Block& planned = *store().archive().collection.blocks.find(task);
+    if (!planned.task || !planned.task->reminder || !planned.task->planned) {
+      ADD_FAILURE() << "nothing planned (" << time << ")";
+      continue;
+    }
+    const QDateTime at = planned.task->reminder->date.toDateTime().toTimeZone(QTimeZone("Europe/Berlin"));
+    if (time)
+      EXPECT_EQ(at.time(), QTime(9, 0)) << at.toString(Qt::ISODate).toStdString();
+    else
+      EXPECT_EQ(*planned.task->planned, addingDays(today(planner->state().dates()), 7));
   }
 }
 

@@ -427,6 +427,34 @@ TEST_F(TaskKeysTest, KeysOfAnotherWindowAndWhileThePlannerIsOpenPassThrough) {
   EXPECT_EQ(selected(), QSet<QString>{text("T0")});
 }
 
+// Keys that come before the list's first rows (the page may take the
+// keyboard first, a large library's rows being made off the GUI thread) act
+// once the rows are there, in order: Down, Down, Return opens the second.
+TEST_F(TaskScreenTest, KeysTypedBeforeTheFirstRowsActOnceTheyCome) {
+  openLibrary(errands(5, kToday));
+  window = std::make_unique<QWidget>();
+  auto* layout = new QVBoxLayout(window.get());
+  screen = new TasksScreen(
+      store(), session(), Appearance::light, [this](const QString& id) { opened.push_back(id); }, extensions,
+      window.get());
+  layout->addWidget(screen);
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  screen->keyView()->setFocus();
+  ASSERT_TRUE(session().firstRowsPending()) << "the rows came before the keys";
+  QTest::keyClick(screen->keyView(), Qt::Key_Down);
+  QTest::keyClick(screen->keyView(), Qt::Key_Down);
+  QTest::keyClick(screen->keyView(), Qt::Key_Return);
+  EXPECT_TRUE(opened.empty());
+  waitForRows();
+  drain();
+  EXPECT_EQ(session().state().selected, QSet<QString>{text("T1")});
+  EXPECT_EQ(opened, std::vector<QString>{text("T1")});
+  // Once they are there, keys act at once.
+  QTest::keyClick(screen->keyView(), Qt::Key_Up);
+  EXPECT_EQ(session().state().selected, QSet<QString>{text("T0")});
+}
+
 // ---- the table ----
 
 TEST_F(TaskScreenTest, CompletingOneOfManyRowsRemeasuresOnlyThatRowAndKeepsTheTop) {
