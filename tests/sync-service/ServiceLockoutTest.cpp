@@ -12,6 +12,8 @@
 
 #include "tests/support/TmpfsDisk.h"
 
+#include <span>
+
 namespace velmora::service::testing {
 namespace {
 
@@ -51,6 +53,14 @@ protected:
   Step verify(const QString& local, const QString& attempt, const QString& code) {
     return from(local, QStringLiteral("v1/auth/email/verify"), attemptBody(attempt, QStringLiteral("code"), code));
   }
+
+public:
+  // A new attempt from `local`, and a code asked for `email` in it.
+  Step askFor(const QString& local, const QString& email, char fill) {
+    return sendCode(local, startFrom(local, fill), email);
+  }
+
+protected:
   static QString wrongFor(const QString& code) {
     return code == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
   }
@@ -90,6 +100,19 @@ TEST_F(ServiceLockout, AStrangerAskingForCodesToAnAddressNeverLocksItsOwnerOut) 
 // A stranger from a source and a network of its own for each request.
 QString strangerAt(int i) {
   return QStringLiteral("127.1.%1.2").arg(i);
+}
+
+// A code asked for in each spelling, each from a stranger of its own, each
+// answered 200 or 429: how many were mailed.
+int askedInEverySpelling(ServiceLockout& service, std::span<const QString> spellings) {
+  int mailed = 0;
+  for (int i = 0; i < int(spellings.size()); ++i) {
+    const QString source = strangerAt(i);
+    const Step step = service.askFor(source, spellings[i], char('a' + i));
+    EXPECT_TRUE(step.status == 200 || step.status == 429) << spellings[i].toStdString() << ": " << step.status;
+    if (step.status == 200) ++mailed;
+  }
+  return mailed;
 }
 
 TEST_F(ServiceLockout, CodesMailedToOneAddressAreBoundedInTotalHoweverManySourcesAsk) {
@@ -194,13 +217,7 @@ TEST_F(ServiceLockout, SpellingsOfOneInboxShareItsMailAndUnseenCharactersAreRefu
       QStringLiteral("victim+5@example.com"),    QStringLiteral("victim+6@example.com"),
       QStringLiteral("victim+7@example.com"),    QStringLiteral("victim+8@example.com"),
   };
-  int mailed = 0;
-  for (int i = 0; i < int(std::size(spellings)); ++i) {
-    const QString source = strangerAt(i);
-    const Step step = sendCode(source, startFrom(source, char('a' + i)), spellings[i]);
-    ASSERT_TRUE(step.status == 200 || step.status == 429) << spellings[i].toStdString() << ": " << step.status;
-    if (step.status == 200) ++mailed;
-  }
+  const int mailed = askedInEverySpelling(*this, spellings);
   EXPECT_EQ(mailed, int(policy.strangerCodes)) << "the spellings of one inbox share its mail";
   EXPECT_EQ(mailer.everyCode.count(QStringLiteral("victim+1@example.com")), 1u) << "mailed as typed";
   EXPECT_EQ(mailer.everyCode.count(QStringLiteral("VICTIM+x@example.com")), 1u)
@@ -522,13 +539,7 @@ TEST_F(ServiceLockout, UnicodeAsciiAndFullWidthSpellingsOfOneInboxShareItsMailWh
       QStringLiteral("\uff4fwner@b\u00fccher.de"), QStringLiteral("owner@b\u00fccher\u3002de"),
       QStringLiteral("owner@\uff42\u00fccher.de"), QStringLiteral("ow.ner+x@XN--BCHER-KVA.de"),
   };
-  int mailed = 0;
-  for (int i = 0; i < int(std::size(spellings)); ++i) {
-    const QString source = strangerAt(i);
-    const Step step = sendCode(source, startFrom(source, char('a' + i)), spellings[i]);
-    ASSERT_TRUE(step.status == 200 || step.status == 429) << spellings[i].toStdString() << ": " << step.status;
-    if (step.status == 200) ++mailed;
-  }
+  const int mailed = askedInEverySpelling(*this, spellings);
   EXPECT_EQ(mailed, int(policy.strangerCodes)) << "the spellings of one inbox share its mail";
   for (const auto& [to, codes] : mailer.everyCode)
     EXPECT_TRUE(to.endsWith(QStringLiteral("@xn--bcher-kva.de"))) << to.toStdString() << ": mailed to the ASCII form";
